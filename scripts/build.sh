@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Configures (once) and builds everything into build/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+extra=()
+[ "${CI:-}" = "true" ] && extra+=(-DLEDGER_WERROR=ON)
+if [ ! -f build/build.ninja ]; then
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}"
+fi
+cmake --build build

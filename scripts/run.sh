@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts the ledger in the user's data folder
+# (default ~/.local/share/korvane-ledger, or the folder given as the first argument).
+# A new folder is seeded with DatabaseSet.ini naming the book "mervalo", the template
+# data/NewBook.newS and the book data/mervalo.sto, so the first start reaches the login panel.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$root/scripts/setup.sh"
+bash "$root/scripts/build.sh"
+
+folder="${1:-${XDG_DATA_HOME:-$HOME/.local/share}/korvane-ledger}"
+mkdir -p "$folder/data"
+if [ ! -f "$folder/data/NewBook.newS" ]; then
+    "$root/build/tools/korvane-mkbook" "$folder/data/NewBook.newS"
+fi
+if [ ! -f "$folder/DatabaseSet.ini" ]; then
+    printf 'mervalo\r\n' > "$folder/DatabaseSet.ini"
+    [ -f "$folder/data/mervalo.sto" ] || cp "$folder/data/NewBook.newS" "$folder/data/mervalo.sto"
+fi
+cd "$folder"
+exec "$root/build/src/korvane-ledger"

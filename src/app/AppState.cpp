@@ -1,0 +1,12 @@
+#include "app/AppState.h"
+
+AppState& AppState::instance()
+{
+    static AppState state;
+    return state;
+}
+
+void AppState::reset()
+{
+    *this = AppState();
+}

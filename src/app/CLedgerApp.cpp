@@ -1,0 +1,86 @@
+#include "app/CLedgerApp.h"
+
+#include "app/AppState.h"
+#include "config/BookSetting.h"
+#include "config/OptionsFile.h"
+#include "controls/MessageBox.h"
+#include "db/BookPaths.h"
+#include "mainwnd/CLedgerDlg.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QStandardPaths>
+
+CLedgerApp::CLedgerApp(const QString& lockPath)
+    : m_lockPath(lockPath.isEmpty() ? defaultLockPath() : lockPath)
+{
+}
+
+CLedgerApp::~CLedgerApp() = default;
+
+QString CLedgerApp::defaultLockPath()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) {
+        folder = QDir::tempPath();
+    }
+    return folder + QStringLiteral("/korvane-ledger.lock");
+}
+
+bool CLedgerApp::startUp(int* exitCode)
+{
+    *exitCode = 0;
+    AppState& state = AppState::instance();
+
+    // One copy at a time: the lock is held until the process ends; a dead holder's lock is taken over.
+    m_lock = std::make_unique<QLockFile>(m_lockPath);
+    m_lock->setStaleLockTime(0);
+    if (!m_lock->tryLock(100)) {
+        if (m_lock->error() == QLockFile::LockFailedError) {
+            MessageBox::show(nullptr, QStringLiteral("当前已有一个帐本程序在运行！"));
+        } else {
+            MessageBox::show(nullptr, QStringLiteral("创建Mutex失败! "), QStringLiteral("mervalo"));
+        }
+        return false;
+    }
+
+    state.m_strWorkDir = QDir::currentPath();
+    QFile::remove(QStringLiteral("version.txt"));
+
+    QString bookName;
+    if (!BookSetting::readCurrentBook(&bookName)) {
+        MessageBox::show(nullptr, QStringLiteral("DatabaseSet.ini 文件丢失!"), QString(), MessageBox::Critical);
+        return false;
+    }
+    state.m_strBookName = bookName;
+
+    const bool bookFound = BookPaths::isSafeBookName(bookName) && QFile::exists(BookPaths::bookFile(bookName));
+    if (!bookFound) {
+        MessageBox::show(nullptr,
+                         QStringLiteral("未找到数据库文件 “%1.sto” ，请选择需要打开的数据库!").arg(bookName),
+                         QString(),
+                         MessageBox::Critical);
+        if (m_openBookDialog) {
+            m_openBookDialog();
+        }
+    }
+
+    OptionsFile::ensureExists();
+    return true;
+}
+
+int CLedgerApp::InitInstance()
+{
+    int exitCode = 0;
+    if (!startUp(&exitCode)) {
+        return exitCode;
+    }
+    CLedgerDlg window;
+    if (!window.initialised()) {
+        return 0;
+    }
+    window.showMaximized();
+    return QApplication::exec();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QLockFile;
+
+// The start-up routine: single instance, working directory, leftover update file, current book,
+// options file, then the main window until it closes.
+class CLedgerApp
+{
+public:
+    // `lockPath` is the single-instance lock; empty means the user's runtime folder.
+    explicit CLedgerApp(const QString& lockPath = QString());
+    ~CLedgerApp();
+
+    // Runs start-up and the main window; returns the process's exit code.
+    int InitInstance();
+
+    // The checks before the main window. False when start-up ends; *exitCode says with which code.
+    bool startUp(int* exitCode);
+
+    // Shown when the current book's file is missing; the book management dialog plugs in here.
+    std::function<void()> m_openBookDialog;
+
+    static QString defaultLockPath();
+
+private:
+    QString m_lockPath;
+    std::unique_ptr<QLockFile> m_lock;
+};

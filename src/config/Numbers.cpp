@@ -1,0 +1,49 @@
+#include "config/Numbers.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+    // Only the first characters can belong to a leading number; the rest need not be converted.
+    QByteArray leadingLatin(const QString& text)
+    {
+        QByteArray bytes;
+        const qsizetype n = qMin<qsizetype>(text.size(), 64);
+        bytes.reserve(n);
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = text.at(i).unicode();
+            bytes.append(c < 128 ? char(c) : '\x7f');
+        }
+        return bytes;
+    }
+} // namespace
+
+int leadingInteger(const QString& text)
+{
+    const QByteArray bytes = leadingLatin(text);
+    const long value = std::strtol(bytes.constData(), nullptr, 10);
+    return int(std::clamp<long>(value, INT_MIN, INT_MAX));
+}
+
+double leadingDecimal(const QString& text)
+{
+    const QByteArray bytes = leadingLatin(text);
+    const double value = std::strtod(bytes.constData(), nullptr);
+    return std::isfinite(value) ? value : 0.0;
+}
+
+double roundedToCents(double value)
+{
+    if (!std::isfinite(value)) {
+        return 0.0;
+    }
+    return std::round(value * 100.0) / 100.0;
+}
+
+QString formatCents(double value)
+{
+    return QString::number(value, 'f', 2);
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// The number reading of the ledger: a leading-number parse where empty or non-numeric text counts as 0.
+int leadingInteger(const QString& text);
+double leadingDecimal(const QString& text);
+
+// A value as the lists show it: rounded to two decimals.
+double roundedToCents(double value);
+QString formatCents(double value); // "%.2f"

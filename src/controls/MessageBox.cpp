@@ -1,0 +1,130 @@
+#include "controls/MessageBox.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace
+{
+    struct TestState
+    {
+        bool on = false;
+        QList<MessageBox::Button> answers;
+        QList<MessageBox::Shown> shown;
+    };
+
+    TestState& testState()
+    {
+        static TestState state;
+        return state;
+    }
+
+    QMessageBox::Icon toQtIcon(MessageBox::Icon icon)
+    {
+        switch (icon) {
+        case MessageBox::Information:
+            return QMessageBox::Information;
+        case MessageBox::Warning:
+            return QMessageBox::Warning;
+        case MessageBox::Critical:
+            return QMessageBox::Critical;
+        case MessageBox::Question:
+            return QMessageBox::Question;
+        default:
+            return QMessageBox::NoIcon;
+        }
+    }
+} // namespace
+
+QString MessageBox::applicationTitle()
+{
+    return QStringLiteral("Korvane店铺帐本");
+}
+
+MessageBox::Button MessageBox::show(QWidget* parent, const QString& text, const QString& caption, Icon icon,
+                                    int buttons, Button defaultButton)
+{
+    if (testState().on) {
+        testState().shown.append({text, caption, icon, buttons});
+        if (!testState().answers.isEmpty()) {
+            return testState().answers.takeFirst();
+        }
+        if (defaultButton != NoButton) {
+            return defaultButton;
+        }
+        return (buttons & Ok) ? Ok : ((buttons & Yes) ? Yes : Cancel);
+    }
+
+    QMessageBox box(toQtIcon(icon), caption.isEmpty() ? applicationTitle() : caption, text, QMessageBox::NoButton,
+                    parent);
+    struct Choice
+    {
+        Button button;
+        const char* label;
+        QMessageBox::ButtonRole role;
+    };
+    const Choice choices[] = {{Yes, "是(&Y)", QMessageBox::YesRole},
+                              {No, "否(&N)", QMessageBox::NoRole},
+                              {Ok, "确定", QMessageBox::AcceptRole},
+                              {Cancel, "取消", QMessageBox::RejectRole}};
+    QList<QPair<QAbstractButton*, Button>> made;
+    for (const Choice& choice : choices) {
+        if (buttons & choice.button) {
+            QPushButton* pushButton = box.addButton(QString::fromUtf8(choice.label), choice.role);
+            made.append({pushButton, choice.button});
+            if (choice.button == defaultButton) {
+                box.setDefaultButton(pushButton);
+            }
+        }
+    }
+    box.exec();
+    for (const auto& pair : made) {
+        if (box.clickedButton() == pair.first) {
+            return pair.second;
+        }
+    }
+    // Closed with Escape or the title bar: the answer that changes nothing.
+    return (buttons & Cancel) ? Cancel : ((buttons & No) ? No : Ok);
+}
+
+void MessageBox::warning(QWidget* parent, const QString& text, const QString& caption)
+{
+    show(parent, text, caption, Warning, Ok);
+}
+
+void MessageBox::error(QWidget* parent, const QString& text, const QString& caption)
+{
+    show(parent, text, caption, Critical, Ok);
+}
+
+bool MessageBox::askYesNo(QWidget* parent, const QString& text, const QString& caption)
+{
+    return show(parent, text, caption, Question, Yes | No, Yes) == Yes;
+}
+
+void MessageBox::enableTestMode(bool on)
+{
+    testState() = TestState();
+    testState().on = on;
+}
+
+void MessageBox::setNextAnswer(Button answer)
+{
+    testState().answers.append(answer);
+}
+
+QList<MessageBox::Shown> MessageBox::takeShown()
+{
+    QList<Shown> result = testState().shown;
+    testState().shown.clear();
+    return result;
+}
+
+QList<MessageBox::Shown> MessageBox::shown()
+{
+    return testState().shown;
+}
+
+void reportDatabaseError(QWidget* parent, const QString& errorText)
+{
+    MessageBox::show(parent, errorText, QString(), MessageBox::Critical, MessageBox::Ok);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+// The one way the program shows a message box. In tests it shows nothing: it records what would have
+// been shown and answers with what the test queued.
+class MessageBox
+{
+public:
+    enum Icon
+    {
+        NoIcon,
+        Information,
+        Warning,
+        Critical,
+        Question,
+    };
+    enum Button
+    {
+        NoButton = 0,
+        Ok = 0x1,
+        Cancel = 0x2,
+        Yes = 0x4,
+        No = 0x8,
+    };
+
+    struct Shown
+    {
+        QString text;
+        QString caption;
+        Icon icon = NoIcon;
+        int buttons = Ok;
+    };
+
+    // Shows the message and returns the button pressed. An empty caption shows the program's title.
+    static Button show(QWidget* parent, const QString& text, const QString& caption = QString(),
+                       Icon icon = NoIcon, int buttons = Ok, Button defaultButton = NoButton);
+
+    // "注意" with the warning icon, the caption of refusals and warnings.
+    static void warning(QWidget* parent, const QString& text, const QString& caption = QStringLiteral("注意"));
+    static void error(QWidget* parent, const QString& text, const QString& caption = QStringLiteral("错误"));
+    static bool askYesNo(QWidget* parent, const QString& text, const QString& caption = QStringLiteral("注意"));
+
+    // Test mode: nothing is shown; each message is recorded and answered with the next queued answer,
+    // or with its default button (Ok, else Yes) when none is queued.
+    static void enableTestMode(bool on);
+    static void setNextAnswer(Button answer);
+    static QList<Shown> takeShown();
+    static QList<Shown> shown();
+
+    static QString applicationTitle();
+};
+
+// Reports an engine error the way every command does: a message box with the engine's text.
+void reportDatabaseError(QWidget* parent, const QString& errorText);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+enum class DataSourceResult
+{
+    Registered,
+    BookFileMissing, // the check was asked for and data/<name>.sto does not exist
+    UnsafeName,      // the name would leave data/
+};
+
+// Makes the book named `bookName` reachable under its own name: a Qt SQL connection for
+// data/<name>.sto. With `checkFile`, a missing book file is reported and nothing is registered.
+DataSourceResult RegisterBookDataSource(const QString& bookName, bool checkFile);
+// Frees the name again. Removing a name that was never registered does nothing.
+void UnregisterBookDataSource(const QString& bookName);
+bool isBookDataSourceRegistered(const QString& bookName);
+
+// One open connection to a registered book. Dialogs hold one for the length of an operation; the
+// main window keeps one and reopens it before every list fill. Closing happens on destruction.
+class BookConnection
+{
+public:
+    BookConnection() = default;
+    ~BookConnection();
+    BookConnection(const BookConnection&) = delete;
+    BookConnection& operator=(const BookConnection&) = delete;
+
+    // Opens the registered book `bookName`; false when it is not registered, its file is missing or
+    // it is not a book.
+    bool open(const QString& bookName);
+    void close();
+    bool isOpen() const;
+    QSqlDatabase database() const;
+    QString lastError() const { return m_lastError; }
+
+private:
+    QString m_connectionName;
+    QString m_lastError;
+};
+
+// Opens a short-lived connection to the current book (AppState::m_strBookName).
+bool OpenBookDatabase(BookConnection* connection);
+// The same for a named book.
+bool OpenBookDatabase(BookConnection* connection, const QString& bookName);

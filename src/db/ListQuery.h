@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+
+class QSqlDatabase;
+class QSqlQuery;
+
+// A statement with its values bound by position. Values never become part of the statement text.
+struct ListQuery
+{
+    QString sql;
+    QVariantList values;
+
+    bool operator==(const ListQuery& other) const = default;
+};
+
+// Prepares `query` on `db` forward-only, binds the values and runs it. Returns false when the engine
+// rejects the statement; query->lastError() then says why.
+bool runQuery(const QSqlDatabase& db, const ListQuery& statement, QSqlQuery* query);
+
+// Runs a statement that reads nothing back (insert, update, delete). Returns the engine's error text,
+// empty on success.
+QString execStatement(const QSqlDatabase& db, const ListQuery& statement);

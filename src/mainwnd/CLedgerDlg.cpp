@@ -1,0 +1,406 @@
+#include "mainwnd/CLedgerDlg.h"
+
+#include "app/AppState.h"
+#include "app/Clock.h"
+#include "config/OptionsFile.h"
+#include "controls/MessageBox.h"
+#include "db/BookPaths.h"
+#include "mainwnd/CProgStatusBar.h"
+#include "mainwnd/CRecordListCtrl.h"
+#include "mainwnd/ExternalTools.h"
+#include "mainwnd/LedgerArt.h"
+#include "mainwnd/ModuleColumns.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+
+namespace
+{
+    QFont captionFont()
+    {
+        QFont font;
+        font.setFamilies({QStringLiteral("黑体"), QStringLiteral("SimHei"), QStringLiteral("Noto Sans CJK SC")});
+        font.setPointSizeF(15.9);
+        return font;
+    }
+
+    QFont summaryFont()
+    {
+        QFont font;
+        font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
+                          QStringLiteral("Noto Sans CJK SC")});
+        font.setPointSizeF(12.2);
+        return font;
+    }
+
+    QLabel* makeLabel(const QString& text, QWidget* parent, const QString& style = QString())
+    {
+        auto* label = new QLabel(text, parent);
+        if (!style.isEmpty()) {
+            label->setStyleSheet(style);
+        }
+        return label;
+    }
+
+    const QString kBlueText = QStringLiteral("color: rgb(0,0,255); background: transparent;");
+} // namespace
+
+CLedgerDlg::CLedgerDlg(QWidget* parent)
+    : QMainWindow(parent)
+{
+    // Window creation: pictures, caption font, and the display-range dates fixed for the window's life.
+    m_background = LedgerArt::background();
+    m_logo = LedgerArt::logo();
+    m_dates = DisplayDates::from(Clock::now());
+    m_strNow = m_dates.nowText();
+    m_strMonthAgo = m_dates.monthAgoText();
+    m_strLastMonth = m_dates.lastMonthText();
+    for (int i = 0; i < 12; ++i) {
+        m_strSaved.append(QString());
+    }
+
+    createControls();
+    initialiseWindow();
+}
+
+CLedgerDlg::~CLedgerDlg()
+{
+    m_db.close();
+    UnregisterBookDataSource(AppState::instance().m_strBookName);
+}
+
+void CLedgerDlg::createControls()
+{
+    setWindowIcon(LedgerArt::appIcon());
+    setMinimumSize(960, 600);
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("client"));
+    m_client->installEventFilter(this);
+    setCentralWidget(m_client);
+
+    m_positionLabel = makeLabel(QStringLiteral("当前位置：登录界面"), m_client, kBlueText);
+    m_positionLabel->setFont(captionFont());
+    m_rangeLabel = makeLabel(QStringLiteral("显示范围："), m_client, kBlueText);
+    m_rangeCombo = new QComboBox(m_client);
+    m_rangeCombo->addItems({QStringLiteral("当天记录"),
+                            QStringLiteral("最近20条记录"),
+                            QStringLiteral("最近一个月内记录"),
+                            QStringLiteral("上个月记录"),
+                            QStringLiteral("当前月记录"),
+                            QStringLiteral("所有记录")});
+    connect(m_rangeCombo, &QComboBox::activated, this, &CLedgerDlg::onDisplayRangeChosen);
+
+    m_userLabel = makeLabel(QStringLiteral("用户名："), m_client);
+    m_passwordLabel = makeLabel(QStringLiteral("密   码："), m_client);
+    m_userCombo = new QComboBox(m_client);
+    m_passwordEdit = new QLineEdit(m_client);
+    m_passwordEdit->setEchoMode(QLineEdit::Password);
+    m_loginButton = new QPushButton(QStringLiteral("登录(&L)"), m_client);
+    m_loginButton->setDefault(true);
+    m_exitButton = new QPushButton(QStringLiteral("退出(&X)"), m_client);
+    m_rememberCheck = new QCheckBox(m_client);
+    m_rememberLabel = makeLabel(QStringLiteral("下次直接登录"), m_client);
+    m_rememberLabel->installEventFilter(this);
+    m_hintLabel = makeLabel(QStringLiteral("[用户名“admin” 初始密码为空]"), m_client, kBlueText);
+    connect(m_loginButton, &QPushButton::clicked, this, &CLedgerDlg::Login);
+    connect(m_passwordEdit, &QLineEdit::returnPressed, this, &CLedgerDlg::Login);
+    connect(m_exitButton, &QPushButton::clicked, this, &CLedgerDlg::close);
+
+    m_commandFrame = new QGroupBox(QStringLiteral("操作区"), m_client);
+    m_addButton = new QPushButton(QStringLiteral("添加(&A)"), m_client);
+    m_modifyButton = new QPushButton(QStringLiteral("修改(&M)"), m_client);
+    m_deleteButton = new QPushButton(QStringLiteral("删除(&D)"), m_client);
+    m_queryButton = new QPushButton(QStringLiteral("查询(&Q)"), m_client);
+    m_exportButton = new QPushButton(QStringLiteral("导出Excel表(&E)"), m_client);
+
+    m_summaryLabel = new QLabel(m_client);
+    m_summaryLabel->setFont(summaryFont());
+    m_summaryLabel->setFrameShape(QFrame::Box);
+    m_summaryLabel->setStyleSheet(
+        QStringLiteral("QLabel { color: rgb(255,255,0); background: rgb(115,151,234); border: 1px solid #555; }"));
+    m_summaryLabel->setTextFormat(Qt::PlainText);
+
+    m_alarmCheck = new QCheckBox(QStringLiteral("设置余量报警(以红色显示)"), m_client);
+    m_alarmLabel = makeLabel(QStringLiteral("当余量小于"), m_client);
+    m_alarmEdit = new QLineEdit(m_client);
+    m_alarmUnitLabel = makeLabel(QStringLiteral("时"), m_client);
+    m_hideZeroCheck = new QCheckBox(QStringLiteral("不显示库存为零的商品"), m_client);
+
+    m_topLine = new QFrame(m_client);
+    m_topLine->setFrameShape(QFrame::HLine);
+    m_topLine->setFrameShadow(QFrame::Sunken);
+    m_midLine = new QFrame(m_client);
+    m_midLine->setFrameShape(QFrame::HLine);
+    m_midLine->setFrameShadow(QFrame::Sunken);
+
+    m_recordList = new CRecordListCtrl(m_client);
+    m_recordList->setObjectName(QStringLiteral("recordList"));
+    m_stockList = new CRecordListCtrl(m_client);
+    m_stockList->setObjectName(QStringLiteral("stockList"));
+    m_recordList->hide();
+    m_stockList->hide();
+
+    createToolBar();
+}
+
+void CLedgerDlg::createToolBar()
+{
+    m_toolBar = new CLedgerToolBar(m_client);
+    m_toolBar->SetTrueColorImages(CLedgerToolBar::ImageWidth, LedgerArt::toolBarStrip());
+    connect(m_toolBar, &CLedgerToolBar::commandTriggered, this, &CLedgerDlg::onToolBarCommand);
+}
+
+void CLedgerDlg::createMenu()
+{
+    struct Item
+    {
+        int command; // 0 = separator
+        const char* text;
+        const char* shortcut;
+    };
+    struct Popup
+    {
+        const char* title;
+        QList<Item> items;
+    };
+    const QList<Popup> popups = {
+        {"系统管理(&S)  ",
+         {{CmdNewBook, "新建帐本(&N)...", nullptr},
+          {CmdOpenBook, "打开/删除帐本(&O)...", nullptr},
+          {0, nullptr, nullptr},
+          {CmdManageUsers, "管理用户(&M)...", nullptr},
+          {0, nullptr, nullptr},
+          {CmdChangePassword, "修改密码(&C)...", nullptr},
+          {0, nullptr, nullptr},
+          {CmdChangeUser, "更改用户(&L)", nullptr},
+          {CmdExit, "退出系统(&X)", nullptr}}},
+        {"选择模块(&M)  ",
+         {{CmdPurchases, "进货记录(&I)", nullptr},
+          {CmdSales, "销售记录(&O)", nullptr},
+          {0, nullptr, nullptr},
+          {CmdStock, "库存余量(&B)", nullptr},
+          {CmdProfit, "盈利情况(&P)", nullptr},
+          {0, nullptr, nullptr},
+          {CmdContacts, "通讯录(&L)", nullptr},
+          {0, nullptr, nullptr},
+          {CmdChart, "图表分析(&T)", nullptr}}},
+        {"设置(&D)  ", {{CmdTerms, "设置常用名词(&C)...", nullptr}}},
+        {"管理数据库(&D)  ",
+         {{CmdRestore, "导入恢复数据库(&I)...", nullptr},
+          {0, nullptr, nullptr},
+          {CmdBackup, "导出备份数据库(&E)...", nullptr}}},
+        {"常用工具(&T)  ",
+         {{CmdCalculator, "计算器(&C)...", nullptr}, {0, nullptr, nullptr}, {CmdNotepad, "记事本(&B)...", nullptr}}},
+        {"帮助(&H)  ", {{CmdHelp, "帮助文档(&D)...", "F1"}, {0, nullptr, nullptr}, {CmdAbout, "关于(&A)...", nullptr}}},
+    };
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    m_actions.clear();
+    for (const Popup& popup : popups) {
+        QMenu* menu = bar->addMenu(QString::fromUtf8(popup.title));
+        for (const Item& item : popup.items) {
+            if (item.command == 0) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* act = menu->addAction(QString::fromUtf8(item.text));
+            if (item.shortcut) {
+                act->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
+            }
+            const int command = item.command;
+            connect(act, &QAction::triggered, this, [this, command] { onMenuCommand(command); });
+            m_actions.insert(command, act);
+        }
+    }
+}
+
+void CLedgerDlg::LoadOptions()
+{
+    const Options options = OptionsFile::read();
+    m_bAutoLogin = options.autoLogin;
+    AppState::instance().m_strUserName = options.lastUserName;
+    m_nDisplayRange = options.displayRange;
+    m_bStockAlarm = options.stockAlarm;
+    m_strAlarmLevel = options.alarmLevel;
+    m_bHideZeroStock = options.hideZeroStock;
+    m_rangeCombo->setCurrentIndex(m_nDisplayRange);
+    m_alarmCheck->setChecked(m_bStockAlarm);
+    m_alarmEdit->setText(m_strAlarmLevel);
+    m_hideZeroCheck->setChecked(m_bHideZeroStock);
+}
+
+bool CLedgerDlg::registerCurrentBook()
+{
+    const QString bookName = AppState::instance().m_strBookName;
+    if (RegisterBookDataSource(bookName, true) == DataSourceResult::Registered) {
+        return true;
+    }
+    MessageBox::show(this,
+                     QStringLiteral("数据库文件%1丢失!").arg(BookPaths::absoluteBookFile(bookName)),
+                     QStringLiteral("错误"),
+                     MessageBox::Critical);
+    ProcessExit::exit(0);
+    return false;
+}
+
+void CLedgerDlg::initialiseWindow()
+{
+    // Everything but the login panel starts hidden.
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_commandFrame,
+                                                           m_addButton,
+                                                           m_modifyButton,
+                                                           m_deleteButton,
+                                                           m_queryButton,
+                                                           m_exportButton,
+                                                           m_alarmCheck,
+                                                           m_alarmLabel,
+                                                           m_alarmEdit,
+                                                           m_alarmUnitLabel,
+                                                           m_hideZeroCheck,
+                                                           m_summaryLabel}) {
+        widget->hide();
+    }
+    LoadOptions();
+    if (!registerCurrentBook()) {
+        return;
+    }
+    FillUserCombo();
+    m_userCombo->setCurrentIndex(m_userCombo->findText(AppState::instance().m_strUserName, Qt::MatchExactly));
+    m_userCombo->setFocus();
+    createMenu();
+    if (m_bAutoLogin) {
+        autoLogin();
+    } else {
+        greyLoggedOutMenu();
+        setCaptionForLogin(true);
+    }
+    UpdateRecordCounts();
+    m_bInitialised = true;
+}
+
+void CLedgerDlg::setCaptionForLogin(bool startUp)
+{
+    // At start-up the caption has a full-width colon, after 更改用户 an ASCII one.
+    const QString format = startUp ? QStringLiteral("Korvane店铺帐本V3.0.0  ——  帐本：%1")
+                                   : QStringLiteral("Korvane店铺帐本V3.0.0  ——  帐本:%1");
+    setWindowTitle(format.arg(AppState::instance().m_strBookName));
+}
+
+void CLedgerDlg::setCaptionForUser()
+{
+    const AppState& state = AppState::instance();
+    setWindowTitle(QStringLiteral("Korvane店铺帐本V3.0.0  ——  帐本:%1 — 记录人:%2（%3）")
+                       .arg(state.m_strBookName, state.m_strUserName, state.m_strRole));
+}
+
+void CLedgerDlg::onToolBarCommand(int command)
+{
+    switch (command) {
+    case CLedgerToolBar::Purchases:
+        ShowPurchases();
+        break;
+    case CLedgerToolBar::Sales:
+        ShowSales();
+        break;
+    case CLedgerToolBar::Stock:
+        ShowStock();
+        break;
+    case CLedgerToolBar::Profit:
+        ShowProfit();
+        break;
+    case CLedgerToolBar::Contacts:
+        ShowContacts();
+        break;
+    default:
+        break;
+    }
+}
+
+void CLedgerDlg::onMenuCommand(int command)
+{
+    switch (command) {
+    case CmdPurchases:
+        ShowPurchases();
+        break;
+    case CmdSales:
+        ShowSales();
+        break;
+    case CmdStock:
+        ShowStock();
+        break;
+    case CmdProfit:
+        ShowProfit();
+        break;
+    case CmdContacts:
+        ShowContacts();
+        break;
+    case CmdChangeUser:
+        ChangeUser();
+        break;
+    case CmdExit:
+        close();
+        break;
+    case CmdCalculator:
+        ExternalTools::startCalculator();
+        break;
+    case CmdNotepad:
+        ExternalTools::startTextEditor();
+        break;
+    default:
+        break;
+    }
+}
+
+void CLedgerDlg::onDisplayRangeChosen(int index)
+{
+    m_nDisplayRange = index;
+    const int module = AppState::instance().m_nModule;
+    if (module == ModulePurchases) {
+        ShowPurchases();
+    } else if (module == ModuleSales) {
+        ShowSales();
+    }
+    OptionsFile::RewriteOptions(OptionsFile::DisplayRangeLine, QString::number(index));
+}
+
+bool CLedgerDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_client) {
+        if (event->type() == QEvent::Resize) {
+            layoutWindow();
+        } else if (event->type() == QEvent::Paint) {
+            paintClient();
+            return true;
+        }
+    } else if (watched == m_rememberLabel && event->type() == QEvent::MouseButtonPress) {
+        m_rememberCheck->setChecked(!m_rememberCheck->isChecked());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CLedgerDlg::closeEvent(QCloseEvent* event)
+{
+    m_db.close();
+    event->accept();
+}
+
+void CLedgerDlg::paintClient()
+{
+    QPainter painter(m_client);
+    painter.fillRect(m_client->rect(), palette().color(QPalette::Button));
+    if (AppState::instance().m_nModule == ModuleNone && !m_background.isNull()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(QRect(QPoint(0, 83), m_client->rect().bottomRight()), m_background);
+    }
+    if (!m_logo.isNull()) {
+        painter.drawPixmap(732, 45, m_logo);
+    }
+}

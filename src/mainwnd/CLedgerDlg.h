@@ -1,0 +1,181 @@
+#pragma once
+
+#include "db/BookDatabase.h"
+#include "db/ListStatements.h"
+#include "mainwnd/CLedgerToolBar.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QStringList>
+
+class CProgStatusBar;
+class CRecordListCtrl;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class RowTable;
+
+// The one top-level window: menu, picture toolbar, login panel, the list of the current module with its
+// summary line, the command buttons and the status bar.
+class CLedgerDlg : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Menu command identifiers.
+    enum Command
+    {
+        CmdNewBook = 32793,
+        CmdOpenBook = 32797,
+        CmdManageUsers = 32802,
+        CmdChangePassword = 32770,
+        CmdChangeUser = 32794,
+        CmdExit = 32764,
+        CmdPurchases = 32777,
+        CmdSales = 32768,
+        CmdStock = 32779,
+        CmdProfit = 32780,
+        CmdContacts = 32781,
+        CmdChart = 32790,
+        CmdTerms = 32782,
+        CmdRestore = 32787,
+        CmdBackup = 32788,
+        CmdCalculator = 32785,
+        CmdNotepad = 32786,
+        CmdHelp = 32765,
+        CmdAbout = 32776,
+    };
+
+    explicit CLedgerDlg(QWidget* parent = nullptr);
+    ~CLedgerDlg() override;
+
+    // False when initialisation ended the program (the book file was missing).
+    bool initialised() const { return m_bInitialised; }
+
+    // Module switches; each may refuse with a message.
+    void ShowPurchases();
+    void ShowSales();
+    void ShowStock();
+    void ShowProfit();
+    void ShowContacts();
+    void ResetRecordList();
+
+    // List fills and summaries.
+    void FillPurchaseList();
+    void FillSaleList();
+    void FillStockList();
+    void FillProfitList();
+    void FillContactList();
+    void SumPurchaseList();
+    void SumSaleList();
+    void UpdateRecordCounts();
+    void CreateStatusBar();
+    void UpdateStatusTexts();
+    void ApplyStockAlarm();
+
+    // Login panel.
+    void FillUserCombo();
+    bool LoadUserRecord();
+    void Login();
+    void ChangeUser();
+
+    QAction* action(int command) const { return m_actions.value(command); }
+    QString currentSummaryText() const;
+
+    // State (names as the rest of the program knows them).
+    bool m_bLoggedIn = false;
+    bool m_bAutoLogin = false;
+    int m_nDisplayRange = 3;
+    bool m_bRememberLogin = false;
+    bool m_bStockAlarm = false;
+    QString m_strAlarmLevel;
+    bool m_bHideZeroStock = false;
+    QString m_strPasswordInput;
+    DisplayDates m_dates;
+    QString m_strMonthAgo;
+    QString m_strLastMonth;
+    QString m_strNow;
+    QString m_strBuyCount;
+    QString m_strSaleCount;
+    QString m_strProfitTotal;
+    QString m_strSummary;
+    QString m_strStockSummary;
+    QStringList m_strSaved;
+    bool m_bAskOnUserChange = true;
+    BookConnection m_db;
+
+    // Controls.
+    QWidget* m_client = nullptr;
+    CLedgerToolBar* m_toolBar = nullptr;
+    CProgStatusBar* m_statusBar = nullptr;
+    QLabel* m_positionLabel = nullptr;
+    QLabel* m_rangeLabel = nullptr;
+    QComboBox* m_rangeCombo = nullptr;
+    QLabel* m_userLabel = nullptr;
+    QLabel* m_passwordLabel = nullptr;
+    QComboBox* m_userCombo = nullptr;
+    QLineEdit* m_passwordEdit = nullptr;
+    QPushButton* m_loginButton = nullptr;
+    QPushButton* m_exitButton = nullptr;
+    QCheckBox* m_rememberCheck = nullptr;
+    QLabel* m_rememberLabel = nullptr;
+    QLabel* m_hintLabel = nullptr;
+    QGroupBox* m_commandFrame = nullptr;
+    QPushButton* m_addButton = nullptr;
+    QPushButton* m_modifyButton = nullptr;
+    QPushButton* m_deleteButton = nullptr;
+    QPushButton* m_queryButton = nullptr;
+    QPushButton* m_exportButton = nullptr;
+    QLabel* m_summaryLabel = nullptr;
+    QCheckBox* m_alarmCheck = nullptr;
+    QLabel* m_alarmLabel = nullptr;
+    QLineEdit* m_alarmEdit = nullptr;
+    QLabel* m_alarmUnitLabel = nullptr;
+    QCheckBox* m_hideZeroCheck = nullptr;
+    QFrame* m_topLine = nullptr;
+    QFrame* m_midLine = nullptr;
+    CRecordListCtrl* m_recordList = nullptr;
+    CRecordListCtrl* m_stockList = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createControls();
+    void createMenu();
+    void createToolBar();
+    void LoadOptions();
+    bool registerCurrentBook();
+    void initialiseWindow();
+    void autoLogin();
+
+    void showModule(int module);
+    void layoutWindow();
+    void layoutCommandRow();
+    void paintClient();
+    void setLoginPanelVisible(bool visible);
+    void greyLoggedOutMenu();
+    void applyRoleMenu();
+    void setCaptionForLogin(bool startUp);
+    void setCaptionForUser();
+    void onDisplayRangeChosen(int index);
+    void onToolBarCommand(int command);
+    void onMenuCommand(int command);
+
+    bool reopenConnection(bool reportFailure);
+    void fillRecordList(RecordTable table);
+    void sumRecordList(RecordTable table);
+    QString rangeText() const;
+    QString recordSummary(RecordTable table, bool fromFill, double number, double money, double unpaid,
+                          int count) const;
+    void showSummary(const QString& text);
+
+    bool m_bInitialised = false;
+    QHash<int, QAction*> m_actions;
+    QPixmap m_background;
+    QPixmap m_logo;
+};

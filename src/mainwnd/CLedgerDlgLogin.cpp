@@ -1,0 +1,228 @@
+// Login, automatic login, 更改用户 and the menu rules of the roles.
+#include "app/AppState.h"
+#include "config/GbkText.h"
+#include "config/OptionsFile.h"
+#include "controls/MessageBox.h"
+#include "db/PasswordHash.h"
+#include "mainwnd/CLedgerDlg.h"
+#include "mainwnd/CProgStatusBar.h"
+#include "mainwnd/CRecordListCtrl.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <algorithm>
+
+namespace
+{
+    // Commands only an administrator may use.
+    const int kAdminCommands[] = {CLedgerDlg::CmdManageUsers,
+                                  CLedgerDlg::CmdNewBook,
+                                  CLedgerDlg::CmdOpenBook,
+                                  CLedgerDlg::CmdRestore,
+                                  CLedgerDlg::CmdBackup,
+                                  CLedgerDlg::CmdTerms};
+    // Commands every logged-in user may use.
+    const int kUserCommands[] = {CLedgerDlg::CmdChangePassword,
+                                 CLedgerDlg::CmdChangeUser,
+                                 CLedgerDlg::CmdPurchases,
+                                 CLedgerDlg::CmdSales,
+                                 CLedgerDlg::CmdStock,
+                                 CLedgerDlg::CmdProfit,
+                                 CLedgerDlg::CmdContacts,
+                                 CLedgerDlg::CmdChart};
+} // namespace
+
+void CLedgerDlg::FillUserCombo()
+{
+    m_userCombo->clear();
+    if (!reopenConnection(true)) {
+        return;
+    }
+    QSqlQuery query;
+    if (!runQuery(m_db.database(), UserStatements::allUserNames(), &query)) {
+        reportDatabaseError(this, query.lastError().text());
+        return;
+    }
+    QStringList names;
+    while (query.next()) {
+        names.append(query.value(0).toString());
+    }
+    // A sorted list, in the GBK order users know from their other programs.
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return GbkText::encode(a) < GbkText::encode(b);
+    });
+    m_userCombo->addItems(names);
+}
+
+bool CLedgerDlg::LoadUserRecord()
+{
+    AppState& state = AppState::instance();
+    state.m_strUserName = m_userCombo->currentText();
+    state.m_strRole.clear();
+    state.m_strPassword.clear();
+    if (!reopenConnection(true)) {
+        return false;
+    }
+    QSqlQuery query;
+    if (!runQuery(m_db.database(), UserStatements::userByName(state.m_strUserName), &query)) {
+        reportDatabaseError(this, query.lastError().text());
+        return false;
+    }
+    if (!query.next()) {
+        return false;
+    }
+    state.m_strRole = query.value(1).toString();
+    state.m_strPassword = query.value(2).toString();
+    return true;
+}
+
+void CLedgerDlg::Login()
+{
+    m_strPasswordInput = m_passwordEdit->text();
+    m_bRememberLogin = m_rememberCheck->isChecked();
+    AppState& state = AppState::instance();
+    // No user chosen, or a user that no longer exists, fails like a wrong password.
+    const bool found = !m_userCombo->currentText().isEmpty() && LoadUserRecord();
+    if (!found || !PasswordHash::matches(state.m_strPassword, m_strPasswordInput)) {
+        MessageBox::warning(this, QStringLiteral("密码错误!"), QStringLiteral("错误"));
+        return;
+    }
+    if (!state.m_strPassword.isEmpty() && !PasswordHash::isHash(state.m_strPassword)) {
+        // A password carried over in plain text is replaced by its hash now that it is known.
+        const QString hashed = PasswordHash::hash(m_strPasswordInput);
+        if (!hashed.isEmpty()
+            && execStatement(m_db.database(), UserStatements::updateCode(state.m_strUserName, hashed)).isEmpty()) {
+            state.m_strPassword = hashed;
+        }
+    }
+    if (m_bRememberLogin) {
+        OptionsFile::RewriteOptions(OptionsFile::AutoLoginLine, QStringLiteral("1"));
+    }
+    OptionsFile::RewriteOptions(OptionsFile::UserNameLine, state.m_strUserName);
+
+    m_bLoggedIn = true;
+    setLoginPanelVisible(false);
+    applyRoleMenu();
+    setCaptionForUser();
+    ShowSales();
+    m_passwordEdit->clear();
+    m_recordList->setFocus();
+}
+
+void CLedgerDlg::autoLogin()
+{
+    if (m_userCombo->currentIndex() < 0 || !LoadUserRecord()) {
+        // The remembered user is gone from this book: the login panel asks who is there instead.
+        greyLoggedOutMenu();
+        setCaptionForLogin(true);
+        return;
+    }
+    m_bLoggedIn = true;
+    setLoginPanelVisible(false);
+    m_rememberCheck->hide();
+    m_rememberLabel->hide();
+    setCaptionForUser();
+    ShowPurchases();
+    applyRoleMenu();
+}
+
+void CLedgerDlg::greyLoggedOutMenu()
+{
+    for (int command : kAdminCommands) {
+        m_actions.value(command)->setEnabled(false);
+    }
+    for (int command : kUserCommands) {
+        m_actions.value(command)->setEnabled(false);
+    }
+}
+
+void CLedgerDlg::applyRoleMenu()
+{
+    const bool admin = AppState::instance().m_strRole == Role::Admin;
+    for (int command : kAdminCommands) {
+        m_actions.value(command)->setEnabled(admin);
+    }
+    for (int command : kUserCommands) {
+        m_actions.value(command)->setEnabled(true);
+    }
+}
+
+void CLedgerDlg::ChangeUser()
+{
+    if (m_bAskOnUserChange
+        && MessageBox::show(this,
+                            QStringLiteral("真的要更改当前用户吗？"),
+                            QStringLiteral("注销"),
+                            MessageBox::Question,
+                            MessageBox::Yes | MessageBox::No)
+               != MessageBox::Yes) {
+        return;
+    }
+    AppState& state = AppState::instance();
+    m_toolBar->ReleaseAll();
+    m_summaryLabel->hide();
+    if (m_bAutoLogin) {
+        OptionsFile::RewriteOptions(OptionsFile::AutoLoginLine, QStringLiteral("0"));
+    }
+    m_recordList->hide();
+    m_stockList->hide();
+    m_recordList->DeleteAllItems();
+    m_stockList->DeleteAllItems();
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             m_commandFrame, m_addButton, m_modifyButton, m_deleteButton, m_queryButton, m_exportButton}) {
+        widget->hide();
+    }
+    // The stock options belong to the stock list and leave with it.
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             m_alarmCheck, m_alarmLabel, m_alarmEdit, m_alarmUnitLabel, m_hideZeroCheck}) {
+        widget->hide();
+    }
+    delete m_statusBar;
+    m_statusBar = nullptr;
+    setLoginPanelVisible(true);
+
+    for (int command : {CmdManageUsers, CmdChangePassword, CmdChangeUser}) {
+        m_actions.value(command)->setEnabled(false);
+    }
+    const QList<int> greyed = m_bAskOnUserChange
+        ? QList<int>{CmdNewBook, CmdOpenBook, CmdPurchases, CmdSales, CmdStock, CmdProfit, CmdContacts, CmdChart,
+                     CmdTerms, CmdRestore, CmdBackup}
+        : QList<int>{CmdPurchases, CmdSales, CmdStock, CmdProfit, CmdContacts, CmdTerms, CmdRestore, CmdBackup};
+    for (int command : greyed) {
+        m_actions.value(command)->setEnabled(false);
+    }
+    if (!m_bAskOnUserChange) {
+        if (!registerCurrentBook()) {
+            return;
+        }
+    }
+    m_bRememberLogin = false;
+    m_bAutoLogin = false;
+    m_bLoggedIn = false;
+
+    // The combo keeps the position it had, which normally is the user who logged in last.
+    const int position = m_userCombo->currentIndex();
+    m_strPasswordInput.clear();
+    FillUserCombo();
+    m_passwordEdit->clear();
+    m_rememberCheck->setChecked(false);
+    m_userCombo->setCurrentIndex(position < m_userCombo->count() ? position : -1);
+
+    setCaptionForLogin(false);
+    m_userCombo->setFocus();
+    m_rangeCombo->setCurrentIndex(m_nDisplayRange);
+    state.m_nModule = ModuleNone;
+    layoutWindow();
+    m_rangeCombo->setEnabled(true);
+    m_bAskOnUserChange = true;
+    m_client->update();
+}

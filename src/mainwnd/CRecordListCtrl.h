@@ -1,0 +1,34 @@
+#pragma once
+
+#include "mainwnd/RecordListModel.h"
+
+#include <QTableView>
+
+// The report list of the main window: full-row selection, grid lines, draggable headers, rows 18 pixels
+// high, alternating band blue and white backgrounds and a text colour per row.
+class CRecordListCtrl : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit CRecordListCtrl(QWidget* parent = nullptr);
+
+    RecordListModel* rowModel() const { return m_model; }
+
+    // Empties the list and gives it new columns (titles, widths, alignments).
+    void ResetColumns(const QList<ListColumn>& columns);
+    void SetRows(RowTable&& rows);
+    void DeleteAllItems();
+
+    void SetItemColor(int row, const QColor& color);
+    void SetItemColors(const std::vector<QRgb>& colors) { m_model->setItemColors(colors); }
+    QColor ItemColor(int row) const { return m_model->itemColor(row); }
+    int GetItemData(int row) const { return m_model->itemData(row); }
+    int GetItemCount() const { return m_model->rowCount(); }
+    QString GetItemText(int row, int column) const { return m_model->text(row, column); }
+    QList<int> selectedRowNumbers() const;
+
+    static constexpr int RowHeight = 18;
+
+private:
+    RecordListModel* m_model;
+};

@@ -1,0 +1,264 @@
+#include "mainwnd/RecordListModel.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+    quint64 fromDouble(double value)
+    {
+        quint64 bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits;
+    }
+
+    double toDouble(quint64 bits)
+    {
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+
+    const quint64 kEmptyDecimal = fromDouble(std::nan(""));
+} // namespace
+
+RowTable::RowTable(const QList<ListColumn>& columns)
+    : m_columns(columns)
+{
+    m_pool.append(QString());
+    m_poolIndex.insert(QString(), 0);
+}
+
+void RowTable::reserve(int rows)
+{
+    m_cells.reserve(size_t(rows) * size_t(m_columns.size()));
+}
+
+int RowTable::appendRow()
+{
+    for (const ListColumn& column : m_columns) {
+        m_cells.push_back(column.kind == CellKind::Decimal ? kEmptyDecimal : 0);
+    }
+    return m_rows++;
+}
+
+quint32 RowTable::poolText(const QString& text)
+{
+    auto it = m_poolIndex.constFind(text);
+    if (it != m_poolIndex.constEnd()) {
+        return it.value();
+    }
+    const quint32 id = quint32(m_pool.size());
+    m_pool.append(text);
+    m_poolIndex.insert(text, id);
+    return id;
+}
+
+void RowTable::setText(int row, int column, const QString& text)
+{
+    cell(row, column) = poolText(text);
+}
+
+void RowTable::setDecimal(int row, int column, double value)
+{
+    cell(row, column) = fromDouble(value);
+}
+
+void RowTable::setInteger(int row, int column, qint64 value)
+{
+    cell(row, column) = quint64(value);
+}
+
+void RowTable::setDateTime(int row, int column, qint64 packed)
+{
+    cell(row, column) = quint64(packed);
+}
+
+double RowTable::decimal(int row, int column) const
+{
+    return toDouble(cell(row, column));
+}
+
+QString RowTable::text(int row, int column) const
+{
+    const quint64 value = cell(row, column);
+    switch (m_columns.at(column).kind) {
+    case CellKind::Text:
+        return m_pool.at(qsizetype(value));
+    case CellKind::Decimal: {
+        const double d = toDouble(value);
+        return std::isnan(d) ? QString() : QString::number(d, 'f', 2);
+    }
+    case CellKind::Integer:
+        return QString::number(qint64(value));
+    case CellKind::DateTime:
+        return formatPackedDate(qint64(value));
+    }
+    return QString();
+}
+
+qint64 RowTable::packStoredDate(const QString& stored)
+{
+    // 'YYYY-MM-DD HH:MM:SS'
+    if (stored.size() < 19) {
+        return 0;
+    }
+    static const int digitPositions[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+    qint64 packed = 0;
+    for (int position : digitPositions) {
+        const QChar c = stored.at(position);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            return 0;
+        }
+        packed = packed * 10 + (c.unicode() - '0');
+    }
+    return packed;
+}
+
+QString RowTable::formatPackedDate(qint64 packed)
+{
+    if (packed <= 0) {
+        return QString();
+    }
+    const int second = int(packed % 100);
+    const int minute = int(packed / 100 % 100);
+    const int hour = int(packed / 10000 % 100);
+    const int day = int(packed / 1000000 % 100);
+    const int month = int(packed / 100000000 % 100);
+    const int year = int(packed / 10000000000LL);
+    return QStringLiteral("%1年%2月%3日 %4:%5:%6")
+        .arg(year)
+        .arg(month)
+        .arg(day)
+        .arg(hour, 2, 10, QLatin1Char('0'))
+        .arg(minute, 2, 10, QLatin1Char('0'))
+        .arg(second, 2, 10, QLatin1Char('0'));
+}
+
+RecordListModel::RecordListModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void RecordListModel::setColumns(const QList<ListColumn>& columns)
+{
+    beginResetModel();
+    m_table = RowTable(columns);
+    m_order.clear();
+    endResetModel();
+}
+
+void RecordListModel::setRows(RowTable&& table)
+{
+    beginResetModel();
+    m_table = std::move(table);
+    m_order.clear();
+    if (m_colors.size() < size_t(m_table.rowCount())) {
+        m_colors.resize(size_t(m_table.rowCount()), 0);
+    }
+    endResetModel();
+}
+
+void RecordListModel::clearRows()
+{
+    setRows(RowTable(m_table.columns()));
+}
+
+QString RecordListModel::text(int row, int column) const
+{
+    return m_table.text(sourceRow(row), column);
+}
+
+int RecordListModel::itemData(int row) const
+{
+    return sourceRow(row);
+}
+
+void RecordListModel::setOrder(std::vector<int>&& order)
+{
+    beginResetModel();
+    m_order = std::move(order);
+    endResetModel();
+}
+
+void RecordListModel::setItemColor(int row, const QColor& color)
+{
+    if (row < 0) {
+        return;
+    }
+    if (m_colors.size() <= size_t(row)) {
+        m_colors.resize(size_t(row) + 1, 0);
+    }
+    // The alpha byte marks an entry, so black is stored as an entry too.
+    m_colors[size_t(row)] = color.rgb() | 0xff000000u;
+    if (row < rowCount()) {
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::ForegroundRole});
+    }
+}
+
+void RecordListModel::setItemColors(const std::vector<QRgb>& colors)
+{
+    if (m_colors.size() < colors.size()) {
+        m_colors.resize(colors.size(), 0);
+    }
+    for (size_t i = 0; i < colors.size(); ++i) {
+        m_colors[i] = colors[i] | 0xff000000u;
+    }
+    if (rowCount() > 0) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::ForegroundRole});
+    }
+}
+
+QColor RecordListModel::itemColor(int row) const
+{
+    if (row < 0 || size_t(row) >= m_colors.size() || m_colors[size_t(row)] == 0) {
+        return Qt::black;
+    }
+    return QColor::fromRgb(m_colors[size_t(row)]);
+}
+
+int RecordListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_table.rowCount();
+}
+
+int RecordListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_table.columnCount();
+}
+
+QVariant RecordListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) {
+        return {};
+    }
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return text(index.row(), index.column());
+    case Qt::ForegroundRole:
+        return itemColor(index.row());
+    case Qt::BackgroundRole:
+        return index.row() % 2 == 0 ? bandBlue() : QColor(Qt::white);
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(m_table.columns().at(index.column()).alignment | Qt::AlignVCenter);
+    case Qt::UserRole:
+        return itemData(index.row());
+    default:
+        return {};
+    }
+}
+
+QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    if (role == Qt::DisplayRole) {
+        return m_table.columns().at(section).title;
+    }
+    if (role == Qt::TextAlignmentRole) {
+        return QVariant::fromValue(m_table.columns().at(section).alignment | Qt::AlignVCenter);
+    }
+    return {};
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
+#include <QStringList>
+#include <vector>
+
+// How a column keeps its cells. Cells are 8 bytes each and are formatted only when shown, so a list of
+// a million rows stays small: decimals and date-times are numbers, texts are shared through a pool.
+enum class CellKind : quint8
+{
+    Text,     // pooled text
+    Decimal,  // shown with two decimals; NaN shows as empty
+    Integer,  // shown as a decimal integer
+    DateTime, // packed yyyymmddhhmmss, shown as "%d年%d月%d日 %.2d:%.2d:%.2d"
+};
+
+struct ListColumn
+{
+    QString title;
+    int width = 80;
+    Qt::Alignment alignment = Qt::AlignLeft;
+    CellKind kind = CellKind::Text;
+};
+
+// The rows a fill produces, built off-screen and handed to the model in one piece.
+class RowTable
+{
+public:
+    explicit RowTable(const QList<ListColumn>& columns = {});
+
+    int rowCount() const { return m_rows; }
+    int columnCount() const { return m_columns.size(); }
+    const QList<ListColumn>& columns() const { return m_columns; }
+    void reserve(int rows);
+
+    int appendRow(); // a new row with every cell empty
+    void setText(int row, int column, const QString& text);
+    void setDecimal(int row, int column, double value);
+    void setInteger(int row, int column, qint64 value);
+    void setDateTime(int row, int column, qint64 packed);
+
+    QString text(int row, int column) const;
+    double decimal(int row, int column) const;
+
+    // yyyymmddhhmmss from 'YYYY-MM-DD HH:MM:SS'; 0 when the text is not such a date.
+    static qint64 packStoredDate(const QString& stored);
+    static QString formatPackedDate(qint64 packed);
+
+private:
+    quint64& cell(int row, int column) { return m_cells[size_t(row) * size_t(m_columns.size()) + size_t(column)]; }
+    quint64 cell(int row, int column) const { return m_cells[size_t(row) * size_t(m_columns.size()) + size_t(column)]; }
+    quint32 poolText(const QString& text);
+
+    QList<ListColumn> m_columns;
+    std::vector<quint64> m_cells;
+    int m_rows = 0;
+    QStringList m_pool;
+    QHash<QString, quint32> m_poolIndex;
+};
+
+// The model behind CRecordListCtrl: the row table, the display order after a sort, and the per-row
+// colour store. Colours are kept by row position, as the list shows them; item data is the row's index
+// at fill time.
+class RecordListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit RecordListModel(QObject* parent = nullptr);
+
+    void setColumns(const QList<ListColumn>& columns);
+    // Replaces every row with the table's rows in one reset.
+    void setRows(RowTable&& table);
+    void clearRows();
+    const RowTable& table() const { return m_table; }
+
+    QString text(int row, int column) const;
+    int itemData(int row) const;
+    void setOrder(std::vector<int>&& order);
+
+    void setItemColor(int row, const QColor& color);
+    // Sets the colours of rows 0..n-1 at once, as n calls of setItemColor would, with one repaint.
+    void setItemColors(const std::vector<QRgb>& colors);
+    QColor itemColor(int row) const; // black when the row has no entry
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    static QColor bandBlue() { return QColor(220, 220, 255); }
+
+private:
+    int sourceRow(int row) const { return m_order.empty() ? row : m_order[size_t(row)]; }
+
+    RowTable m_table;
+    std::vector<int> m_order;
+    std::vector<QRgb> m_colors; // 0 = no entry
+};

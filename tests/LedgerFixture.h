@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+// A fresh working directory for one test: DatabaseSet.ini naming the book "mervalo", set.ini with the
+// six default lines, and data/mervalo.sto made from the schema (the user admin without password).
+// The previous working directory and the program's state come back when the fixture goes away.
+class LedgerFixture
+{
+public:
+    explicit LedgerFixture(bool withFiles = true);
+    ~LedgerFixture();
+
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& relative) const;
+    // Runs a statement on the book file directly (test set-up), values bound by position.
+    void exec(const QString& sql, const QVariantList& values = {}, const QString& book = QStringLiteral("mervalo"));
+    QVariant scalar(const QString& sql, const QVariantList& values = {}, const QString& book = QStringLiteral("mervalo"));
+    void addUser(const QString& name, const QString& role, const QString& password);
+    // Adds a purchase (or sale) row; date as 'YYYY-MM-DD HH:MM:SS'.
+    void addRecord(bool purchase, const QString& date, const QString& name, double number, double money,
+                   const QString& paid = QStringLiteral("已付"), const QString& unitPrice = QString());
+    void writeSetIni(const QList<QByteArray>& lines);
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previousDir;
+};
