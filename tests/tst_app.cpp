@@ -1,4 +1,165 @@
+#include "LedgerFixture.h"
+#include "app/AppState.h"
+#include "app/CLedgerApp.h"
+#include "app/Clock.h"
+#include "controls/MessageBox.h"
+#include "db/BookDatabase.h"
+#include "mainwnd/CLedgerDlg.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
 #include <QTest>
-class T : public QObject { Q_OBJECT };
-QTEST_MAIN(T)
+
+class TestApp : public QObject
+{
+    Q_OBJECT
+private slots:
+    void secondCopyIsRefused();
+    void missingDatabaseSetEndsBeforeSetIni();
+    void missingBookFileAsksThenGoesOn_data();
+    void missingBookFileAsksThenGoesOn();
+    void setIniCreatedAndVersionFileRemoved();
+    void missingBookAtRegistrationEndsProcess();
+    void windowUnregistersItsBook();
+
+private:
+    QString lockPath(const LedgerFixture& fixture) const { return fixture.file(QStringLiteral("ledger.lock")); }
+};
+
+void TestApp::secondCopyIsRefused()
+{
+    LedgerFixture fixture;
+    QLockFile firstCopy(lockPath(fixture));
+    QVERIFY(firstCopy.tryLock(0));
+    CLedgerApp app(lockPath(fixture));
+    int code = -1;
+    QVERIFY(!app.startUp(&code));
+    QCOMPARE(code, 0);
+    const auto shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, QStringLiteral("当前已有一个帐本程序在运行！"));
+    QVERIFY(firstCopy.isLocked());
+    QCOMPARE(AppState::instance().m_strWorkDir, QStringLiteral("null"));
+}
+
+void TestApp::missingDatabaseSetEndsBeforeSetIni()
+{
+    LedgerFixture fixture;
+    QFile::remove(QStringLiteral("DatabaseSet.ini"));
+    QFile::remove(QStringLiteral("set.ini"));
+    CLedgerApp app(lockPath(fixture));
+    int code = -1;
+    QVERIFY(!app.startUp(&code));
+    QCOMPARE(code, 0);
+    const auto shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, QStringLiteral("DatabaseSet.ini 文件丢失!"));
+    QCOMPARE(shown.first().icon, MessageBox::Critical);
+    QVERIFY(!QFile::exists(QStringLiteral("set.ini")));
+    QCOMPARE(app.InitInstance(), 0);
+}
+
+void TestApp::missingBookFileAsksThenGoesOn_data()
+{
+    QTest::addColumn<QByteArray>("firstLine");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing book") << QByteArray("gone") << "未找到数据库文件 “gone.sto” ，请选择需要打开的数据库!";
+    QTest::newRow("empty name") << QByteArray() << "未找到数据库文件 “.sto” ，请选择需要打开的数据库!";
+    QTest::newRow("name leaving data/") << QByteArray("../mervalo")
+                                        << "未找到数据库文件 “../mervalo.sto” ，请选择需要打开的数据库!";
+}
+
+void TestApp::missingBookFileAsksThenGoesOn()
+{
+    QFETCH(QByteArray, firstLine);
+    QFETCH(QString, message);
+    LedgerFixture fixture;
+    QFile file(QStringLiteral("DatabaseSet.ini"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(firstLine + "\r\n");
+    file.close();
+    CLedgerApp app(lockPath(fixture));
+    bool dialogShown = false;
+    app.m_openBookDialog = [&] { dialogShown = true; };
+    int code = -1;
+    QVERIFY(app.startUp(&code));
+    QVERIFY(dialogShown);
+    const auto shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, message);
+    QCOMPARE(shown.first().icon, MessageBox::Critical);
+    QCOMPARE(AppState::instance().m_strBookName, QString::fromUtf8(firstLine));
+
+    // The cancelled dialog leaves the book missing: the main window's registration ends the process.
+    int exitCode = -1;
+    ProcessExit::setHandlerForTesting([&](int c) { exitCode = c; });
+    CLedgerDlg window;
+    QVERIFY(!window.initialised());
+    QCOMPARE(exitCode, 0);
+    const auto later = MessageBox::takeShown();
+    QCOMPARE(later.size(), 1);
+    QVERIFY(later.first().text.startsWith(QStringLiteral("数据库文件")));
+    QVERIFY(later.first().text.endsWith(QStringLiteral(".sto丢失!")));
+    QCOMPARE(later.first().caption, QStringLiteral("错误"));
+    QCOMPARE(later.first().icon, MessageBox::Critical);
+}
+
+void TestApp::setIniCreatedAndVersionFileRemoved()
+{
+    LedgerFixture fixture;
+    QFile::remove(QStringLiteral("set.ini"));
+    QFile version(QStringLiteral("version.txt"));
+    QVERIFY(version.open(QIODevice::WriteOnly));
+    version.write("301\r\n");
+    version.close();
+    CLedgerApp app(lockPath(fixture));
+    int code = -1;
+    QVERIFY(app.startUp(&code));
+    QVERIFY(MessageBox::takeShown().isEmpty());
+    QVERIFY(!QFile::exists(QStringLiteral("version.txt")));
+    QCOMPARE(AppState::instance().m_strWorkDir, QDir::currentPath());
+    QCOMPARE(AppState::instance().m_strBookName, QStringLiteral("mervalo"));
+    QFile setIni(QStringLiteral("set.ini"));
+    QVERIFY(setIni.open(QIODevice::ReadOnly));
+    QCOMPARE(setIni.readAll(), QByteArray("0\r\nadmin\r\n3\r\n0\r\n0\r\n0\r\n"));
+
+    // The first window shows the login panel with admin chosen and 上个月记录 as the range.
+    CLedgerDlg window;
+    QVERIFY(window.initialised());
+    QCOMPARE(window.m_userCombo->currentText(), QStringLiteral("admin"));
+    QCOMPARE(window.m_rangeCombo->currentText(), QStringLiteral("上个月记录"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Korvane店铺帐本V3.0.0  ——  帐本：mervalo"));
+}
+
+void TestApp::missingBookAtRegistrationEndsProcess()
+{
+    LedgerFixture fixture;
+    AppState::instance().m_strBookName = QStringLiteral("mervalo");
+    QFile::remove(QStringLiteral("data/mervalo.sto"));
+    int exitCode = -1;
+    ProcessExit::setHandlerForTesting([&](int c) { exitCode = c; });
+    CLedgerDlg window;
+    QCOMPARE(exitCode, 0);
+    const auto shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text,
+             QStringLiteral("数据库文件%1丢失!").arg(QDir::current().absoluteFilePath(QStringLiteral("data/mervalo.sto"))));
+    QVERIFY(!isBookDataSourceRegistered(QStringLiteral("mervalo")));
+}
+
+void TestApp::windowUnregistersItsBook()
+{
+    LedgerFixture fixture;
+    AppState::instance().m_strBookName = QStringLiteral("mervalo");
+    {
+        CLedgerDlg window;
+        QVERIFY(window.initialised());
+        QVERIFY(isBookDataSourceRegistered(QStringLiteral("mervalo")));
+    }
+    QVERIFY(!isBookDataSourceRegistered(QStringLiteral("mervalo")));
+}
+
+QTEST_MAIN(TestApp)
 #include "tst_app.moc"

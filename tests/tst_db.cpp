@@ -1,4 +1,345 @@
+#include "LedgerFixture.h"
+#include "app/AppState.h"
+#include "db/BookDatabase.h"
+#include "db/BookPaths.h"
+#include "db/BookSchema.h"
+#include "db/DateText.h"
+#include "db/ListStatements.h"
+#include "db/PasswordHash.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
-class T : public QObject { Q_OBJECT };
-QTEST_MAIN(T)
+
+namespace
+{
+    QList<QStringList> rowsOf(const QSqlDatabase& db, const ListQuery& statement)
+    {
+        QSqlQuery query;
+        if (!runQuery(db, statement, &query)) {
+            return {{QStringLiteral("ERROR")}};
+        }
+        QList<QStringList> rows;
+        while (query.next()) {
+            QStringList row;
+            for (int i = 0; i < query.record().count(); ++i) {
+                const QVariant v = query.value(i);
+                row.append(v.isNull() ? QStringLiteral("NULL")
+                           : v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'f', 2)
+                                                             : v.toString());
+            }
+            rows.append(row);
+        }
+        return rows;
+    }
+
+    QStringList columnsOf(const QSqlDatabase& db, const QString& table)
+    {
+        QSqlQuery query(db);
+        query.exec(QStringLiteral("select * from \"%1\" limit 0").arg(table));
+        QStringList names;
+        for (int i = 0; i < query.record().count(); ++i) {
+            names.append(query.record().fieldName(i));
+        }
+        return names;
+    }
+} // namespace
+
+class TestDb : public QObject
+{
+    Q_OBJECT
+private slots:
+    void schemaColumnsInOrder();
+    void templateHoldsOnlyAdmin();
+    void countersNeverReuseNumbers();
+    void registrationAndMissingFile();
+    void openFailsForMissingOrForeignFile();
+    void unsafeBookNames_data();
+    void unsafeBookNames();
+    void boundValuesKeepQuotesAndPercent();
+    void displayRanges_data();
+    void displayRanges();
+    void lastMonthOnMissingDay();
+    void stockAndProfitNullRules();
+    void stockHidesZeroAndNegative();
+    void groupingUsesCoveringIndex();
+    void passwordHashes();
+};
+
+void TestDb::schemaColumnsInOrder()
+{
+    LedgerFixture fixture;
+    QVERIFY(RegisterBookDataSource(QStringLiteral("mervalo"), true) == DataSourceResult::Registered);
+    BookConnection connection;
+    QVERIFY(OpenBookDatabase(&connection));
+    const QSqlDatabase db = connection.database();
+    const QStringList records = {"id", "date", "name", "number", "money", "paid", "person", "remark", "user", "standby"};
+    QCOMPARE(columnsOf(db, QStringLiteral("BUY_IN")), records);
+    QCOMPARE(columnsOf(db, QStringLiteral("SALE_OUT")), records);
+    QCOMPARE(columnsOf(db, QStringLiteral("ADDRESS")),
+             QStringList({"id", "items", "name", "sex", "company", "mobilephone", "telephone", "QQ", "E_mail",
+                          "address", "other", "remark"}));
+    for (const char* table : {"ADDRESS_ITEMS", "GOODS_ITEMS", "REMARK_ITEMS"}) {
+        QCOMPARE(columnsOf(db, QString::fromLatin1(table)), QStringList({"items"}));
+    }
+    QCOMPARE(columnsOf(db, QStringLiteral("table2")).mid(1), QStringList({"row1", "row2", "row3", "row4"}));
+    QCOMPARE(columnsOf(db, QStringLiteral("USER")), QStringList({"id", "userName", "power", "code"}));
+}
+
+void TestDb::templateHoldsOnlyAdmin()
+{
+    LedgerFixture fixture;
+    for (const QString& table : BookSchema::tableNames()) {
+        const int expected = table == QLatin1String("USER") ? 1 : 0;
+        QCOMPARE(fixture.scalar(QStringLiteral("select count(*) from \"%1\"").arg(table)).toInt(), expected);
+    }
+    QCOMPARE(fixture.scalar(QStringLiteral("select userName || '|' || power || '|' || code || '|' || typeof(code) "
+                                           "from \"USER\""))
+                 .toString(),
+             QStringLiteral("admin|管理员||text"));
+    // The template is never overwritten.
+    QVERIFY(!BookSchema::createBookFile(fixture.file(QStringLiteral("data/mervalo.sto"))));
+}
+
+void TestDb::countersNeverReuseNumbers()
+{
+    LedgerFixture fixture;
+    fixture.addRecord(true, QStringLiteral("2026-01-01 10:00:00"), QStringLiteral("可乐"), 1, 2);
+    fixture.addRecord(true, QStringLiteral("2026-01-01 10:00:00"), QStringLiteral("可乐"), 1, 2);
+    fixture.exec(QStringLiteral("delete from BUY_IN where id = 2"));
+    fixture.addRecord(true, QStringLiteral("2026-01-01 10:00:00"), QStringLiteral("可乐"), 1, 2);
+    QCOMPARE(fixture.scalar(QStringLiteral("select max(id) from BUY_IN")).toInt(), 3);
+    // A user inserted without an id numbers itself.
+    fixture.exec(QStringLiteral("insert into \"USER\" (userName, power, code) values ('x', '销售员', '')"));
+    QCOMPARE(fixture.scalar(QStringLiteral("select id from \"USER\" where userName = 'x'")).toInt(), 2);
+}
+
+void TestDb::registrationAndMissingFile()
+{
+    LedgerFixture fixture;
+    QVERIFY(!isBookDataSourceRegistered(QStringLiteral("mervalo")));
+    QVERIFY(RegisterBookDataSource(QStringLiteral("mervalo"), true) == DataSourceResult::Registered);
+    QVERIFY(isBookDataSourceRegistered(QStringLiteral("mervalo")));
+    UnregisterBookDataSource(QStringLiteral("mervalo"));
+    QVERIFY(!isBookDataSourceRegistered(QStringLiteral("mervalo")));
+
+    QCOMPARE(RegisterBookDataSource(QStringLiteral("nobook"), true), DataSourceResult::BookFileMissing);
+    QVERIFY(!isBookDataSourceRegistered(QStringLiteral("nobook")));
+    // Without the check the name is registered, but opening it fails and creates no file.
+    QCOMPARE(RegisterBookDataSource(QStringLiteral("nobook"), false), DataSourceResult::Registered);
+    BookConnection connection;
+    QVERIFY(!OpenBookDatabase(&connection, QStringLiteral("nobook")));
+    QVERIFY(!QFile::exists(QStringLiteral("data/nobook.sto")));
+    UnregisterBookDataSource(QStringLiteral("nobook"));
+}
+
+void TestDb::openFailsForMissingOrForeignFile()
+{
+    LedgerFixture fixture;
+    BookConnection connection;
+    QVERIFY2(!OpenBookDatabase(&connection), "an unregistered book must not open");
+    QFile junk(QStringLiteral("data/junk.sto"));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'j'));
+    junk.close();
+    QCOMPARE(RegisterBookDataSource(QStringLiteral("junk"), true), DataSourceResult::Registered);
+    QVERIFY(!OpenBookDatabase(&connection, QStringLiteral("junk")));
+    QVERIFY(!connection.isOpen());
+    UnregisterBookDataSource(QStringLiteral("junk"));
+}
+
+void TestDb::unsafeBookNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("safe");
+    QTest::newRow("plain") << "mervalo" << true;
+    QTest::newRow("chinese") << "示例帐本" << true;
+    QTest::newRow("dots inside") << "a.b" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("dot") << "." << false;
+    QTest::newRow("dotdot") << ".." << false;
+    QTest::newRow("slash") << "../set" << false;
+    QTest::newRow("absolute") << "/etc/passwd" << false;
+    QTest::newRow("backslash") << "a\\b" << false;
+    QTest::newRow("newline") << "a\nb" << false;
+    QTest::newRow("nul") << QString(QChar(0)) << false;
+}
+
+void TestDb::unsafeBookNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, safe);
+    LedgerFixture fixture;
+    QCOMPARE(BookPaths::isSafeBookName(name), safe);
+    if (!safe) {
+        QVERIFY(RegisterBookDataSource(name, false) == DataSourceResult::UnsafeName);
+        QVERIFY(RegisterBookDataSource(name, true) == DataSourceResult::BookFileMissing);
+        QVERIFY(!isBookDataSourceRegistered(name));
+    }
+}
+
+void TestDb::boundValuesKeepQuotesAndPercent()
+{
+    LedgerFixture fixture;
+    const QString tricky = QStringLiteral("O'Brien's 100% \"可乐\"'); drop table BUY_IN; --");
+    fixture.addRecord(true, QStringLiteral("2026-03-01 08:00:00"), tricky, 2, 5);
+    QVERIFY(RegisterBookDataSource(QStringLiteral("mervalo"), true) == DataSourceResult::Registered);
+    BookConnection connection;
+    QVERIFY(OpenBookDatabase(&connection));
+    const QList<QStringList> rows = rowsOf(connection.database(), ListStatements::stockList(false));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().first(), tricky);
+    QCOMPARE(rowsOf(connection.database(), UserStatements::userByName(QStringLiteral("x' or '1'='1"))).size(), 0);
+}
+
+void TestDb::displayRanges_data()
+{
+    QTest::addColumn<int>("range");
+    QTest::addColumn<QStringList>("names");
+    // Now is 2026-03-15 14:30:00; the previous month has 28 days, so a month ago is 2026-02-15 00:00:00.
+    QTest::newRow("today") << int(RangeToday) << QStringList{"today-early", "today-late"};
+    QTest::newRow("latest 20") << int(RangeLatest20)
+                               << QStringList{"jan", "feb-start", "feb-mid", "today-early", "today-late", "future"};
+    QTest::newRow("within a month") << int(RangeWithinMonth) << QStringList{"feb-mid", "today-early"};
+    QTest::newRow("last month") << int(RangeLastMonth) << QStringList{"feb-start", "feb-mid"};
+    QTest::newRow("this month") << int(RangeThisMonth) << QStringList{"today-early", "today-late", "future"};
+    QTest::newRow("all") << int(RangeAll)
+                         << QStringList{"jan", "feb-start", "feb-mid", "today-early", "today-late", "future"};
+}
+
+void TestDb::displayRanges()
+{
+    QFETCH(int, range);
+    QFETCH(QStringList, names);
+    LedgerFixture fixture;
+    // Inserted out of date order: the lists order by date.
+    fixture.addRecord(true, QStringLiteral("2026-03-15 23:59:59"), QStringLiteral("today-late"), 1, 1);
+    fixture.addRecord(true, QStringLiteral("2026-01-31 12:00:00"), QStringLiteral("jan"), 1, 1);
+    fixture.addRecord(true, QStringLiteral("2026-02-01 00:00:00"), QStringLiteral("feb-start"), 1, 1);
+    fixture.addRecord(true, QStringLiteral("2026-02-15 00:00:00"), QStringLiteral("feb-mid"), 1, 1);
+    fixture.addRecord(true, QStringLiteral("2026-03-15 00:00:01"), QStringLiteral("today-early"), 1, 1);
+    fixture.addRecord(true, QStringLiteral("2026-03-20 09:00:00"), QStringLiteral("future"), 1, 1);
+
+    const DisplayDates dates = DisplayDates::from(QDateTime(QDate(2026, 3, 15), QTime(14, 30, 0)));
+    QCOMPARE(dates.nowText(), QStringLiteral("2026-3-15 14:30:0"));
+    QCOMPARE(dates.monthAgoText(), QStringLiteral("2026-2-15 00:00:00"));
+    QCOMPARE(dates.lastMonthText(), QStringLiteral("2026-2-15 14:30:0"));
+
+    QVERIFY(RegisterBookDataSource(QStringLiteral("mervalo"), true) == DataSourceResult::Registered);
+    BookConnection connection;
+    QVERIFY(OpenBookDatabase(&connection));
+    for (RecordTable table : {RecordTable::Purchases, RecordTable::Sales}) {
+        if (table == RecordTable::Sales) {
+            fixture.exec(QStringLiteral("insert into SALE_OUT select * from BUY_IN"));
+        }
+        QStringList got;
+        for (const QStringList& row : rowsOf(connection.database(), ListStatements::recordList(table, range, dates))) {
+            got.append(row.value(2));
+        }
+        QCOMPARE(got, names);
+    }
+}
+
+void TestDb::lastMonthOnMissingDay()
+{
+    // 31 March: February has no 31st, its last day stands in; 31 January goes back to December.
+    QCOMPARE(DisplayDates::from(QDateTime(QDate(2026, 3, 31), QTime(9, 5, 7))).lastMonthText(),
+             QStringLiteral("2026-2-28 9:5:7"));
+    QCOMPARE(DisplayDates::from(QDateTime(QDate(2026, 1, 31), QTime(0, 0))).lastMonthText(),
+             QStringLiteral("2025-12-31 0:0:0"));
+    // A month ago on 1 March 2024 (leap year) is 29 days back; in 2026 it is 28.
+    QCOMPARE(DisplayDates::from(QDateTime(QDate(2024, 3, 1), QTime(0, 0))).monthAgoText(),
+             QStringLiteral("2024-2-1 00:00:00"));
+    QCOMPARE(DisplayDates::from(QDateTime(QDate(2026, 3, 1), QTime(0, 0))).monthAgoText(),
+             QStringLiteral("2026-2-1 00:00:00"));
+    QCOMPARE(DisplayDates::from(QDateTime(QDate(2026, 5, 31), QTime(0, 0))).monthAgoText(),
+             QStringLiteral("2026-5-1 00:00:00"));
+}
+
+void TestDb::stockAndProfitNullRules()
+{
+    LedgerFixture fixture;
+    // 可乐: bought 10 for 25, sold 4 for 16. 雪碧: bought, never sold. 芬达: sold, never bought.
+    // 赠品: bought with quantity 0 (average cost divides by 1).
+    fixture.addRecord(true, QStringLiteral("2026-01-01 10:00:00"), QStringLiteral("可乐"), 6, 15);
+    fixture.addRecord(true, QStringLiteral("2026-01-02 10:00:00"), QStringLiteral("可乐"), 4, 10);
+    fixture.addRecord(false, QStringLiteral("2026-01-03 10:00:00"), QStringLiteral("可乐"), 4, 16);
+    fixture.addRecord(true, QStringLiteral("2026-01-01 10:00:00"), QStringLiteral("雪碧"), 5, 10);
+    fixture.addRecord(false, QStringLiteral("2026-01-01 10:00:00"), QStringLiteral("芬达"), 1, 3);
+    fixture.addRecord(true, QStringLiteral("2026-01-01 10:00:00"), QStringLiteral("赠品"), 0, 7);
+    fixture.addRecord(false, QStringLiteral("2026-01-01 10:00:00"), QStringLiteral("赠品"), 1, 2);
+    QVERIFY(RegisterBookDataSource(QStringLiteral("mervalo"), true) == DataSourceResult::Registered);
+    BookConnection connection;
+    QVERIFY(OpenBookDatabase(&connection));
+
+    QList<QStringList> stock = rowsOf(connection.database(), ListStatements::stockList(false));
+    std::sort(stock.begin(), stock.end());
+    QCOMPARE(stock,
+             (QList<QStringList>{{"可乐", "10.00", "4.00", "6.00", "2.50"},
+                                 {"赠品", "0.00", "1.00", "-1.00", "7.00"},
+                                 {"雪碧", "5.00", "0", "5.00", "2.00"}}));
+
+    QList<QStringList> profit = rowsOf(connection.database(), ListStatements::profitList());
+    std::sort(profit.begin(), profit.end());
+    QCOMPARE(profit,
+             (QList<QStringList>{{"可乐", "2.50", "4.00", "16.00", "10.00", "6.00"},
+                                 {"赠品", "7.00", "1.00", "2.00", "7.00", "-5.00"}}));
+}
+
+void TestDb::stockHidesZeroAndNegative()
+{
+    LedgerFixture fixture;
+    fixture.addRecord(true, QStringLiteral("2026-01-01 10:00:00"), QStringLiteral("a"), 5, 10);
+    fixture.addRecord(false, QStringLiteral("2026-01-01 10:00:00"), QStringLiteral("a"), 5, 10);
+    fixture.addRecord(true, QStringLiteral("2026-01-01 10:00:00"), QStringLiteral("b"), 1, 10);
+    fixture.addRecord(false, QStringLiteral("2026-01-01 10:00:00"), QStringLiteral("b"), 3, 10);
+    fixture.addRecord(true, QStringLiteral("2026-01-01 10:00:00"), QStringLiteral("c"), 0.5, 1);
+    QVERIFY(RegisterBookDataSource(QStringLiteral("mervalo"), true) == DataSourceResult::Registered);
+    BookConnection connection;
+    QVERIFY(OpenBookDatabase(&connection));
+    const QList<QStringList> rows = rowsOf(connection.database(), ListStatements::stockList(true));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().first(), QStringLiteral("c"));
+    QCOMPARE(rowsOf(connection.database(), ListStatements::stockList(false)).size(), 3);
+}
+
+void TestDb::groupingUsesCoveringIndex()
+{
+    LedgerFixture fixture;
+    QVERIFY(RegisterBookDataSource(QStringLiteral("mervalo"), true) == DataSourceResult::Registered);
+    BookConnection connection;
+    QVERIFY(OpenBookDatabase(&connection));
+    QString plan;
+    for (const ListQuery& statement : {ListStatements::stockList(false), ListStatements::profitList()}) {
+        QSqlQuery query;
+        QVERIFY(runQuery(connection.database(), {QStringLiteral("explain query plan ") + statement.sql, {}}, &query));
+        while (query.next()) {
+            plan += query.value(3).toString() + QLatin1Char('\n');
+        }
+    }
+    QVERIFY2(plan.contains(QLatin1String("COVERING INDEX BUY_IN_name_number_money")), qPrintable(plan));
+    QVERIFY2(plan.contains(QLatin1String("COVERING INDEX SALE_OUT_name_number_money")), qPrintable(plan));
+    QVERIFY2(!plan.contains(QLatin1String("SCAN BUY_IN\n")), qPrintable(plan));
+}
+
+void TestDb::passwordHashes()
+{
+    PasswordHash::setCostForTesting(true);
+    const QString hash = PasswordHash::hash(QStringLiteral("密码123"));
+    QVERIFY(PasswordHash::isHash(hash));
+    QVERIFY(!hash.contains(QStringLiteral("密码123")));
+    QVERIFY(PasswordHash::matches(hash, QStringLiteral("密码123")));
+    QVERIFY(!PasswordHash::matches(hash, QStringLiteral("密码124")));
+    QVERIFY(!PasswordHash::matches(hash, QString()));
+    QCOMPARE(PasswordHash::hash(QString()), QString());
+    QVERIFY(PasswordHash::matches(QString(), QString()));
+    QVERIFY(!PasswordHash::matches(QString(), QStringLiteral("x")));
+    // A plain-text code from an older book still matches exactly.
+    QVERIFY(PasswordHash::matches(QStringLiteral("abc"), QStringLiteral("abc")));
+    QVERIFY(!PasswordHash::matches(QStringLiteral("abc"), QStringLiteral("ABC")));
+}
+
+QTEST_GUILESS_MAIN(TestDb)
 #include "tst_db.moc"

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QScreen>
 #include <QStandardPaths>
 
 CLedgerApp::CLedgerApp(const QString& lockPath)
@@ -80,6 +81,10 @@ int CLedgerApp::InitInstance()
     CLedgerDlg window;
     if (!window.initialised()) {
         return 0;
+    }
+    // Without a window manager "maximised" means nothing; the screen's working area is the same thing.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        window.setGeometry(screen->availableGeometry());
     }
     window.showMaximized();
     return QApplication::exec();

@@ -66,24 +66,28 @@ bool BookConnection::open(const QString& bookName)
         return false;
     }
     m_connectionName = nextConnectionName();
-    QSqlDatabase db = QSqlDatabase::cloneDatabase(source, m_connectionName);
-    if (!db.open()) {
-        m_lastError = db.lastError().text();
-        close();
-        return false;
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(source, m_connectionName);
+        if (!db.open()) {
+            m_lastError = db.lastError().text();
+        } else {
+            // Reading the schema proves the file is a database; a stray file named .sto fails here.
+            QSqlQuery probe(db);
+            if (!probe.exec(QStringLiteral("select count(*) from sqlite_master")) || !probe.next()) {
+                m_lastError = probe.lastError().text();
+            } else {
+                probe.finish();
+                // A closed book is one file: rollback journal, every commit on disk before it returns.
+                probe.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+                ok = true;
+            }
+        }
     }
-    // Reading the schema proves the file is a database; a stray file named .sto fails here.
-    QSqlQuery probe(db);
-    if (!probe.exec(QStringLiteral("select count(*) from sqlite_master")) || !probe.next()) {
-        m_lastError = probe.lastError().text();
-        probe = QSqlQuery();
+    if (!ok) {
         close();
-        return false;
     }
-    probe.finish();
-    // A closed book is one file: rollback journal, and every commit on disk before it returns.
-    probe.exec(QStringLiteral("PRAGMA synchronous=FULL"));
-    return true;
+    return ok;
 }
 
 void BookConnection::close()

@@ -220,10 +220,11 @@ void CLedgerDlg::layoutWindow()
     // The top band: picture toolbar, position label, display range, logo at (732, 45).
     const QSize toolBarSize = m_toolBar->sizeHint();
     m_toolBar->setGeometry(0, 2, toolBarSize.width(), qMin(toolBarSize.height(), 80));
-    const int bandX = qMax(toolBarSize.width() + 10, 500);
+    const int bandX = toolBarSize.width() + 8;
     m_positionLabel->setGeometry(bandX, 8, 420, 30);
     m_rangeLabel->setGeometry(bandX, 52, 70, 22);
-    m_rangeCombo->setGeometry(bandX + 70, 50, 150, 24);
+    // The combo ends before the logo at x = 732 where the toolbar leaves room for it.
+    m_rangeCombo->setGeometry(bandX + 70, 50, qBound(110, 726 - (bandX + 70), 150), 24);
     // The stock options sit in the top band, right of the logo.
     m_alarmCheck->setGeometry(950, 14, 185, 22);
     m_alarmLabel->setGeometry(1137, 14, 66, 22);
