@@ -1,4 +1,549 @@
+#include "LedgerFixture.h"
+#include "app/AppState.h"
+#include "app/Clock.h"
+#include "config/OptionsFile.h"
+#include "controls/MessageBox.h"
+#include "db/PasswordHash.h"
+#include "mainwnd/CLedgerDlg.h"
+#include "mainwnd/CProgStatusBar.h"
+#include "mainwnd/CRecordListCtrl.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
-class T : public QObject { Q_OBJECT };
-QTEST_MAIN(T)
+#include <memory>
+
+namespace
+{
+    const QColor kRed(255, 0, 0);
+    const QColor kGreen(0, 150, 0);
+    const QColor kBlack(0, 0, 0);
+
+    // A book with the three roles and a few records around "now" = 2026-03-15 14:30.
+    struct Shop
+    {
+        Shop()
+        {
+            Clock::setNowForTesting(QDateTime(QDate(2026, 3, 15), QTime(14, 30)));
+            fixture.addUser(QStringLiteral("张三"), Role::Normal, QStringLiteral("zs"));
+            fixture.addUser(QStringLiteral("李四"), Role::Salesperson, QString());
+            fixture.addUser(QStringLiteral("boss"), Role::Admin, QStringLiteral("密码"));
+        }
+        std::unique_ptr<CLedgerDlg> open()
+        {
+            auto window = std::make_unique<CLedgerDlg>();
+            window->resize(1400, 900);
+            window->show();
+            return window;
+        }
+        LedgerFixture fixture;
+    };
+
+    void login(CLedgerDlg& window, const QString& user, const QString& password, bool remember = false)
+    {
+        window.m_userCombo->setCurrentIndex(window.m_userCombo->findText(user));
+        window.m_passwordEdit->setText(password);
+        window.m_rememberCheck->setChecked(remember);
+        QTest::mouseClick(window.m_loginButton, Qt::LeftButton);
+    }
+
+    QStringList columnTitles(const CRecordListCtrl* list)
+    {
+        QStringList titles;
+        for (int i = 0; i < list->model()->columnCount(); ++i) {
+            titles.append(list->model()->headerData(i, Qt::Horizontal).toString());
+        }
+        return titles;
+    }
+
+    QStringList rowTexts(const CRecordListCtrl* list, int row)
+    {
+        QStringList texts;
+        for (int i = 0; i < list->model()->columnCount(); ++i) {
+            texts.append(list->GetItemText(row, i));
+        }
+        return texts;
+    }
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void loginPanelAtStart();
+    void loginChecksPassword_data();
+    void loginChecksPassword();
+    void roleMenus_data();
+    void roleMenus();
+    void plainTextPasswordBecomesHash();
+    void rememberedLoginWritesSetIni();
+    void autoLoginShowsPurchases();
+    void autoLoginWithVanishedUserShowsPanel();
+    void modulePermissions_data();
+    void modulePermissions();
+    void purchaseListRowsColoursAndSummary();
+    void displayRangeChangeRefillsAndSaves();
+    void stockSummaries();
+    void profitList();
+    void contactsList();
+    void statusBarCountsIgnoreRange();
+    void changeUserAsksAndReturnsToPanel();
+    void rememberLabelToggles();
+};
+
+void TestMainWindow::loginPanelAtStart()
+{
+    Shop shop;
+    auto window = shop.open();
+    QVERIFY(window->initialised());
+    // Sorted in GBK order: ASCII first, then 李 (C0EE) before 张 (D5C5).
+    QCOMPARE(window->m_userCombo->count(), 4);
+    QCOMPARE(window->m_userCombo->itemText(0), QStringLiteral("admin"));
+    QCOMPARE(window->m_userCombo->itemText(1), QStringLiteral("boss"));
+    QCOMPARE(window->m_userCombo->itemText(2), QStringLiteral("李四"));
+    QCOMPARE(window->m_userCombo->itemText(3), QStringLiteral("张三"));
+    QCOMPARE(window->m_positionLabel->text(), QStringLiteral("当前位置：登录界面"));
+    QVERIFY(window->m_loginButton->isVisible());
+    QVERIFY(!window->m_recordList->isVisible());
+    for (int command : {CLedgerDlg::CmdPurchases, CLedgerDlg::CmdManageUsers, CLedgerDlg::CmdChangeUser}) {
+        QVERIFY(!window->action(command)->isEnabled());
+    }
+    for (int command : {CLedgerDlg::CmdExit, CLedgerDlg::CmdCalculator, CLedgerDlg::CmdAbout, CLedgerDlg::CmdHelp}) {
+        QVERIFY(window->action(command)->isEnabled());
+    }
+}
+
+void TestMainWindow::loginChecksPassword_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("admin, empty") << "admin" << "" << true;
+    QTest::newRow("admin, typed") << "admin" << "x" << false;
+    QTest::newRow("zhang right") << "张三" << "zs" << true;
+    QTest::newRow("zhang wrong") << "张三" << "ZS" << false;
+    QTest::newRow("zhang empty") << "张三" << "" << false;
+    QTest::newRow("boss chinese password") << "boss" << "密码" << true;
+}
+
+void TestMainWindow::loginChecksPassword()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(bool, accepted);
+    Shop shop;
+    auto window = shop.open();
+    login(*window, user, password);
+    const auto shown = MessageBox::takeShown();
+    QCOMPARE(window->m_bLoggedIn, accepted);
+    if (accepted) {
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(AppState::instance().m_nModule, int(ModuleSales));
+        QCOMPARE(window->m_positionLabel->text(), QStringLiteral("当前位置：销售记录"));
+        QVERIFY(window->m_passwordEdit->text().isEmpty());
+        QVERIFY(!window->m_loginButton->isVisible());
+        QCOMPARE(window->windowTitle(),
+                 QStringLiteral("Korvane店铺帐本V3.0.0  ——  帐本:mervalo — 记录人:%1（%2）")
+                     .arg(user, AppState::instance().m_strRole));
+    } else {
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().text, QStringLiteral("密码错误!"));
+        QCOMPARE(shown.first().caption, QStringLiteral("错误"));
+        QCOMPARE(shown.first().icon, MessageBox::Warning);
+        QCOMPARE(window->m_passwordEdit->text(), password);
+        QVERIFY(window->m_loginButton->isVisible());
+    }
+}
+
+void TestMainWindow::roleMenus_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("admin");
+    QTest::newRow("管理员") << "admin" << "" << true;
+    QTest::newRow("普通用户") << "张三" << "zs" << false;
+    QTest::newRow("销售员") << "李四" << "" << false;
+}
+
+void TestMainWindow::roleMenus()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(bool, admin);
+    Shop shop;
+    auto window = shop.open();
+    login(*window, user, password);
+    QVERIFY(window->m_bLoggedIn);
+    for (int command : {CLedgerDlg::CmdManageUsers,
+                        CLedgerDlg::CmdNewBook,
+                        CLedgerDlg::CmdOpenBook,
+                        CLedgerDlg::CmdRestore,
+                        CLedgerDlg::CmdBackup,
+                        CLedgerDlg::CmdTerms}) {
+        QCOMPARE(window->action(command)->isEnabled(), admin);
+    }
+    for (int command : {CLedgerDlg::CmdChangePassword,
+                        CLedgerDlg::CmdChangeUser,
+                        CLedgerDlg::CmdPurchases,
+                        CLedgerDlg::CmdSales,
+                        CLedgerDlg::CmdStock,
+                        CLedgerDlg::CmdProfit,
+                        CLedgerDlg::CmdContacts,
+                        CLedgerDlg::CmdChart,
+                        CLedgerDlg::CmdExit}) {
+        QVERIFY(window->action(command)->isEnabled());
+    }
+}
+
+void TestMainWindow::plainTextPasswordBecomesHash()
+{
+    Shop shop;
+    shop.fixture.exec(QStringLiteral("update \"USER\" set code = 'old' where userName = '张三'"));
+    auto window = shop.open();
+    login(*window, QStringLiteral("张三"), QStringLiteral("old"));
+    QVERIFY(window->m_bLoggedIn);
+    const QString stored = shop.fixture.scalar(QStringLiteral("select code from \"USER\" where userName = '张三'")).toString();
+    QVERIFY(PasswordHash::isHash(stored));
+    QVERIFY(PasswordHash::matches(stored, QStringLiteral("old")));
+}
+
+void TestMainWindow::rememberedLoginWritesSetIni()
+{
+    Shop shop;
+    shop.fixture.writeSetIni({"0", "admin", "1", "7", "abc", "0"});
+    {
+        auto window = shop.open();
+        login(*window, QStringLiteral("张三"), QStringLiteral("zs"), true);
+        QVERIFY(window->m_bLoggedIn);
+        QCOMPARE(window->m_bAutoLogin, false);
+    }
+    QFile file(QStringLiteral("set.ini"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("1\r\n\xD5\xC5\xC8\xFD\r\n1\r\n7\r\nabc\r\n0\r\n"));
+}
+
+void TestMainWindow::autoLoginShowsPurchases()
+{
+    Shop shop;
+    shop.fixture.writeSetIni({"1", "boss", "5", "0", "0", "0"});
+    auto window = shop.open();
+    QVERIFY(window->m_bLoggedIn);
+    QVERIFY(MessageBox::takeShown().isEmpty());
+    QCOMPARE(AppState::instance().m_nModule, int(ModulePurchases));
+    QCOMPARE(AppState::instance().m_strRole, Role::Admin);
+    QVERIFY(window->action(CLedgerDlg::CmdManageUsers)->isEnabled());
+    QVERIFY(!window->m_loginButton->isVisible());
+
+    shop.fixture.writeSetIni({"1", "张三", "5", "0", "0", "0"});
+    window.reset();
+    window = shop.open();
+    QCOMPARE(AppState::instance().m_nModule, int(ModulePurchases));
+    QVERIFY(!window->action(CLedgerDlg::CmdManageUsers)->isEnabled());
+}
+
+void TestMainWindow::autoLoginWithVanishedUserShowsPanel()
+{
+    Shop shop;
+    shop.fixture.writeSetIni({"1", "王五", "3", "0", "0", "0"});
+    auto window = shop.open();
+    QVERIFY(!window->m_bLoggedIn);
+    QCOMPARE(AppState::instance().m_nModule, int(ModuleNone));
+    QVERIFY(window->m_loginButton->isVisible());
+    QVERIFY(!window->action(CLedgerDlg::CmdPurchases)->isEnabled());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Korvane店铺帐本V3.0.0  ——  帐本：mervalo"));
+}
+
+void TestMainWindow::modulePermissions_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("module");
+    QTest::addColumn<QString>("refusal");
+    const QString none;
+    const QString noRight = QStringLiteral("没有权限，请与管理员联系！");
+    QTest::newRow("销售员 purchases") << "李四" << "" << int(ModulePurchases) << noRight;
+    QTest::newRow("销售员 sales") << "李四" << "" << int(ModuleSales) << none;
+    QTest::newRow("销售员 stock") << "李四" << "" << int(ModuleStock) << none;
+    QTest::newRow("销售员 profit") << "李四" << "" << int(ModuleProfit) << noRight;
+    QTest::newRow("销售员 contacts") << "李四" << "" << int(ModuleContacts) << noRight;
+    QTest::newRow("普通用户 profit") << "张三" << "zs" << int(ModuleProfit) << none;
+    QTest::newRow("admin contacts") << "admin" << "" << int(ModuleContacts) << none;
+    QTest::newRow("logged out") << "" << "" << int(ModuleStock) << QStringLiteral("请先登录帐本!");
+}
+
+void TestMainWindow::modulePermissions()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(int, module);
+    QFETCH(QString, refusal);
+    Shop shop;
+    auto window = shop.open();
+    if (!user.isEmpty()) {
+        login(*window, user, password);
+    }
+    MessageBox::takeShown();
+    const int before = AppState::instance().m_nModule;
+    switch (module) {
+    case ModulePurchases:
+        window->ShowPurchases();
+        break;
+    case ModuleSales:
+        window->ShowSales();
+        break;
+    case ModuleStock:
+        window->ShowStock();
+        break;
+    case ModuleProfit:
+        window->ShowProfit();
+        break;
+    default:
+        window->ShowContacts();
+        break;
+    }
+    const auto shown = MessageBox::takeShown();
+    if (refusal.isEmpty()) {
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(AppState::instance().m_nModule, module);
+        const bool rangeEnabled = module == ModulePurchases || module == ModuleSales;
+        QCOMPARE(window->m_rangeCombo->isEnabled(), rangeEnabled);
+        const bool editable = rangeEnabled || module == ModuleContacts;
+        QCOMPARE(window->m_addButton->isEnabled(), editable);
+        QCOMPARE(window->m_deleteButton->isEnabled(), editable);
+        QVERIFY(window->m_queryButton->isEnabled() && window->m_exportButton->isVisible());
+        QCOMPARE(window->m_alarmCheck->isVisible(), module == ModuleStock);
+        QCOMPARE(window->m_summaryLabel->isVisible(), module != ModuleContacts);
+    } else {
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().text, refusal);
+        if (user.isEmpty()) {
+            QCOMPARE(shown.first().caption, QStringLiteral("提示"));
+            QCOMPARE(shown.first().icon, MessageBox::Warning);
+        }
+        QCOMPARE(AppState::instance().m_nModule, before);
+    }
+}
+
+void TestMainWindow::purchaseListRowsColoursAndSummary()
+{
+    Shop shop;
+    shop.fixture.writeSetIni({"0", "admin", "5", "0", "0", "0"});
+    shop.fixture.addRecord(true, QStringLiteral("2026-03-01 08:05:09"), QStringLiteral("可乐"), 10, 25, QStringLiteral("已付"), QStringLiteral("2.5"));
+    shop.fixture.addRecord(true, QStringLiteral("2026-03-02 09:00:00"), QStringLiteral("雪碧"), -3, -7.5, QStringLiteral("未付"), QStringLiteral("2.5"));
+    shop.fixture.addRecord(true, QStringLiteral("2026-03-03 10:00:00"), QStringLiteral("芬达"), -2, -6, QStringLiteral("已付"), QStringLiteral("3"));
+    shop.fixture.addRecord(true, QStringLiteral("2026-03-04 11:00:00"), QStringLiteral("可乐"), 4, 10, QStringLiteral("未付"), QStringLiteral("2.5"));
+    auto window = shop.open();
+    login(*window, QStringLiteral("admin"), QString());
+    window->ShowPurchases();
+    CRecordListCtrl* list = window->m_recordList;
+    QAbstractItemModelTester tester(list->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    QCOMPARE(columnTitles(list),
+             QStringList({"序号", "进货日期", "商品名称", "数量", "单价", "总金额(元)", "付否", "联系人", "备注",
+                          "记录人", "记录编号"}));
+    QCOMPARE(list->columnWidth(1), 152);
+    QCOMPARE(list->model()->headerData(3, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
+             Qt::AlignRight);
+    QCOMPARE(list->GetItemCount(), 4);
+    QCOMPARE(rowTexts(list, 0),
+             QStringList({"1", "2026年3月1日 08:05:09", "可乐", "10.00", "2.50", "25.00", "已付", "", "", "admin", "1"}));
+    QCOMPARE(list->ItemColor(0), kBlack);
+    QCOMPARE(list->ItemColor(1), kRed);   // unpaid wins over the negative quantity
+    QCOMPARE(list->ItemColor(2), kGreen); // negative quantity, paid
+    QCOMPARE(list->ItemColor(3), kRed);
+    QCOMPARE(list->GetItemData(3), 3);
+    QCOMPARE(list->rowHeight(0), 18);
+    QCOMPARE(list->model()->data(list->model()->index(0, 0), Qt::BackgroundRole).value<QColor>(), QColor(220, 220, 255));
+    QCOMPARE(list->model()->data(list->model()->index(1, 0), Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
+
+    const QString expected = QStringLiteral(" 商品:所有  进货总量:9.00  进货总额:21.50  未付额:2.50  汇总范围:所有记录，共4条记录");
+    QCOMPARE(window->m_strSummary, expected);
+    QCOMPARE(window->m_summaryLabel->text(), expected);
+    window->SumPurchaseList();
+    QCOMPARE(window->m_strSummary,
+             QStringLiteral(" 商品:所有  进货总量:9.00  进货总额:21.50  未付金额:2.50  汇总范围:所有记录，共4条记录"));
+}
+
+void TestMainWindow::displayRangeChangeRefillsAndSaves()
+{
+    Shop shop;
+    shop.fixture.addRecord(false, QStringLiteral("2026-02-10 08:00:00"), QStringLiteral("上月"), 1, 10, QStringLiteral("未付"));
+    shop.fixture.addRecord(false, QStringLiteral("2026-03-15 08:00:00"), QStringLiteral("今天"), 1, 10);
+    shop.fixture.addRecord(false, QStringLiteral("2026-03-14 08:00:00"), QStringLiteral("昨天"), 1, 10);
+    auto window = shop.open();
+    login(*window, QStringLiteral("李四"), QString());
+    // The stored range is 上个月记录: only February's sale; three unpaid-mixed rows give the sale summary.
+    QCOMPARE(window->m_recordList->GetItemCount(), 1);
+    QCOMPARE(window->m_strSummary,
+             QStringLiteral(" 商品:所有  销售总量:1.00  销售总额:10.00  未付金额:10.00  汇总范围:上个月记录，共1条记录"));
+
+    window->m_rangeCombo->setCurrentIndex(RangeToday);
+    emit window->m_rangeCombo->activated(RangeToday);
+    QCOMPARE(window->m_recordList->GetItemCount(), 1);
+    QCOMPARE(window->m_recordList->GetItemText(0, 2), QStringLiteral("今天"));
+    QVERIFY(window->m_strSummary.endsWith(QStringLiteral("汇总范围:当天记录，共1条记录")));
+    QCOMPARE(OptionsFile::read().displayRange, int(RangeToday));
+
+    // In the stock list a new range is only saved.
+    window->ShowStock();
+    window->m_rangeCombo->setCurrentIndex(RangeAll);
+    emit window->m_rangeCombo->activated(RangeAll);
+    QCOMPARE(AppState::instance().m_nModule, int(ModuleStock));
+    QCOMPARE(OptionsFile::read().displayRange, int(RangeAll));
+}
+
+void TestMainWindow::stockSummaries()
+{
+    Shop shop;
+    auto window = shop.open();
+    login(*window, QStringLiteral("admin"), QString());
+    window->ShowStock();
+    QCOMPARE(window->m_stockList->GetItemCount(), 0);
+    QCOMPARE(window->m_strStockSummary,
+             QStringLiteral(" 进货总量:0.00  销售总量:0.00  库存总余量:0.00  库存总金额:0.00 (不指定日期，共0条记录)"));
+    QCOMPARE(window->m_summaryLabel->text(), window->m_strStockSummary + QStringLiteral(" 　[右键可查看每项详细记录]"));
+
+    shop.fixture.addRecord(true, QStringLiteral("2026-03-01 08:00:00"), QStringLiteral("可乐"), 10, 25);
+    shop.fixture.addRecord(false, QStringLiteral("2026-03-02 08:00:00"), QStringLiteral("可乐"), 4, 16);
+    shop.fixture.addRecord(true, QStringLiteral("2026-03-01 08:00:00"), QStringLiteral("雪碧"), 5, 10);
+    window->ShowStock();
+    QCOMPARE(columnTitles(window->m_stockList),
+             QStringList({"序号", "商品名称", "进货数量", "销售数量", "库存余量", "库存金额(元)", "日期"}));
+    QCOMPARE(rowTexts(window->m_stockList, 0), QStringList({"1", "可乐", "10.00", "4.00", "6.00", "15.00", "不指定日期"}));
+    QCOMPARE(rowTexts(window->m_stockList, 1), QStringList({"2", "雪碧", "5.00", "0.00", "5.00", "10.00", "不指定日期"}));
+    QCOMPARE(window->m_strStockSummary,
+             QStringLiteral(" 进货总量:15.00  销售总量:4.00  库存总余量:11.00  库存总金额:25.00 (不指定日期，共2条记录)"));
+
+    // A dated query's range text stands in the rows and the summary.
+    AppState::instance().m_bQueryDated = true;
+    AppState::instance().m_strQueryRange = QStringLiteral("2026-1-1至2026-3-31");
+    window->FillStockList();
+    QCOMPARE(window->m_stockList->GetItemText(0, 6), QStringLiteral("2026-1-1至2026-3-31"));
+    QVERIFY(window->m_strStockSummary.endsWith(QStringLiteral("(2026-1-1至2026-3-31，共2条记录)")));
+
+    // A salesperson sees no amounts.
+    window->m_bAskOnUserChange = false;
+    window->ChangeUser();
+    login(*window, QStringLiteral("李四"), QString());
+    window->ShowStock();
+    QCOMPARE(window->m_stockList->GetItemText(0, 5), QString());
+    QVERIFY(window->m_strStockSummary.contains(QStringLiteral("库存总金额:0.00")));
+}
+
+void TestMainWindow::profitList()
+{
+    Shop shop;
+    shop.fixture.addRecord(true, QStringLiteral("2026-03-01 08:00:00"), QStringLiteral("可乐"), 10, 25);
+    shop.fixture.addRecord(false, QStringLiteral("2026-03-02 08:00:00"), QStringLiteral("可乐"), 4, 16);
+    shop.fixture.addRecord(true, QStringLiteral("2026-03-01 08:00:00"), QStringLiteral("雪碧"), 5, 10);
+    auto window = shop.open();
+    login(*window, QStringLiteral("admin"), QString());
+    window->ShowProfit();
+    QCOMPARE(columnTitles(window->m_recordList),
+             QStringList({"序号", "商品名称", "平均成本 (元)", "销售数量", "销售金额 (元)", "成本金额 (元)", "盈利金额 (元)", "日期"}));
+    QCOMPARE(window->m_recordList->GetItemCount(), 1);
+    QCOMPARE(rowTexts(window->m_recordList, 0),
+             QStringList({"1", "可乐", "2.50", "4.00", "16.00", "10.00", "6.00", "不指定日期"}));
+    QCOMPARE(window->m_strSummary,
+             QStringLiteral(" 销售总额:16.00  成本总额:10.00  盈利总额:6.00 (不指定日期，共1条记录)　　[右键可查看每项详细记录]"));
+    QVERIFY(!window->m_rangeCombo->isEnabled());
+}
+
+void TestMainWindow::contactsList()
+{
+    Shop shop;
+    shop.fixture.exec(QStringLiteral("insert into ADDRESS (items, name, sex, company, mobilephone, telephone, QQ, E_mail, "
+                                     "address, other, remark) values ('供应商', '王五', '男', '饮料批发', '139', '010', "
+                                     "'123', 'w@x.cn', '北京', '', '周一送货')"));
+    auto window = shop.open();
+    login(*window, QStringLiteral("admin"), QString());
+    window->ShowContacts();
+    QCOMPARE(window->m_recordList->GetItemCount(), 1);
+    QCOMPARE(rowTexts(window->m_recordList, 0),
+             QStringList({"1", "供应商", "王五", "男", "饮料批发", "139", "010", "123", "w@x.cn", "北京", "", "周一送货", "1"}));
+    QVERIFY(window->m_recordList->isColumnHidden(12));
+    QVERIFY(!window->m_summaryLabel->isVisible());
+    QCOMPARE(window->m_recordList->height(), window->m_client->height() - 180);
+}
+
+void TestMainWindow::statusBarCountsIgnoreRange()
+{
+    Shop shop;
+    shop.fixture.addRecord(true, QStringLiteral("2020-01-01 08:00:00"), QStringLiteral("旧货"), 1, 100);
+    shop.fixture.addRecord(false, QStringLiteral("2026-03-15 08:00:00"), QStringLiteral("旧货"), 1, 130.5);
+    shop.fixture.addRecord(false, QStringLiteral("2021-03-15 08:00:00"), QStringLiteral("旧货"), 1, 20);
+    auto window = shop.open();
+    QCOMPARE(window->m_strBuyCount, QStringLiteral("1"));
+    QCOMPARE(window->m_strSaleCount, QStringLiteral("2"));
+    QCOMPARE(window->m_strProfitTotal, QStringLiteral("50.50"));
+    login(*window, QStringLiteral("admin"), QString());
+    QVERIFY(window->m_statusBar);
+    QCOMPARE(window->m_statusBar->PaneText(0), QStringLiteral("  进货记录 1 条"));
+    QCOMPARE(window->m_statusBar->PaneText(1), QStringLiteral(" 销售记录 2 条"));
+    QCOMPARE(window->m_statusBar->PaneText(2), QStringLiteral(" 总盈利额 50.50 元"));
+    window->UpdateStatusTexts();
+    QCOMPARE(window->m_statusBar->PaneText(0), QStringLiteral("进货记录 1 条"));
+    QCOMPARE(window->m_statusBar->PaneText(2), QStringLiteral("总盈利额 50.50 元"));
+    QCOMPARE(window->m_statusBar->geometry(), QRect(0, window->m_client->height() - 20, window->m_client->width(), 20));
+    window->m_statusBar->SetProgress(0);
+    QVERIFY(window->m_statusBar->progressBar()->isHidden());
+    window->m_statusBar->SetProgress(40);
+    QVERIFY(!window->m_statusBar->progressBar()->isHidden());
+    QCOMPARE(window->m_statusBar->progressBar()->geometry(), window->m_statusBar->PaneRect(4));
+}
+
+void TestMainWindow::changeUserAsksAndReturnsToPanel()
+{
+    Shop shop;
+    auto window = shop.open();
+    login(*window, QStringLiteral("张三"), QStringLiteral("zs"));
+    window->ShowStock();
+    MessageBox::setNextAnswer(MessageBox::No);
+    window->action(CLedgerDlg::CmdChangeUser)->trigger();
+    auto shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, QStringLiteral("真的要更改当前用户吗？"));
+    QCOMPARE(shown.first().caption, QStringLiteral("注销"));
+    QCOMPARE(shown.first().icon, MessageBox::Question);
+    QVERIFY(window->m_bLoggedIn);
+
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    window->action(CLedgerDlg::CmdChangeUser)->trigger();
+    QCOMPARE(MessageBox::takeShown().size(), 1);
+    QVERIFY(!window->m_bLoggedIn);
+    QCOMPARE(AppState::instance().m_nModule, int(ModuleNone));
+    QVERIFY(window->m_loginButton->isVisible());
+    QVERIFY(!window->m_stockList->isVisible());
+    QVERIFY(!window->m_alarmCheck->isVisible());
+    QVERIFY(!window->m_statusBar);
+    QCOMPARE(window->m_userCombo->currentText(), QStringLiteral("张三"));
+    QCOMPARE(window->m_positionLabel->text(), QStringLiteral("当前位置：库存统计"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Korvane店铺帐本V3.0.0  ——  帐本:mervalo"));
+    for (int command : {CLedgerDlg::CmdPurchases, CLedgerDlg::CmdChart, CLedgerDlg::CmdNewBook, CLedgerDlg::CmdChangeUser}) {
+        QVERIFY(!window->action(command)->isEnabled());
+    }
+    QVERIFY(window->m_rangeCombo->isEnabled());
+    window->ShowSales();
+    QCOMPARE(MessageBox::takeShown().first().text, QStringLiteral("请先登录帐本!"));
+}
+
+void TestMainWindow::rememberLabelToggles()
+{
+    Shop shop;
+    auto window = shop.open();
+    QVERIFY(!window->m_rememberCheck->isChecked());
+    QTest::mouseClick(window->m_rememberLabel, Qt::LeftButton);
+    QVERIFY(window->m_rememberCheck->isChecked());
+    QTest::mouseClick(window->m_rememberLabel, Qt::LeftButton);
+    QVERIFY(!window->m_rememberCheck->isChecked());
+}
+
+QTEST_MAIN(TestMainWindow)
 #include "tst_mainwnd.moc"
