@@ -348,7 +348,10 @@ void TestMainWindow::purchaseListRowsColoursAndSummary()
     QCOMPARE(columnTitles(list),
              QStringList({"序号", "进货日期", "商品名称", "数量", "单价", "总金额(元)", "付否", "联系人", "备注",
                           "记录人", "记录编号"}));
-    QCOMPARE(list->columnWidth(1), 152);
+    // 152 pixels, or wider where the font needs it to show a whole date-time.
+    QVERIFY(list->columnWidth(1) >= 152);
+    QVERIFY(list->columnWidth(1) > list->fontMetrics().horizontalAdvance(QStringLiteral("2026年12月31日 23:59:59")));
+    QCOMPARE(list->columnWidth(0) * 152 / list->columnWidth(1), 43);
     QCOMPARE(list->model()->headerData(3, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
              Qt::AlignRight);
     QCOMPARE(list->GetItemCount(), 4);

@@ -156,6 +156,7 @@ private:
     void showModule(int module);
     void layoutWindow();
     void layoutCommandRow();
+    void fitWideColumn();
     void paintClient();
     void setLoginPanelVisible(bool visible);
     void greyLoggedOutMenu();

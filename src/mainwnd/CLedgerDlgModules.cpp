@@ -165,6 +165,8 @@ void CLedgerDlg::showModule(int module)
         break;
     }
 
+    fitWideColumn();
+
     if (recordModule) {
         state.m_strSummaryRange = m_rangeCombo->currentText();
         state.m_strSummaryProduct = QStringLiteral("所有");
@@ -249,6 +251,7 @@ void CLedgerDlg::layoutWindow()
     if (m_recordList->isVisible()) {
         m_recordList->setGeometry(6, 87, w - 12, h - 180);
     }
+    fitWideColumn();
     if (module >= ModulePurchases && module <= ModuleProfit) {
         layoutCommandRow();
         m_recordList->setGeometry(6, 87, w - 12, h - 210);
@@ -260,6 +263,26 @@ void CLedgerDlg::layoutWindow()
     m_topLine->setGeometry(0, 0, w, 2);
     m_midLine->setGeometry(0, 82, w, 2);
     m_client->update(0, 83, w, h - 83);
+}
+
+void CLedgerDlg::fitWideColumn()
+{
+    // The last wide column of each list takes what the window's width leaves.
+    const int w = m_client->width();
+    switch (AppState::instance().m_nModule) {
+    case ModulePurchases:
+    case ModuleSales:
+        m_recordList->SetColumnWidth(8, w - 12 - int(815 * m_recordList->widthScale()));
+        break;
+    case ModuleStock:
+        m_stockList->SetColumnWidth(6, w - 12 - int(714 * m_stockList->widthScale()));
+        break;
+    case ModuleProfit:
+        m_recordList->SetColumnWidth(7, w - 12 - int(648 * m_recordList->widthScale()));
+        break;
+    default:
+        break;
+    }
 }
 
 void CLedgerDlg::setLoginPanelVisible(bool visible)

@@ -23,14 +23,30 @@ CRecordListCtrl::CRecordListCtrl(QWidget* parent)
     setStyleSheet(QStringLiteral("QTableView { background: white; selection-background-color: #3874d8; }"));
 }
 
+double CRecordListCtrl::widthScale() const
+{
+    // The widths were chosen for a font in which a full date-time fits 152 pixels; wider fonts get
+    // proportionally wider columns so nothing is cut off.
+    const int needed = fontMetrics().horizontalAdvance(QStringLiteral("2026年12月31日 23:59:59")) + 14;
+    return qMax(1.0, needed / 152.0);
+}
+
 void CRecordListCtrl::ResetColumns(const QList<ListColumn>& columns)
 {
     m_model->setColumns(columns);
+    const double scale = widthScale();
     for (int i = 0; i < columns.size(); ++i) {
         setColumnHidden(i, columns.at(i).width <= 0);
         if (columns.at(i).width > 0) {
-            setColumnWidth(i, columns.at(i).width);
+            setColumnWidth(i, int(columns.at(i).width * scale));
         }
+    }
+}
+
+void CRecordListCtrl::SetColumnWidth(int column, int width)
+{
+    if (column >= 0 && column < m_model->columnCount() && !isColumnHidden(column)) {
+        setColumnWidth(column, qMax(40, width));
     }
 }
 

@@ -17,6 +17,9 @@ public:
     // Empties the list and gives it new columns (titles, widths, alignments).
     void ResetColumns(const QList<ListColumn>& columns);
     void SetRows(RowTable&& rows);
+    // Widths given for the original font, scaled to the font in use.
+    double widthScale() const;
+    void SetColumnWidth(int column, int width);
     void DeleteAllItems();
 
     void SetItemColor(int row, const QColor& color);

@@ -10,6 +10,7 @@ namespace
         return {QString::fromUtf8(title), width, alignment, kind};
     }
 
+
     QList<ListColumn> recordColumns(const char* dateTitle, int clientWidth)
     {
         return {col("序号", 43, L, CellKind::Integer),
