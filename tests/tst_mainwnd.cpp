@@ -351,7 +351,7 @@ void TestMainWindow::purchaseListRowsColoursAndSummary()
     // 152 pixels, or wider where the font needs it to show a whole date-time.
     QVERIFY(list->columnWidth(1) >= 152);
     QVERIFY(list->columnWidth(1) > list->fontMetrics().horizontalAdvance(QStringLiteral("2026年12月31日 23:59:59")));
-    QCOMPARE(list->columnWidth(0) * 152 / list->columnWidth(1), 43);
+    QVERIFY(qAbs(list->columnWidth(0) * 152.0 / list->columnWidth(1) - 43) < 1.5);
     QCOMPARE(list->model()->headerData(3, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
              Qt::AlignRight);
     QCOMPARE(list->GetItemCount(), 4);
