@@ -7,6 +7,7 @@
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CProgStatusBar.h"
 #include "mainwnd/CRecordListCtrl.h"
+#include "mainwnd/ListSorting.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -96,6 +97,11 @@ private slots:
     void statusBarCountsIgnoreRange();
     void changeUserAsksAndReturnsToPanel();
     void rememberLabelToggles();
+    void comparisonKinds_data();
+    void comparisonKinds();
+    void sortingPurchaseList();
+    void sortingStockListReappliesAlarm();
+    void sortingTinyLists();
 };
 
 void TestMainWindow::loginPanelAtStart()
@@ -546,6 +552,129 @@ void TestMainWindow::rememberLabelToggles()
     QVERIFY(window->m_rememberCheck->isChecked());
     QTest::mouseClick(window->m_rememberLabel, Qt::LeftButton);
     QVERIFY(!window->m_rememberCheck->isChecked());
+}
+
+void TestMainWindow::comparisonKinds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("decimal") << "12.50" << int(CompareKind::Decimal);
+    QTest::newRow("integer") << "12" << int(CompareKind::Integer);
+    QTest::newRow("minus makes text") << "-3" << int(CompareKind::Text);
+    QTest::newRow("e-mail is decimal") << "w@x.cn" << int(CompareKind::Decimal);
+    QTest::newRow("date") << "2010年5月3日 09:15:00" << int(CompareKind::Date);
+    QTest::newRow("empty") << "" << int(CompareKind::Text);
+    QTest::newRow("chinese") << "可乐" << int(CompareKind::Text);
+}
+
+void TestMainWindow::comparisonKinds()
+{
+    QFETCH(QString, text);
+    QTEST(int(ListSorting::kindOf(text)), "kind");
+}
+
+void TestMainWindow::sortingPurchaseList()
+{
+    Shop shop;
+    shop.fixture.writeSetIni({"0", "admin", "5", "0", "0", "0"});
+    // Rows 1..5 by date; 数量 of the second row is 12.50, so the column sorts as decimals.
+    shop.fixture.addRecord(true, QStringLiteral("2026-03-01 08:00:00"), QStringLiteral("可乐"), 9, 9, QStringLiteral("已付"));
+    shop.fixture.addRecord(true, QStringLiteral("2026-03-02 08:00:00"), QStringLiteral("雪碧"), 12.5, 10, QStringLiteral("未付"));
+    shop.fixture.addRecord(true, QStringLiteral("2026-03-02 07:00:00"), QStringLiteral("矿泉水"), -2, -4, QStringLiteral("已付"));
+    shop.fixture.addRecord(true, QStringLiteral("2026-03-05 08:00:00"), QStringLiteral("啤酒"), 10, 30, QStringLiteral("已付"));
+    shop.fixture.addRecord(true, QStringLiteral("2026-02-05 08:00:00"), QStringLiteral("薯片"), 100, 30, QStringLiteral("未付"));
+    auto window = shop.open();
+    login(*window, QStringLiteral("admin"), QString());
+    window->ShowPurchases();
+    CRecordListCtrl* list = window->m_recordList;
+    QAbstractItemModelTester tester(list->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    auto column = [&](int c) {
+        QStringList texts;
+        for (int row = 0; row < list->GetItemCount(); ++row) {
+            texts.append(list->GetItemText(row, c));
+        }
+        return texts;
+    };
+    auto colourCheck = [&] {
+        for (int row = 0; row < list->GetItemCount(); ++row) {
+            const bool unpaid = list->GetItemText(row, 6) == QStringLiteral("未付");
+            const bool negative = list->GetItemText(row, 3).startsWith(QLatin1Char('-'));
+            const QColor expected = unpaid ? kRed : (negative ? kGreen : kBlack);
+            QCOMPARE(list->ItemColor(row), expected);
+        }
+    };
+
+    // 数量: a new column sorts descending first, then ascending; 9.00 before 10.00 ascending.
+    QTest::mouseClick(list->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(list->horizontalHeader()->sectionViewportPosition(3) + 5, 5));
+    QCOMPARE(column(3), QStringList({"100.00", "12.50", "10.00", "9.00", "-2.00"}));
+    colourCheck();
+    list->SortByColumn(3);
+    QCOMPARE(column(3), QStringList({"-2.00", "9.00", "10.00", "12.50", "100.00"}));
+    colourCheck();
+    // 序号 and item data move with their rows.
+    QCOMPARE(column(0), QStringList({"3", "2", "5", "4", "1"}));
+    QCOMPARE(list->GetItemData(0), 2);
+
+    // The date column compares year, month and day only: the two rows of 3 March keep their order.
+    list->SortByColumn(1);
+    QCOMPARE(column(2), QStringList({"啤酒", "矿泉水", "雪碧", "可乐", "薯片"}));
+    list->SortByColumn(1);
+    QCOMPARE(column(2), QStringList({"薯片", "可乐", "矿泉水", "雪碧", "啤酒"}));
+    colourCheck();
+
+    // Text in GBK byte order, descending first: 雪碧 D1A9, 薯片 CAED, 可乐 BFC9, 矿泉水 BFF3, 啤酒 C6A1.
+    list->SortByColumn(2);
+    QCOMPARE(column(2), QStringList({"雪碧", "薯片", "啤酒", "矿泉水", "可乐"}));
+    colourCheck();
+
+    // The selection follows its row.
+    list->selectRow(0);
+    list->SortByColumn(2);
+    QCOMPARE(list->selectedRowNumbers(), QList<int>({4}));
+}
+
+void TestMainWindow::sortingStockListReappliesAlarm()
+{
+    Shop shop;
+    shop.fixture.writeSetIni({"0", "admin", "5", "1", "5", "0"});
+    shop.fixture.addRecord(true, QStringLiteral("2026-03-01 08:00:00"), QStringLiteral("a"), 4.99, 10);
+    shop.fixture.addRecord(true, QStringLiteral("2026-03-01 08:00:00"), QStringLiteral("b"), 5, 10);
+    shop.fixture.addRecord(true, QStringLiteral("2026-03-01 08:00:00"), QStringLiteral("c"), 20, 10);
+    shop.fixture.addRecord(false, QStringLiteral("2026-03-01 08:00:00"), QStringLiteral("c"), 21, 10);
+    auto window = shop.open();
+    login(*window, QStringLiteral("admin"), QString());
+    window->ShowStock();
+    CRecordListCtrl* list = window->m_stockList;
+    auto check = [&] {
+        for (int row = 0; row < list->GetItemCount(); ++row) {
+            const QString balance = list->GetItemText(row, 4);
+            const bool low = balance == QStringLiteral("4.99") || balance == QStringLiteral("-1.00");
+            QCOMPARE(list->ItemColor(row), low ? kRed : kBlack);
+        }
+    };
+    check();
+    list->SortByColumn(4);
+    QCOMPARE(list->GetItemText(0, 4), QStringLiteral("5.00"));
+    check();
+    list->SortByColumn(4);
+    QCOMPARE(list->GetItemText(0, 4), QStringLiteral("-1.00"));
+    check();
+}
+
+void TestMainWindow::sortingTinyLists()
+{
+    Shop shop;
+    shop.fixture.writeSetIni({"0", "admin", "5", "0", "0", "0"});
+    auto window = shop.open();
+    login(*window, QStringLiteral("admin"), QString());
+    window->ShowPurchases();
+    window->m_recordList->SortByColumn(2);
+    QCOMPARE(window->m_recordList->GetItemCount(), 0);
+    shop.fixture.addRecord(true, QStringLiteral("2026-03-01 08:00:00"), QStringLiteral("a"), 1, 1);
+    window->ShowPurchases();
+    window->m_recordList->SortByColumn(3);
+    QCOMPARE(window->m_recordList->GetItemText(0, 2), QStringLiteral("a"));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -146,6 +146,8 @@ void CLedgerDlg::createControls()
     m_stockList->setObjectName(QStringLiteral("stockList"));
     m_recordList->hide();
     m_stockList->hide();
+    connect(m_recordList, &CRecordListCtrl::sorted, this, &CLedgerDlg::RecolourAfterSort);
+    connect(m_stockList, &CRecordListCtrl::sorted, this, &CLedgerDlg::RecolourAfterSort);
 
     createToolBar();
 }

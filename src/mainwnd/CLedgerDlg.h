@@ -75,6 +75,8 @@ public:
     void CreateStatusBar();
     void UpdateStatusTexts();
     void ApplyStockAlarm();
+    // Colours are kept by row position, so rows that moved in a sort are coloured again.
+    void RecolourAfterSort();
 
     // Login panel.
     void FillUserCombo();

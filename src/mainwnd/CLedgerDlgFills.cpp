@@ -346,3 +346,24 @@ void CLedgerDlg::ApplyStockAlarm()
         m_stockList->SetItemColor(row, QColor(low ? kRed : kBlack));
     }
 }
+
+void CLedgerDlg::RecolourAfterSort()
+{
+    const int module = AppState::instance().m_nModule;
+    if (module == ModuleStock) {
+        ApplyStockAlarm();
+        return;
+    }
+    if (module != ModulePurchases && module != ModuleSales) {
+        return;
+    }
+    std::vector<QRgb> colors(size_t(m_recordList->GetItemCount()));
+    for (size_t row = 0; row < colors.size(); ++row) {
+        if (m_recordList->GetItemText(int(row), 6) == kUnpaid) {
+            colors[row] = kRed;
+        } else {
+            colors[row] = leadingDecimal(m_recordList->GetItemText(int(row), 3)) < 0 ? kGreen : kBlack;
+        }
+    }
+    m_recordList->SetItemColors(colors);
+}

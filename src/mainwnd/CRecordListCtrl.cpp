@@ -1,5 +1,7 @@
 #include "mainwnd/CRecordListCtrl.h"
 
+#include "mainwnd/ListSorting.h"
+
 #include <QHeaderView>
 
 CRecordListCtrl::CRecordListCtrl(QWidget* parent)
@@ -21,6 +23,25 @@ CRecordListCtrl::CRecordListCtrl(QWidget* parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
     setStyleSheet(QStringLiteral("QTableView { background: white; selection-background-color: #3874d8; }"));
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &CRecordListCtrl::SortByColumn);
+}
+
+void CRecordListCtrl::SortByColumn(int column)
+{
+    if (column < 0 || column >= m_model->columnCount()) {
+        return;
+    }
+    if (column == m_nSortColumn) {
+        m_bSortAscending = !m_bSortAscending;
+    } else {
+        m_nSortColumn = column;
+        m_bSortAscending = false;
+    }
+    const QString second = m_model->rowCount() >= 2 ? m_model->text(1, column) : QString();
+    const CompareKind kind = ListSorting::kindOf(second);
+    m_model->setOrder(
+        ListSorting::sortedOrder(m_model->table(), m_model->displayOrder(), column, kind, m_bSortAscending));
+    emit sorted();
 }
 
 double CRecordListCtrl::widthScale() const

@@ -30,8 +30,23 @@ public:
     QString GetItemText(int row, int column) const { return m_model->text(row, column); }
     QList<int> selectedRowNumbers() const;
 
+    // A header click: the same column again turns the direction round, another column sorts
+    // descending first. Emits sorted() so the owner can put the colours right.
+    void SortByColumn(int column);
+    int sortColumn() const { return m_nSortColumn; }
+    bool sortAscending() const { return m_bSortAscending; }
+
     static constexpr int RowHeight = 18;
 
+    // The date range of the last stock or profit query, read by the detail command.
+    QString m_strRangeStart;
+    QString m_strRangeEnd;
+
+signals:
+    void sorted();
+
 private:
+    int m_nSortColumn = 0;
+    bool m_bSortAscending = false;
     RecordListModel* m_model;
 };

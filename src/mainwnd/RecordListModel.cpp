@@ -174,11 +174,41 @@ int RecordListModel::itemData(int row) const
     return sourceRow(row);
 }
 
+std::vector<int> RecordListModel::displayOrder() const
+{
+    if (!m_order.empty()) {
+        return m_order;
+    }
+    std::vector<int> order(size_t(m_table.rowCount()));
+    for (int i = 0; i < m_table.rowCount(); ++i) {
+        order[size_t(i)] = i;
+    }
+    return order;
+}
+
 void RecordListModel::setOrder(std::vector<int>&& order)
 {
-    beginResetModel();
+    // Same rows, new positions: a layout change keeps the view in place, and the selection follows
+    // its rows to where they moved.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList persistent = persistentIndexList();
+    std::vector<int> sources;
+    sources.reserve(size_t(persistent.size()));
+    for (const QModelIndex& index : persistent) {
+        sources.push_back(sourceRow(index.row()));
+    }
     m_order = std::move(order);
-    endResetModel();
+    std::vector<int> positionOf(m_order.size());
+    for (size_t i = 0; i < m_order.size(); ++i) {
+        positionOf[size_t(m_order[i])] = int(i);
+    }
+    QModelIndexList moved;
+    moved.reserve(persistent.size());
+    for (qsizetype i = 0; i < persistent.size(); ++i) {
+        moved.append(index(positionOf[size_t(sources[size_t(i)])], persistent.at(i).column()));
+    }
+    changePersistentIndexList(persistent, moved);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void RecordListModel::setItemColor(int row, const QColor& color)

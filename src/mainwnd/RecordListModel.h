@@ -43,6 +43,7 @@ public:
 
     QString text(int row, int column) const;
     double decimal(int row, int column) const;
+    qint64 integer(int row, int column) const { return qint64(cell(row, column)); }
 
     // yyyymmddhhmmss from 'YYYY-MM-DD HH:MM:SS'; 0 when the text is not such a date.
     static qint64 packStoredDate(const QString& stored);
@@ -77,6 +78,8 @@ public:
 
     QString text(int row, int column) const;
     int itemData(int row) const;
+    // The source row shown at each position, in display order.
+    std::vector<int> displayOrder() const;
     void setOrder(std::vector<int>&& order);
 
     void setItemColor(int row, const QColor& color);
