@@ -17,30 +17,30 @@
 
 namespace
 {
-    QVariant runOnBook(const QString& path, const QString& sql, const QVariantList& values, bool wantValue)
+QVariant runOnBook(const QString& path, const QString& sql, const QVariantList& values, bool wantValue)
+{
+    QVariant result;
     {
-        QVariant result;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-            db.setDatabaseName(path);
-            if (!db.open()) {
-                qFatal("fixture cannot open %s", qPrintable(path));
-            }
-            QSqlQuery query(db);
-            query.prepare(sql);
-            for (const QVariant& v : values) {
-                query.addBindValue(v);
-            }
-            if (!query.exec()) {
-                qFatal("fixture statement failed: %s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
-            }
-            if (wantValue && query.next()) {
-                result = query.value(0);
-            }
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            qFatal("fixture cannot open %s", qPrintable(path));
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
-        return result;
+        QSqlQuery query(db);
+        query.prepare(sql);
+        for (const QVariant& v : values) {
+            query.addBindValue(v);
+        }
+        if (!query.exec()) {
+            qFatal("fixture statement failed: %s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+        }
+        if (wantValue && query.next()) {
+            result = query.value(0);
+        }
     }
+    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+    return result;
+}
 } // namespace
 
 LedgerFixture::LedgerFixture(bool withFiles)
@@ -92,13 +92,23 @@ void LedgerFixture::addUser(const QString& name, const QString& role, const QStr
          {name, role, PasswordHash::hash(password)});
 }
 
-void LedgerFixture::addRecord(bool purchase, const QString& date, const QString& name, double number, double money,
-                              const QString& paid, const QString& unitPrice)
+void LedgerFixture::addRecord(bool purchase,
+                              const QString& date,
+                              const QString& name,
+                              double number,
+                              double money,
+                              const QString& paid,
+                              const QString& unitPrice)
 {
     exec(QStringLiteral("insert into %1 (\"date\", name, number, money, paid, person, remark, \"user\", standby) "
                         "values (?, ?, ?, ?, ?, '', '', 'admin', ?)")
              .arg(purchase ? QStringLiteral("BUY_IN") : QStringLiteral("SALE_OUT")),
-         {date, name, number, money, paid, unitPrice.isNull() ? QString::number(number == 0 ? 0 : money / number, 'f', 2) : unitPrice});
+         {date,
+          name,
+          number,
+          money,
+          paid,
+          unitPrice.isNull() ? QString::number(number == 0 ? 0 : money / number, 'f', 2) : unitPrice});
 }
 
 void LedgerFixture::writeSetIni(const QList<QByteArray>& lines)

@@ -18,11 +18,17 @@ public:
     QString file(const QString& relative) const;
     // Runs a statement on the book file directly (test set-up), values bound by position.
     void exec(const QString& sql, const QVariantList& values = {}, const QString& book = QStringLiteral("mervalo"));
-    QVariant scalar(const QString& sql, const QVariantList& values = {}, const QString& book = QStringLiteral("mervalo"));
+    QVariant
+    scalar(const QString& sql, const QVariantList& values = {}, const QString& book = QStringLiteral("mervalo"));
     void addUser(const QString& name, const QString& role, const QString& password);
     // Adds a purchase (or sale) row; date as 'YYYY-MM-DD HH:MM:SS'.
-    void addRecord(bool purchase, const QString& date, const QString& name, double number, double money,
-                   const QString& paid = QStringLiteral("已付"), const QString& unitPrice = QString());
+    void addRecord(bool purchase,
+                   const QString& date,
+                   const QString& name,
+                   double number,
+                   double money,
+                   const QString& paid = QStringLiteral("已付"),
+                   const QString& unitPrice = QString());
     void writeSetIni(const QList<QByteArray>& lines);
 
 private:

@@ -144,8 +144,9 @@ void TestApp::missingBookAtRegistrationEndsProcess()
     QCOMPARE(exitCode, 0);
     const auto shown = MessageBox::takeShown();
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown.first().text,
-             QStringLiteral("数据库文件%1丢失!").arg(QDir::current().absoluteFilePath(QStringLiteral("data/mervalo.sto"))));
+    QCOMPARE(
+        shown.first().text,
+        QStringLiteral("数据库文件%1丢失!").arg(QDir::current().absoluteFilePath(QStringLiteral("data/mervalo.sto"))));
     QVERIFY(!isBookDataSourceRegistered(QStringLiteral("mervalo")));
 }
 

@@ -79,15 +79,15 @@ void TestConfig::optionsReadingRules_data()
                                        << false << "0" << false;
     QTest::newRow("range -1 becomes 5") << QByteArray("0\r\nadmin\r\n-1\r\n0\r\n0\r\n0\r\n") << false << "admin" << 5
                                         << false << "0" << false;
-    QTest::newRow("alarm 2 on, hide 2 off") << QByteArray("0\r\nadmin\r\n3\r\n2\r\n5\r\n2\r\n") << false << "admin"
-                                            << 3 << true << "5" << false;
+    QTest::newRow("alarm 2 on, hide 2 off")
+        << QByteArray("0\r\nadmin\r\n3\r\n2\r\n5\r\n2\r\n") << false << "admin" << 3 << true << "5" << false;
     QTest::newRow("hide exactly 1") << QByteArray("0\r\nadmin\r\n3\r\n0\r\n0\r\n1\r\n") << false << "admin" << 3
                                     << false << "0" << true;
-    QTest::newRow("auto login: anything but 0") << QByteArray("yes\nboss\n4\n") << true << "boss" << 4 << false << ""
-                                                << false;
+    QTest::newRow("auto login: anything but 0")
+        << QByteArray("yes\nboss\n4\n") << true << "boss" << 4 << false << "" << false;
     QTest::newRow("empty file: auto on, today") << QByteArray() << true << "" << 0 << false << "" << false;
-    QTest::newRow("gbk user name") << QByteArray("1\r\n\xD5\xC5\xC8\xFD\r\n5\r\n") << true << QStringLiteral("张三") << 5
-                                   << false << "" << false;
+    QTest::newRow("gbk user name") << QByteArray("1\r\n\xD5\xC5\xC8\xFD\r\n5\r\n") << true << QStringLiteral("张三")
+                                   << 5 << false << "" << false;
     QTest::newRow("level kept as typed") << QByteArray("0\r\nadmin\r\n3\r\n1\r\n12abc\r\n0\r\n") << false << "admin"
                                          << 3 << true << "12abc" << false;
 }
@@ -153,7 +153,9 @@ void TestConfig::oddFilesReadWithoutCrash_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("autoLogin");
     QTest::addColumn<int>("range");
-    QTest::newRow("utf-8 bom before 0 is not 0") << QByteArray("\xEF\xBB\xBF" "0\r\nadmin\r\n3\r\n") << true << 3;
+    QTest::newRow("utf-8 bom before 0 is not 0") << QByteArray("\xEF\xBB\xBF"
+                                                               "0\r\nadmin\r\n3\r\n")
+                                                 << true << 3;
     QTest::newRow("binary") << QByteArray("\x00\x01\x02\xFF\xFE\n\x00\n\x80\x81", 12) << true << 0;
     QTest::newRow("huge line") << (QByteArray(4 * 1024 * 1024, 'x') + "\n0\n2\n") << true << 2;
     QTest::newRow("only line ends") << QByteArray("\n\n\n\n\n\n\n\n") << true << 0;

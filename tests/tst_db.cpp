@@ -15,36 +15,36 @@
 
 namespace
 {
-    QList<QStringList> rowsOf(const QSqlDatabase& db, const ListQuery& statement)
-    {
-        QSqlQuery query;
-        if (!runQuery(db, statement, &query)) {
-            return {{QStringLiteral("ERROR")}};
-        }
-        QList<QStringList> rows;
-        while (query.next()) {
-            QStringList row;
-            for (int i = 0; i < query.record().count(); ++i) {
-                const QVariant v = query.value(i);
-                row.append(v.isNull() ? QStringLiteral("NULL")
-                           : v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'f', 2)
-                                                             : v.toString());
-            }
-            rows.append(row);
-        }
-        return rows;
+QList<QStringList> rowsOf(const QSqlDatabase& db, const ListQuery& statement)
+{
+    QSqlQuery query;
+    if (!runQuery(db, statement, &query)) {
+        return {{QStringLiteral("ERROR")}};
     }
-
-    QStringList columnsOf(const QSqlDatabase& db, const QString& table)
-    {
-        QSqlQuery query(db);
-        query.exec(QStringLiteral("select * from \"%1\" limit 0").arg(table));
-        QStringList names;
+    QList<QStringList> rows;
+    while (query.next()) {
+        QStringList row;
         for (int i = 0; i < query.record().count(); ++i) {
-            names.append(query.record().fieldName(i));
+            const QVariant v = query.value(i);
+            row.append(v.isNull()                        ? QStringLiteral("NULL")
+                       : v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'f', 2)
+                                                         : v.toString());
         }
-        return names;
+        rows.append(row);
     }
+    return rows;
+}
+
+QStringList columnsOf(const QSqlDatabase& db, const QString& table)
+{
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("select * from \"%1\" limit 0").arg(table));
+    QStringList names;
+    for (int i = 0; i < query.record().count(); ++i) {
+        names.append(query.record().fieldName(i));
+    }
+    return names;
+}
 } // namespace
 
 class TestDb : public QObject
@@ -75,12 +75,23 @@ void TestDb::schemaColumnsInOrder()
     BookConnection connection;
     QVERIFY(OpenBookDatabase(&connection));
     const QSqlDatabase db = connection.database();
-    const QStringList records = {"id", "date", "name", "number", "money", "paid", "person", "remark", "user", "standby"};
+    const QStringList records
+        = {"id", "date", "name", "number", "money", "paid", "person", "remark", "user", "standby"};
     QCOMPARE(columnsOf(db, QStringLiteral("BUY_IN")), records);
     QCOMPARE(columnsOf(db, QStringLiteral("SALE_OUT")), records);
     QCOMPARE(columnsOf(db, QStringLiteral("ADDRESS")),
-             QStringList({"id", "items", "name", "sex", "company", "mobilephone", "telephone", "QQ", "E_mail",
-                          "address", "other", "remark"}));
+             QStringList({"id",
+                          "items",
+                          "name",
+                          "sex",
+                          "company",
+                          "mobilephone",
+                          "telephone",
+                          "QQ",
+                          "E_mail",
+                          "address",
+                          "other",
+                          "remark"}));
     for (const char* table : {"ADDRESS_ITEMS", "GOODS_ITEMS", "REMARK_ITEMS"}) {
         QCOMPARE(columnsOf(db, QString::fromLatin1(table)), QStringList({"items"}));
     }
@@ -95,8 +106,9 @@ void TestDb::templateHoldsOnlyAdmin()
         const int expected = table == QLatin1String("USER") ? 1 : 0;
         QCOMPARE(fixture.scalar(QStringLiteral("select count(*) from \"%1\"").arg(table)).toInt(), expected);
     }
-    QCOMPARE(fixture.scalar(QStringLiteral("select userName || '|' || power || '|' || code || '|' || typeof(code) "
-                                           "from \"USER\""))
+    QCOMPARE(fixture
+                 .scalar(QStringLiteral("select userName || '|' || power || '|' || code || '|' || typeof(code) "
+                                        "from \"USER\""))
                  .toString(),
              QStringLiteral("admin|管理员||text"));
     // The template is never overwritten.

@@ -23,55 +23,54 @@
 
 namespace
 {
-    const QColor kRed(255, 0, 0);
-    const QColor kGreen(0, 150, 0);
-    const QColor kBlack(0, 0, 0);
+const QColor kRed(255, 0, 0);
+const QColor kGreen(0, 150, 0);
+const QColor kBlack(0, 0, 0);
 
-    // A book with the three roles and a few records around "now" = 2026-03-15 14:30.
-    struct Shop
+// A book with the three roles and a few records around "now" = 2026-03-15 14:30.
+struct Shop {
+    Shop()
     {
-        Shop()
-        {
-            Clock::setNowForTesting(QDateTime(QDate(2026, 3, 15), QTime(14, 30)));
-            fixture.addUser(QStringLiteral("张三"), Role::Normal, QStringLiteral("zs"));
-            fixture.addUser(QStringLiteral("李四"), Role::Salesperson, QString());
-            fixture.addUser(QStringLiteral("boss"), Role::Admin, QStringLiteral("密码"));
-        }
-        std::unique_ptr<CLedgerDlg> open()
-        {
-            auto window = std::make_unique<CLedgerDlg>();
-            window->resize(1400, 900);
-            window->show();
-            return window;
-        }
-        LedgerFixture fixture;
-    };
-
-    void login(CLedgerDlg& window, const QString& user, const QString& password, bool remember = false)
-    {
-        window.m_userCombo->setCurrentIndex(window.m_userCombo->findText(user));
-        window.m_passwordEdit->setText(password);
-        window.m_rememberCheck->setChecked(remember);
-        QTest::mouseClick(window.m_loginButton, Qt::LeftButton);
+        Clock::setNowForTesting(QDateTime(QDate(2026, 3, 15), QTime(14, 30)));
+        fixture.addUser(QStringLiteral("张三"), Role::Normal, QStringLiteral("zs"));
+        fixture.addUser(QStringLiteral("李四"), Role::Salesperson, QString());
+        fixture.addUser(QStringLiteral("boss"), Role::Admin, QStringLiteral("密码"));
     }
-
-    QStringList columnTitles(const CRecordListCtrl* list)
+    std::unique_ptr<CLedgerDlg> open()
     {
-        QStringList titles;
-        for (int i = 0; i < list->model()->columnCount(); ++i) {
-            titles.append(list->model()->headerData(i, Qt::Horizontal).toString());
-        }
-        return titles;
+        auto window = std::make_unique<CLedgerDlg>();
+        window->resize(1400, 900);
+        window->show();
+        return window;
     }
+    LedgerFixture fixture;
+};
 
-    QStringList rowTexts(const CRecordListCtrl* list, int row)
-    {
-        QStringList texts;
-        for (int i = 0; i < list->model()->columnCount(); ++i) {
-            texts.append(list->GetItemText(row, i));
-        }
-        return texts;
+void login(CLedgerDlg& window, const QString& user, const QString& password, bool remember = false)
+{
+    window.m_userCombo->setCurrentIndex(window.m_userCombo->findText(user));
+    window.m_passwordEdit->setText(password);
+    window.m_rememberCheck->setChecked(remember);
+    QTest::mouseClick(window.m_loginButton, Qt::LeftButton);
+}
+
+QStringList columnTitles(const CRecordListCtrl* list)
+{
+    QStringList titles;
+    for (int i = 0; i < list->model()->columnCount(); ++i) {
+        titles.append(list->model()->headerData(i, Qt::Horizontal).toString());
     }
+    return titles;
+}
+
+QStringList rowTexts(const CRecordListCtrl* list, int row)
+{
+    QStringList texts;
+    for (int i = 0; i < list->model()->columnCount(); ++i) {
+        texts.append(list->GetItemText(row, i));
+    }
+    return texts;
+}
 } // namespace
 
 class TestMainWindow : public QObject
@@ -131,12 +130,18 @@ void TestMainWindow::loginChecksPassword_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("admin, empty") << "admin" << "" << true;
-    QTest::newRow("admin, typed") << "admin" << "x" << false;
-    QTest::newRow("zhang right") << "张三" << "zs" << true;
-    QTest::newRow("zhang wrong") << "张三" << "ZS" << false;
-    QTest::newRow("zhang empty") << "张三" << "" << false;
-    QTest::newRow("boss chinese password") << "boss" << "密码" << true;
+    QTest::newRow("admin, empty") << "admin"
+                                  << "" << true;
+    QTest::newRow("admin, typed") << "admin"
+                                  << "x" << false;
+    QTest::newRow("zhang right") << "张三"
+                                 << "zs" << true;
+    QTest::newRow("zhang wrong") << "张三"
+                                 << "ZS" << false;
+    QTest::newRow("zhang empty") << "张三"
+                                 << "" << false;
+    QTest::newRow("boss chinese password") << "boss"
+                                           << "密码" << true;
 }
 
 void TestMainWindow::loginChecksPassword()
@@ -173,9 +178,12 @@ void TestMainWindow::roleMenus_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("admin");
-    QTest::newRow("管理员") << "admin" << "" << true;
-    QTest::newRow("普通用户") << "张三" << "zs" << false;
-    QTest::newRow("销售员") << "李四" << "" << false;
+    QTest::newRow("管理员") << "admin"
+                            << "" << true;
+    QTest::newRow("普通用户") << "张三"
+                              << "zs" << false;
+    QTest::newRow("销售员") << "李四"
+                            << "" << false;
 }
 
 void TestMainWindow::roleMenus()
@@ -215,7 +223,8 @@ void TestMainWindow::plainTextPasswordBecomesHash()
     auto window = shop.open();
     login(*window, QStringLiteral("张三"), QStringLiteral("old"));
     QVERIFY(window->m_bLoggedIn);
-    const QString stored = shop.fixture.scalar(QStringLiteral("select code from \"USER\" where userName = '张三'")).toString();
+    const QString stored
+        = shop.fixture.scalar(QStringLiteral("select code from \"USER\" where userName = '张三'")).toString();
     QVERIFY(PasswordHash::isHash(stored));
     QVERIFY(PasswordHash::matches(stored, QStringLiteral("old")));
 }
@@ -274,14 +283,22 @@ void TestMainWindow::modulePermissions_data()
     QTest::addColumn<QString>("refusal");
     const QString none;
     const QString noRight = QStringLiteral("没有权限，请与管理员联系！");
-    QTest::newRow("销售员 purchases") << "李四" << "" << int(ModulePurchases) << noRight;
-    QTest::newRow("销售员 sales") << "李四" << "" << int(ModuleSales) << none;
-    QTest::newRow("销售员 stock") << "李四" << "" << int(ModuleStock) << none;
-    QTest::newRow("销售员 profit") << "李四" << "" << int(ModuleProfit) << noRight;
-    QTest::newRow("销售员 contacts") << "李四" << "" << int(ModuleContacts) << noRight;
-    QTest::newRow("普通用户 profit") << "张三" << "zs" << int(ModuleProfit) << none;
-    QTest::newRow("admin contacts") << "admin" << "" << int(ModuleContacts) << none;
-    QTest::newRow("logged out") << "" << "" << int(ModuleStock) << QStringLiteral("请先登录帐本!");
+    QTest::newRow("销售员 purchases") << "李四"
+                                      << "" << int(ModulePurchases) << noRight;
+    QTest::newRow("销售员 sales") << "李四"
+                                  << "" << int(ModuleSales) << none;
+    QTest::newRow("销售员 stock") << "李四"
+                                  << "" << int(ModuleStock) << none;
+    QTest::newRow("销售员 profit") << "李四"
+                                   << "" << int(ModuleProfit) << noRight;
+    QTest::newRow("销售员 contacts") << "李四"
+                                     << "" << int(ModuleContacts) << noRight;
+    QTest::newRow("普通用户 profit") << "张三"
+                                     << "zs" << int(ModuleProfit) << none;
+    QTest::newRow("admin contacts") << "admin"
+                                    << "" << int(ModuleContacts) << none;
+    QTest::newRow("logged out") << ""
+                                << "" << int(ModuleStock) << QStringLiteral("请先登录帐本!");
 }
 
 void TestMainWindow::modulePermissions()
@@ -341,10 +358,34 @@ void TestMainWindow::purchaseListRowsColoursAndSummary()
 {
     Shop shop;
     shop.fixture.writeSetIni({"0", "admin", "5", "0", "0", "0"});
-    shop.fixture.addRecord(true, QStringLiteral("2026-03-01 08:05:09"), QStringLiteral("可乐"), 10, 25, QStringLiteral("已付"), QStringLiteral("2.5"));
-    shop.fixture.addRecord(true, QStringLiteral("2026-03-02 09:00:00"), QStringLiteral("雪碧"), -3, -7.5, QStringLiteral("未付"), QStringLiteral("2.5"));
-    shop.fixture.addRecord(true, QStringLiteral("2026-03-03 10:00:00"), QStringLiteral("芬达"), -2, -6, QStringLiteral("已付"), QStringLiteral("3"));
-    shop.fixture.addRecord(true, QStringLiteral("2026-03-04 11:00:00"), QStringLiteral("可乐"), 4, 10, QStringLiteral("未付"), QStringLiteral("2.5"));
+    shop.fixture.addRecord(true,
+                           QStringLiteral("2026-03-01 08:05:09"),
+                           QStringLiteral("可乐"),
+                           10,
+                           25,
+                           QStringLiteral("已付"),
+                           QStringLiteral("2.5"));
+    shop.fixture.addRecord(true,
+                           QStringLiteral("2026-03-02 09:00:00"),
+                           QStringLiteral("雪碧"),
+                           -3,
+                           -7.5,
+                           QStringLiteral("未付"),
+                           QStringLiteral("2.5"));
+    shop.fixture.addRecord(true,
+                           QStringLiteral("2026-03-03 10:00:00"),
+                           QStringLiteral("芬达"),
+                           -2,
+                           -6,
+                           QStringLiteral("已付"),
+                           QStringLiteral("3"));
+    shop.fixture.addRecord(true,
+                           QStringLiteral("2026-03-04 11:00:00"),
+                           QStringLiteral("可乐"),
+                           4,
+                           10,
+                           QStringLiteral("未付"),
+                           QStringLiteral("2.5"));
     auto window = shop.open();
     login(*window, QStringLiteral("admin"), QString());
     window->ShowPurchases();
@@ -352,27 +393,40 @@ void TestMainWindow::purchaseListRowsColoursAndSummary()
     QAbstractItemModelTester tester(list->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 
     QCOMPARE(columnTitles(list),
-             QStringList({"序号", "进货日期", "商品名称", "数量", "单价", "总金额(元)", "付否", "联系人", "备注",
-                          "记录人", "记录编号"}));
+             QStringList({"序号",
+                          "进货日期",
+                          "商品名称",
+                          "数量",
+                          "单价",
+                          "总金额(元)",
+                          "付否",
+                          "联系人",
+                          "备注",
+                          "记录人",
+                          "记录编号"}));
     // 152 pixels, or wider where the font needs it to show a whole date-time.
     QVERIFY(list->columnWidth(1) >= 152);
     QVERIFY(list->columnWidth(1) > list->fontMetrics().horizontalAdvance(QStringLiteral("2026年12月31日 23:59:59")));
     QVERIFY(qAbs(list->columnWidth(0) * 152.0 / list->columnWidth(1) - 43) < 1.5);
-    QCOMPARE(list->model()->headerData(3, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
+    QCOMPARE(list->model()->headerData(3, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>()
+                 & Qt::AlignRight,
              Qt::AlignRight);
     QCOMPARE(list->GetItemCount(), 4);
-    QCOMPARE(rowTexts(list, 0),
-             QStringList({"1", "2026年3月1日 08:05:09", "可乐", "10.00", "2.50", "25.00", "已付", "", "", "admin", "1"}));
+    QCOMPARE(
+        rowTexts(list, 0),
+        QStringList({"1", "2026年3月1日 08:05:09", "可乐", "10.00", "2.50", "25.00", "已付", "", "", "admin", "1"}));
     QCOMPARE(list->ItemColor(0), kBlack);
-    QCOMPARE(list->ItemColor(1), kRed);   // unpaid wins over the negative quantity
+    QCOMPARE(list->ItemColor(1), kRed); // unpaid wins over the negative quantity
     QCOMPARE(list->ItemColor(2), kGreen); // negative quantity, paid
     QCOMPARE(list->ItemColor(3), kRed);
     QCOMPARE(list->GetItemData(3), 3);
     QCOMPARE(list->rowHeight(0), 18);
-    QCOMPARE(list->model()->data(list->model()->index(0, 0), Qt::BackgroundRole).value<QColor>(), QColor(220, 220, 255));
+    QCOMPARE(list->model()->data(list->model()->index(0, 0), Qt::BackgroundRole).value<QColor>(),
+             QColor(220, 220, 255));
     QCOMPARE(list->model()->data(list->model()->index(1, 0), Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
 
-    const QString expected = QStringLiteral(" 商品:所有  进货总量:9.00  进货总额:21.50  未付额:2.50  汇总范围:所有记录，共4条记录");
+    const QString expected
+        = QStringLiteral(" 商品:所有  进货总量:9.00  进货总额:21.50  未付额:2.50  汇总范围:所有记录，共4条记录");
     QCOMPARE(window->m_strSummary, expected);
     QCOMPARE(window->m_summaryLabel->text(), expected);
     window->SumPurchaseList();
@@ -383,15 +437,17 @@ void TestMainWindow::purchaseListRowsColoursAndSummary()
 void TestMainWindow::displayRangeChangeRefillsAndSaves()
 {
     Shop shop;
-    shop.fixture.addRecord(false, QStringLiteral("2026-02-10 08:00:00"), QStringLiteral("上月"), 1, 10, QStringLiteral("未付"));
+    shop.fixture.addRecord(
+        false, QStringLiteral("2026-02-10 08:00:00"), QStringLiteral("上月"), 1, 10, QStringLiteral("未付"));
     shop.fixture.addRecord(false, QStringLiteral("2026-03-15 08:00:00"), QStringLiteral("今天"), 1, 10);
     shop.fixture.addRecord(false, QStringLiteral("2026-03-14 08:00:00"), QStringLiteral("昨天"), 1, 10);
     auto window = shop.open();
     login(*window, QStringLiteral("李四"), QString());
     // The stored range is 上个月记录: only February's sale; three unpaid-mixed rows give the sale summary.
     QCOMPARE(window->m_recordList->GetItemCount(), 1);
-    QCOMPARE(window->m_strSummary,
-             QStringLiteral(" 商品:所有  销售总量:1.00  销售总额:10.00  未付金额:10.00  汇总范围:上个月记录，共1条记录"));
+    QCOMPARE(
+        window->m_strSummary,
+        QStringLiteral(" 商品:所有  销售总量:1.00  销售总额:10.00  未付金额:10.00  汇总范围:上个月记录，共1条记录"));
 
     window->m_rangeCombo->setCurrentIndex(RangeToday);
     emit window->m_rangeCombo->activated(RangeToday);
@@ -425,10 +481,13 @@ void TestMainWindow::stockSummaries()
     window->ShowStock();
     QCOMPARE(columnTitles(window->m_stockList),
              QStringList({"序号", "商品名称", "进货数量", "销售数量", "库存余量", "库存金额(元)", "日期"}));
-    QCOMPARE(rowTexts(window->m_stockList, 0), QStringList({"1", "可乐", "10.00", "4.00", "6.00", "15.00", "不指定日期"}));
-    QCOMPARE(rowTexts(window->m_stockList, 1), QStringList({"2", "雪碧", "5.00", "0.00", "5.00", "10.00", "不指定日期"}));
-    QCOMPARE(window->m_strStockSummary,
-             QStringLiteral(" 进货总量:15.00  销售总量:4.00  库存总余量:11.00  库存总金额:25.00 (不指定日期，共2条记录)"));
+    QCOMPARE(rowTexts(window->m_stockList, 0),
+             QStringList({"1", "可乐", "10.00", "4.00", "6.00", "15.00", "不指定日期"}));
+    QCOMPARE(rowTexts(window->m_stockList, 1),
+             QStringList({"2", "雪碧", "5.00", "0.00", "5.00", "10.00", "不指定日期"}));
+    QCOMPARE(
+        window->m_strStockSummary,
+        QStringLiteral(" 进货总量:15.00  销售总量:4.00  库存总余量:11.00  库存总金额:25.00 (不指定日期，共2条记录)"));
 
     // A dated query's range text stands in the rows and the summary.
     AppState::instance().m_bQueryDated = true;
@@ -456,27 +515,38 @@ void TestMainWindow::profitList()
     login(*window, QStringLiteral("admin"), QString());
     window->ShowProfit();
     QCOMPARE(columnTitles(window->m_recordList),
-             QStringList({"序号", "商品名称", "平均成本 (元)", "销售数量", "销售金额 (元)", "成本金额 (元)", "盈利金额 (元)", "日期"}));
+             QStringList({"序号",
+                          "商品名称",
+                          "平均成本 (元)",
+                          "销售数量",
+                          "销售金额 (元)",
+                          "成本金额 (元)",
+                          "盈利金额 (元)",
+                          "日期"}));
     QCOMPARE(window->m_recordList->GetItemCount(), 1);
     QCOMPARE(rowTexts(window->m_recordList, 0),
              QStringList({"1", "可乐", "2.50", "4.00", "16.00", "10.00", "6.00", "不指定日期"}));
     QCOMPARE(window->m_strSummary,
-             QStringLiteral(" 销售总额:16.00  成本总额:10.00  盈利总额:6.00 (不指定日期，共1条记录)　　[右键可查看每项详细记录]"));
+             QStringLiteral(
+                 " 销售总额:16.00  成本总额:10.00  盈利总额:6.00 (不指定日期，共1条记录)　　[右键可查看每项详细记录]"));
     QVERIFY(!window->m_rangeCombo->isEnabled());
 }
 
 void TestMainWindow::contactsList()
 {
     Shop shop;
-    shop.fixture.exec(QStringLiteral("insert into ADDRESS (items, name, sex, company, mobilephone, telephone, QQ, E_mail, "
-                                     "address, other, remark) values ('供应商', '王五', '男', '饮料批发', '139', '010', "
-                                     "'123', 'w@x.cn', '北京', '', '周一送货')"));
+    shop.fixture.exec(
+        QStringLiteral("insert into ADDRESS (items, name, sex, company, mobilephone, telephone, QQ, E_mail, "
+                       "address, other, remark) values ('供应商', '王五', '男', '饮料批发', '139', '010', "
+                       "'123', 'w@x.cn', '北京', '', '周一送货')"));
     auto window = shop.open();
     login(*window, QStringLiteral("admin"), QString());
     window->ShowContacts();
     QCOMPARE(window->m_recordList->GetItemCount(), 1);
-    QCOMPARE(rowTexts(window->m_recordList, 0),
-             QStringList({"1", "供应商", "王五", "男", "饮料批发", "139", "010", "123", "w@x.cn", "北京", "", "周一送货", "1"}));
+    QCOMPARE(
+        rowTexts(window->m_recordList, 0),
+        QStringList(
+            {"1", "供应商", "王五", "男", "饮料批发", "139", "010", "123", "w@x.cn", "北京", "", "周一送货", "1"}));
     QVERIFY(window->m_recordList->isColumnHidden(12));
     QVERIFY(!window->m_summaryLabel->isVisible());
     QCOMPARE(window->m_recordList->height(), window->m_client->height() - 180);
@@ -535,7 +605,8 @@ void TestMainWindow::changeUserAsksAndReturnsToPanel()
     QCOMPARE(window->m_userCombo->currentText(), QStringLiteral("张三"));
     QCOMPARE(window->m_positionLabel->text(), QStringLiteral("当前位置：库存统计"));
     QCOMPARE(window->windowTitle(), QStringLiteral("Korvane店铺帐本V3.0.0  ——  帐本:mervalo"));
-    for (int command : {CLedgerDlg::CmdPurchases, CLedgerDlg::CmdChart, CLedgerDlg::CmdNewBook, CLedgerDlg::CmdChangeUser}) {
+    for (int command :
+         {CLedgerDlg::CmdPurchases, CLedgerDlg::CmdChart, CLedgerDlg::CmdNewBook, CLedgerDlg::CmdChangeUser}) {
         QVERIFY(!window->action(command)->isEnabled());
     }
     QVERIFY(window->m_rangeCombo->isEnabled());
@@ -578,11 +649,16 @@ void TestMainWindow::sortingPurchaseList()
     Shop shop;
     shop.fixture.writeSetIni({"0", "admin", "5", "0", "0", "0"});
     // Rows 1..5 by date; 数量 of the second row is 12.50, so the column sorts as decimals.
-    shop.fixture.addRecord(true, QStringLiteral("2026-03-01 08:00:00"), QStringLiteral("可乐"), 9, 9, QStringLiteral("已付"));
-    shop.fixture.addRecord(true, QStringLiteral("2026-03-02 08:00:00"), QStringLiteral("雪碧"), 12.5, 10, QStringLiteral("未付"));
-    shop.fixture.addRecord(true, QStringLiteral("2026-03-02 07:00:00"), QStringLiteral("矿泉水"), -2, -4, QStringLiteral("已付"));
-    shop.fixture.addRecord(true, QStringLiteral("2026-03-05 08:00:00"), QStringLiteral("啤酒"), 10, 30, QStringLiteral("已付"));
-    shop.fixture.addRecord(true, QStringLiteral("2026-02-05 08:00:00"), QStringLiteral("薯片"), 100, 30, QStringLiteral("未付"));
+    shop.fixture.addRecord(
+        true, QStringLiteral("2026-03-01 08:00:00"), QStringLiteral("可乐"), 9, 9, QStringLiteral("已付"));
+    shop.fixture.addRecord(
+        true, QStringLiteral("2026-03-02 08:00:00"), QStringLiteral("雪碧"), 12.5, 10, QStringLiteral("未付"));
+    shop.fixture.addRecord(
+        true, QStringLiteral("2026-03-02 07:00:00"), QStringLiteral("矿泉水"), -2, -4, QStringLiteral("已付"));
+    shop.fixture.addRecord(
+        true, QStringLiteral("2026-03-05 08:00:00"), QStringLiteral("啤酒"), 10, 30, QStringLiteral("已付"));
+    shop.fixture.addRecord(
+        true, QStringLiteral("2026-02-05 08:00:00"), QStringLiteral("薯片"), 100, 30, QStringLiteral("未付"));
     auto window = shop.open();
     login(*window, QStringLiteral("admin"), QString());
     window->ShowPurchases();
@@ -605,7 +681,9 @@ void TestMainWindow::sortingPurchaseList()
     };
 
     // 数量: a new column sorts descending first, then ascending; 9.00 before 10.00 ascending.
-    QTest::mouseClick(list->horizontalHeader()->viewport(), Qt::LeftButton, {},
+    QTest::mouseClick(list->horizontalHeader()->viewport(),
+                      Qt::LeftButton,
+                      {},
                       QPoint(list->horizontalHeader()->sectionViewportPosition(3) + 5, 5));
     QCOMPARE(column(3), QStringList({"100.00", "12.50", "10.00", "9.00", "-2.00"}));
     colourCheck();

@@ -4,8 +4,7 @@
 
 #include <QString>
 
-enum ModuleKind
-{
+enum ModuleKind {
     ModuleNone = 0,
     ModulePurchases = 1,
     ModuleSales = 2,
@@ -39,7 +38,7 @@ public:
 // The three roles, compared as exact text.
 namespace Role
 {
-    inline const QString Admin = QStringLiteral("管理员");
-    inline const QString Normal = QStringLiteral("普通用户");
-    inline const QString Salesperson = QStringLiteral("销售员");
+inline const QString Admin = QStringLiteral("管理员");
+inline const QString Normal = QStringLiteral("普通用户");
+inline const QString Salesperson = QStringLiteral("销售员");
 } // namespace Role

@@ -4,23 +4,23 @@
 
 namespace BookSetting
 {
-    QString fileName()
-    {
-        return QStringLiteral("DatabaseSet.ini");
-    }
+QString fileName()
+{
+    return QStringLiteral("DatabaseSet.ini");
+}
 
-    bool readCurrentBook(QString* bookName)
-    {
-        QList<QByteArray> lines;
-        if (!GbkText::readLineFile(fileName(), &lines)) {
-            return false;
-        }
-        *bookName = lines.isEmpty() ? QString() : GbkText::decode(lines.first());
-        return true;
+bool readCurrentBook(QString* bookName)
+{
+    QList<QByteArray> lines;
+    if (!GbkText::readLineFile(fileName(), &lines)) {
+        return false;
     }
+    *bookName = lines.isEmpty() ? QString() : GbkText::decode(lines.first());
+    return true;
+}
 
-    bool writeCurrentBook(const QString& bookName)
-    {
-        return GbkText::writeLineFile(fileName(), {GbkText::encode(bookName)});
-    }
+bool writeCurrentBook(const QString& bookName)
+{
+    return GbkText::writeLineFile(fileName(), {GbkText::encode(bookName)});
+}
 } // namespace BookSetting

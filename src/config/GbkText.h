@@ -9,18 +9,18 @@
 // rest (an emoji in a remark), so nothing is lost on the way out.
 namespace GbkText
 {
-    QByteArray encode(const QString& text);
-    QString decode(const QByteArray& bytes);
+QByteArray encode(const QString& text);
+QString decode(const QByteArray& bytes);
 
-    // Splits file content into lines the way a text-mode reader does: a line ends at LF, and a CR
-    // right before that LF belongs to the line end. The last line needs no line end.
-    QList<QByteArray> splitLines(const QByteArray& content);
+// Splits file content into lines the way a text-mode reader does: a line ends at LF, and a CR
+// right before that LF belongs to the line end. The last line needs no line end.
+QList<QByteArray> splitLines(const QByteArray& content);
 
-    // Joins lines, each followed by CR LF.
-    QByteArray joinLines(const QList<QByteArray>& lines);
+// Joins lines, each followed by CR LF.
+QByteArray joinLines(const QList<QByteArray>& lines);
 
-    // Reads the file's lines as raw bytes; false when the file cannot be opened.
-    bool readLineFile(const QString& path, QList<QByteArray>* lines);
-    // Replaces the file with these lines; false when it cannot be written.
-    bool writeLineFile(const QString& path, const QList<QByteArray>& lines);
+// Reads the file's lines as raw bytes; false when the file cannot be opened.
+bool readLineFile(const QString& path, QList<QByteArray>* lines);
+// Replaces the file with these lines; false when it cannot be written.
+bool writeLineFile(const QString& path, const QList<QByteArray>& lines);
 } // namespace GbkText

@@ -7,18 +7,18 @@
 
 namespace
 {
-    // Only the first characters can belong to a leading number; the rest need not be converted.
-    QByteArray leadingLatin(const QString& text)
-    {
-        QByteArray bytes;
-        const qsizetype n = qMin<qsizetype>(text.size(), 64);
-        bytes.reserve(n);
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = text.at(i).unicode();
-            bytes.append(c < 128 ? char(c) : '\x7f');
-        }
-        return bytes;
+// Only the first characters can belong to a leading number; the rest need not be converted.
+QByteArray leadingLatin(const QString& text)
+{
+    QByteArray bytes;
+    const qsizetype n = qMin<qsizetype>(text.size(), 64);
+    bytes.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        bytes.append(c < 128 ? char(c) : '\x7f');
     }
+    return bytes;
+}
 } // namespace
 
 int leadingInteger(const QString& text)

@@ -7,63 +7,63 @@
 
 namespace
 {
-    QList<QByteArray> sixLines(QList<QByteArray> lines)
-    {
-        while (lines.size() < OptionsFile::LineCount) {
-            lines.append(QByteArray());
-        }
-        lines.resize(OptionsFile::LineCount);
-        return lines;
+QList<QByteArray> sixLines(QList<QByteArray> lines)
+{
+    while (lines.size() < OptionsFile::LineCount) {
+        lines.append(QByteArray());
     }
+    lines.resize(OptionsFile::LineCount);
+    return lines;
+}
 } // namespace
 
 namespace OptionsFile
 {
-    QString fileName()
-    {
-        return QStringLiteral("set.ini");
-    }
+QString fileName()
+{
+    return QStringLiteral("set.ini");
+}
 
-    void ensureExists()
-    {
-        QFile file(fileName());
-        if (file.exists()) {
-            return;
-        }
-        GbkText::writeLineFile(fileName(), {"0", "admin", "3", "0", "0", "0"});
+void ensureExists()
+{
+    QFile file(fileName());
+    if (file.exists()) {
+        return;
     }
+    GbkText::writeLineFile(fileName(), {"0", "admin", "3", "0", "0", "0"});
+}
 
-    Options parse(const QList<QByteArray>& rawLines)
-    {
-        const QList<QByteArray> lines = sixLines(rawLines);
-        Options options;
-        options.autoLogin = lines.at(0) != "0";
-        options.lastUserName = GbkText::decode(lines.at(1));
-        options.displayRange = leadingInteger(GbkText::decode(lines.at(2)));
-        if (options.displayRange < 0 || options.displayRange > 5) {
-            options.displayRange = 5;
-        }
-        options.stockAlarm = leadingInteger(GbkText::decode(lines.at(3))) != 0;
-        options.alarmLevel = GbkText::decode(lines.at(4));
-        options.hideZeroStock = leadingInteger(GbkText::decode(lines.at(5))) == 1;
-        return options;
+Options parse(const QList<QByteArray>& rawLines)
+{
+    const QList<QByteArray> lines = sixLines(rawLines);
+    Options options;
+    options.autoLogin = lines.at(0) != "0";
+    options.lastUserName = GbkText::decode(lines.at(1));
+    options.displayRange = leadingInteger(GbkText::decode(lines.at(2)));
+    if (options.displayRange < 0 || options.displayRange > 5) {
+        options.displayRange = 5;
     }
+    options.stockAlarm = leadingInteger(GbkText::decode(lines.at(3))) != 0;
+    options.alarmLevel = GbkText::decode(lines.at(4));
+    options.hideZeroStock = leadingInteger(GbkText::decode(lines.at(5))) == 1;
+    return options;
+}
 
-    Options read()
-    {
-        QList<QByteArray> lines;
-        GbkText::readLineFile(fileName(), &lines);
-        return parse(lines);
-    }
+Options read()
+{
+    QList<QByteArray> lines;
+    GbkText::readLineFile(fileName(), &lines);
+    return parse(lines);
+}
 
-    bool RewriteOptions(int lineNumber, const QString& text)
-    {
-        QList<QByteArray> lines;
-        GbkText::readLineFile(fileName(), &lines);
-        lines = sixLines(lines);
-        if (lineNumber >= 1 && lineNumber <= LineCount) {
-            lines[lineNumber - 1] = GbkText::encode(text);
-        }
-        return GbkText::writeLineFile(fileName(), lines);
+bool RewriteOptions(int lineNumber, const QString& text)
+{
+    QList<QByteArray> lines;
+    GbkText::readLineFile(fileName(), &lines);
+    lines = sixLines(lines);
+    if (lineNumber >= 1 && lineNumber <= LineCount) {
+        lines[lineNumber - 1] = GbkText::encode(text);
     }
+    return GbkText::writeLineFile(fileName(), lines);
+}
 } // namespace OptionsFile

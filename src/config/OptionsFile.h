@@ -5,38 +5,36 @@
 #include <QString>
 
 // set.ini: six lines of options of this installation and the last user.
-struct Options
-{
-    bool autoLogin = false;        // line 1: anything but "0" means on
-    QString lastUserName;          // line 2
-    int displayRange = 3;          // line 3: leading integer; outside 0..5 becomes 5
-    bool stockAlarm = false;       // line 4: any nonzero leading integer
-    QString alarmLevel;            // line 5: kept as typed
-    bool hideZeroStock = false;    // line 6: exactly 1
+struct Options {
+    bool autoLogin = false; // line 1: anything but "0" means on
+    QString lastUserName; // line 2
+    int displayRange = 3; // line 3: leading integer; outside 0..5 becomes 5
+    bool stockAlarm = false; // line 4: any nonzero leading integer
+    QString alarmLevel; // line 5: kept as typed
+    bool hideZeroStock = false; // line 6: exactly 1
 };
 
 namespace OptionsFile
 {
-    constexpr int LineCount = 6;
-    enum Line
-    {
-        AutoLoginLine = 1,
-        UserNameLine = 2,
-        DisplayRangeLine = 3,
-        StockAlarmLine = 4,
-        AlarmLevelLine = 5,
-        HideZeroStockLine = 6,
-    };
+constexpr int LineCount = 6;
+enum Line {
+    AutoLoginLine = 1,
+    UserNameLine = 2,
+    DisplayRangeLine = 3,
+    StockAlarmLine = 4,
+    AlarmLevelLine = 5,
+    HideZeroStockLine = 6,
+};
 
-    QString fileName(); // "set.ini" in the working directory
+QString fileName(); // "set.ini" in the working directory
 
-    // Creates set.ini with the six default lines when it does not exist yet.
-    void ensureExists();
+// Creates set.ini with the six default lines when it does not exist yet.
+void ensureExists();
 
-    // Interprets six raw lines (missing lines count as empty).
-    Options parse(const QList<QByteArray>& lines);
-    // Reads set.ini; a missing file reads as six empty lines.
-    Options read();
-    // Rewrites all six lines, the other five byte for byte as read, with line `lineNumber` replaced.
-    bool RewriteOptions(int lineNumber, const QString& text);
+// Interprets six raw lines (missing lines count as empty).
+Options parse(const QList<QByteArray>& lines);
+// Reads set.ini; a missing file reads as six empty lines.
+Options read();
+// Rewrites all six lines, the other five byte for byte as read, with line `lineNumber` replaced.
+bool RewriteOptions(int lineNumber, const QString& text);
 } // namespace OptionsFile

@@ -4,28 +4,27 @@
 
 namespace
 {
-    struct TestState
-    {
-        bool on = false;
-        QList<QString> names;
-        QList<FileDialog::Asked> asked;
-    };
+struct TestState {
+    bool on = false;
+    QList<QString> names;
+    QList<FileDialog::Asked> asked;
+};
 
-    TestState& testState()
-    {
-        static TestState state;
-        return state;
-    }
+TestState& testState()
+{
+    static TestState state;
+    return state;
+}
 
-    QString answerForTest(const FileDialog::Asked& asked)
-    {
-        testState().asked.append(asked);
-        return testState().names.isEmpty() ? QString() : testState().names.takeFirst();
-    }
+QString answerForTest(const FileDialog::Asked& asked)
+{
+    testState().asked.append(asked);
+    return testState().names.isEmpty() ? QString() : testState().names.takeFirst();
+}
 } // namespace
 
-QString FileDialog::getOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
-                                    const QString& filter)
+QString
+FileDialog::getOpenFileName(QWidget* parent, const QString& caption, const QString& directory, const QString& filter)
 {
     if (testState().on) {
         return answerForTest({false, caption, directory, filter});
@@ -33,8 +32,8 @@ QString FileDialog::getOpenFileName(QWidget* parent, const QString& caption, con
     return QFileDialog::getOpenFileName(parent, caption, directory, filter);
 }
 
-QString FileDialog::getSaveFileName(QWidget* parent, const QString& caption, const QString& suggested,
-                                    const QString& filter)
+QString
+FileDialog::getSaveFileName(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter)
 {
     if (testState().on) {
         return answerForTest({true, caption, suggested, filter});

@@ -10,18 +10,17 @@ class QWidget;
 class FileDialog
 {
 public:
-    struct Asked
-    {
+    struct Asked {
         bool save = false;
         QString caption;
         QString suggested;
         QString filter;
     };
 
-    static QString getOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
-                                   const QString& filter);
-    static QString getSaveFileName(QWidget* parent, const QString& caption, const QString& suggested,
-                                   const QString& filter);
+    static QString
+    getOpenFileName(QWidget* parent, const QString& caption, const QString& directory, const QString& filter);
+    static QString
+    getSaveFileName(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter);
 
     static void enableTestMode(bool on);
     static void setNextFileName(const QString& fileName);

@@ -5,34 +5,33 @@
 
 namespace
 {
-    struct TestState
-    {
-        bool on = false;
-        QList<MessageBox::Button> answers;
-        QList<MessageBox::Shown> shown;
-    };
+struct TestState {
+    bool on = false;
+    QList<MessageBox::Button> answers;
+    QList<MessageBox::Shown> shown;
+};
 
-    TestState& testState()
-    {
-        static TestState state;
-        return state;
-    }
+TestState& testState()
+{
+    static TestState state;
+    return state;
+}
 
-    QMessageBox::Icon toQtIcon(MessageBox::Icon icon)
-    {
-        switch (icon) {
-        case MessageBox::Information:
-            return QMessageBox::Information;
-        case MessageBox::Warning:
-            return QMessageBox::Warning;
-        case MessageBox::Critical:
-            return QMessageBox::Critical;
-        case MessageBox::Question:
-            return QMessageBox::Question;
-        default:
-            return QMessageBox::NoIcon;
-        }
+QMessageBox::Icon toQtIcon(MessageBox::Icon icon)
+{
+    switch (icon) {
+    case MessageBox::Information:
+        return QMessageBox::Information;
+    case MessageBox::Warning:
+        return QMessageBox::Warning;
+    case MessageBox::Critical:
+        return QMessageBox::Critical;
+    case MessageBox::Question:
+        return QMessageBox::Question;
+    default:
+        return QMessageBox::NoIcon;
     }
+}
 } // namespace
 
 QString MessageBox::applicationTitle()
@@ -40,8 +39,12 @@ QString MessageBox::applicationTitle()
     return QStringLiteral("Korvane店铺帐本");
 }
 
-MessageBox::Button MessageBox::show(QWidget* parent, const QString& text, const QString& caption, Icon icon,
-                                    int buttons, Button defaultButton)
+MessageBox::Button MessageBox::show(QWidget* parent,
+                                    const QString& text,
+                                    const QString& caption,
+                                    Icon icon,
+                                    int buttons,
+                                    Button defaultButton)
 {
     if (testState().on) {
         testState().shown.append({text, caption, icon, buttons});
@@ -54,10 +57,9 @@ MessageBox::Button MessageBox::show(QWidget* parent, const QString& text, const 
         return (buttons & Ok) ? Ok : ((buttons & Yes) ? Yes : Cancel);
     }
 
-    QMessageBox box(toQtIcon(icon), caption.isEmpty() ? applicationTitle() : caption, text, QMessageBox::NoButton,
-                    parent);
-    struct Choice
-    {
+    QMessageBox box(
+        toQtIcon(icon), caption.isEmpty() ? applicationTitle() : caption, text, QMessageBox::NoButton, parent);
+    struct Choice {
         Button button;
         const char* label;
         QMessageBox::ButtonRole role;

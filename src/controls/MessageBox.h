@@ -10,16 +10,14 @@ class QWidget;
 class MessageBox
 {
 public:
-    enum Icon
-    {
+    enum Icon {
         NoIcon,
         Information,
         Warning,
         Critical,
         Question,
     };
-    enum Button
-    {
+    enum Button {
         NoButton = 0,
         Ok = 0x1,
         Cancel = 0x2,
@@ -27,8 +25,7 @@ public:
         No = 0x8,
     };
 
-    struct Shown
-    {
+    struct Shown {
         QString text;
         QString caption;
         Icon icon = NoIcon;
@@ -36,8 +33,12 @@ public:
     };
 
     // Shows the message and returns the button pressed. An empty caption shows the program's title.
-    static Button show(QWidget* parent, const QString& text, const QString& caption = QString(),
-                       Icon icon = NoIcon, int buttons = Ok, Button defaultButton = NoButton);
+    static Button show(QWidget* parent,
+                       const QString& text,
+                       const QString& caption = QString(),
+                       Icon icon = NoIcon,
+                       int buttons = Ok,
+                       Button defaultButton = NoButton);
 
     // "注意" with the warning icon, the caption of refusals and warnings.
     static void warning(QWidget* parent, const QString& text, const QString& caption = QStringLiteral("注意"));

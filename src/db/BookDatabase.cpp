@@ -11,16 +11,16 @@
 
 namespace
 {
-    QString dataSourceName(const QString& bookName)
-    {
-        return QStringLiteral("book:") + bookName;
-    }
+QString dataSourceName(const QString& bookName)
+{
+    return QStringLiteral("book:") + bookName;
+}
 
-    QString nextConnectionName()
-    {
-        static QAtomicInt counter;
-        return QStringLiteral("conn:%1").arg(counter.fetchAndAddRelaxed(1));
-    }
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("conn:%1").arg(counter.fetchAndAddRelaxed(1));
+}
 } // namespace
 
 DataSourceResult RegisterBookDataSource(const QString& bookName, bool checkFile)

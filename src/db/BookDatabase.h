@@ -3,11 +3,10 @@
 #include <QSqlDatabase>
 #include <QString>
 
-enum class DataSourceResult
-{
+enum class DataSourceResult {
     Registered,
     BookFileMissing, // the check was asked for and data/<name>.sto does not exist
-    UnsafeName,      // the name would leave data/
+    UnsafeName, // the name would leave data/
 };
 
 // Makes the book named `bookName` reachable under its own name: a Qt SQL connection for

@@ -4,36 +4,36 @@
 
 namespace BookPaths
 {
-    bool isSafeBookName(const QString& name)
-    {
-        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
+bool isSafeBookName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
+        return false;
+    }
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control) {
             return false;
         }
-        for (const QChar c : name) {
-            if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control) {
-                return false;
-            }
-        }
-        return true;
     }
+    return true;
+}
 
-    QString dataDir()
-    {
-        return QStringLiteral("data");
-    }
+QString dataDir()
+{
+    return QStringLiteral("data");
+}
 
-    QString bookFile(const QString& name)
-    {
-        return dataDir() + QLatin1Char('/') + name + QStringLiteral(".sto");
-    }
+QString bookFile(const QString& name)
+{
+    return dataDir() + QLatin1Char('/') + name + QStringLiteral(".sto");
+}
 
-    QString templateFile()
-    {
-        return dataDir() + QStringLiteral("/NewBook.newS");
-    }
+QString templateFile()
+{
+    return dataDir() + QStringLiteral("/NewBook.newS");
+}
 
-    QString absoluteBookFile(const QString& name)
-    {
-        return QDir::current().absoluteFilePath(bookFile(name));
-    }
+QString absoluteBookFile(const QString& name)
+{
+    return QDir::current().absoluteFilePath(bookFile(name));
+}
 } // namespace BookPaths

@@ -10,12 +10,12 @@
 
 namespace BookSchema
 {
-    // Counters are AUTOINCREMENT so that a number, once handed out, is never handed out again.
-    // The covering indexes on (name, number, money) let stock and profit group without touching the
-    // table; a plain index on name alone would make those statements slower than a scan.
-    QString ddl()
-    {
-        return QStringLiteral(R"SQL(
+// Counters are AUTOINCREMENT so that a number, once handed out, is never handed out again.
+// The covering indexes on (name, number, money) let stock and profit group without touching the
+// table; a plain index on name alone would make those statements slower than a scan.
+QString ddl()
+{
+    return QStringLiteral(R"SQL(
 CREATE TABLE BUY_IN (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     "date" TEXT,
@@ -77,71 +77,72 @@ CREATE INDEX SALE_OUT_date ON SALE_OUT ("date");
 CREATE INDEX table2_row1 ON table2 (row1);
 CREATE INDEX ADDRESS_name ON ADDRESS (name);
 )SQL");
-    }
+}
 
-    QStringList tableNames()
-    {
-        return {QStringLiteral("BUY_IN"),
-                QStringLiteral("SALE_OUT"),
-                QStringLiteral("ADDRESS"),
-                QStringLiteral("ADDRESS_ITEMS"),
-                QStringLiteral("GOODS_ITEMS"),
-                QStringLiteral("REMARK_ITEMS"),
-                QStringLiteral("table2"),
-                QStringLiteral("USER")};
-    }
+QStringList tableNames()
+{
+    return {QStringLiteral("BUY_IN"),
+            QStringLiteral("SALE_OUT"),
+            QStringLiteral("ADDRESS"),
+            QStringLiteral("ADDRESS_ITEMS"),
+            QStringLiteral("GOODS_ITEMS"),
+            QStringLiteral("REMARK_ITEMS"),
+            QStringLiteral("table2"),
+            QStringLiteral("USER")};
+}
 
-    bool createBookFile(const QString& path, QString* error)
-    {
-        if (QFile::exists(path)) {
-            if (error) {
-                *error = QStringLiteral("file exists");
-            }
-            return false;
+bool createBookFile(const QString& path, QString* error)
+{
+    if (QFile::exists(path)) {
+        if (error) {
+            *error = QStringLiteral("file exists");
         }
-        const QString connectionName = QStringLiteral("create-book-") + QUuid::createUuid().toString();
-        bool ok = true;
-        QString failure;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-            db.setDatabaseName(path);
-            if (!db.open()) {
-                ok = false;
-                failure = db.lastError().text();
+        return false;
+    }
+    const QString connectionName = QStringLiteral("create-book-") + QUuid::createUuid().toString();
+    bool ok = true;
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            ok = false;
+            failure = db.lastError().text();
+        } else {
+            db.transaction();
+            const QStringList statements = ddl().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            for (const QString& statement : statements) {
+                if (statement.trimmed().isEmpty()) {
+                    continue;
+                }
+                failure = execStatement(db, {statement, {}});
+                if (!failure.isEmpty()) {
+                    ok = false;
+                    break;
+                }
+            }
+            if (ok) {
+                failure
+                    = execStatement(db,
+                                    {QStringLiteral("insert into \"USER\" (userName, power, code) values (?, ?, ?)"),
+                                     {QStringLiteral("admin"), QStringLiteral("管理员"), QString(QLatin1String(""))}});
+                ok = failure.isEmpty();
+            }
+            if (ok) {
+                ok = db.commit();
             } else {
-                db.transaction();
-                const QStringList statements = ddl().split(QLatin1Char(';'), Qt::SkipEmptyParts);
-                for (const QString& statement : statements) {
-                    if (statement.trimmed().isEmpty()) {
-                        continue;
-                    }
-                    failure = execStatement(db, {statement, {}});
-                    if (!failure.isEmpty()) {
-                        ok = false;
-                        break;
-                    }
-                }
-                if (ok) {
-                    failure = execStatement(db,
-                                            {QStringLiteral("insert into \"USER\" (userName, power, code) values (?, ?, ?)"),
-                                             {QStringLiteral("admin"), QStringLiteral("管理员"), QString(QLatin1String(""))}});
-                    ok = failure.isEmpty();
-                }
-                if (ok) {
-                    ok = db.commit();
-                } else {
-                    db.rollback();
-                }
-                db.close();
+                db.rollback();
             }
+            db.close();
         }
-        QSqlDatabase::removeDatabase(connectionName);
-        if (!ok) {
-            QFile::remove(path);
-            if (error) {
-                *error = failure;
-            }
-        }
-        return ok;
     }
+    QSqlDatabase::removeDatabase(connectionName);
+    if (!ok) {
+        QFile::remove(path);
+        if (error) {
+            *error = failure;
+        }
+    }
+    return ok;
+}
 } // namespace BookSchema

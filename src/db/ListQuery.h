@@ -7,8 +7,7 @@ class QSqlDatabase;
 class QSqlQuery;
 
 // A statement with its values bound by position. Values never become part of the statement text.
-struct ListQuery
-{
+struct ListQuery {
     QString sql;
     QVariantList values;
 

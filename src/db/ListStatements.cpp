@@ -4,42 +4,42 @@
 
 namespace
 {
-    QString dashText(const QDateTime& when, bool withTime)
-    {
-        const QDate d = when.date();
-        if (!withTime) {
-            return QStringLiteral("%1-%2-%3 00:00:00").arg(d.year()).arg(d.month()).arg(d.day());
-        }
-        const QTime t = when.time();
-        return QStringLiteral("%1-%2-%3 %4:%5:%6")
-            .arg(d.year())
-            .arg(d.month())
-            .arg(d.day())
-            .arg(t.hour())
-            .arg(t.minute())
-            .arg(t.second());
+QString dashText(const QDateTime& when, bool withTime)
+{
+    const QDate d = when.date();
+    if (!withTime) {
+        return QStringLiteral("%1-%2-%3 00:00:00").arg(d.year()).arg(d.month()).arg(d.day());
     }
+    const QTime t = when.time();
+    return QStringLiteral("%1-%2-%3 %4:%5:%6")
+        .arg(d.year())
+        .arg(d.month())
+        .arg(d.day())
+        .arg(t.hour())
+        .arg(t.minute())
+        .arg(t.second());
+}
 
-    QDate firstOfMonth(const QDate& day)
-    {
-        return QDate(day.year(), day.month(), 1);
-    }
+QDate firstOfMonth(const QDate& day)
+{
+    return QDate(day.year(), day.month(), 1);
+}
 
-    QDate lastOfMonth(const QDate& day)
-    {
-        return QDate(day.year(), day.month(), day.daysInMonth());
-    }
+QDate lastOfMonth(const QDate& day)
+{
+    return QDate(day.year(), day.month(), day.daysInMonth());
+}
 
-    // The grouped sums that stock and profit join on the product name. The covering indexes on
-    // (name, number, money) answer them without reading the tables.
-    const QString kBuySums = QStringLiteral(
-        "(select name, sum(money) as in_money, sum(number) as in_number from BUY_IN group by name) Buy");
-    const QString kSaleNumbers
-        = QStringLiteral("(select name, sum(number) as out_number from SALE_OUT group by name) Sale");
-    const QString kSaleSums = QStringLiteral(
-        "(select name, sum(money) as out_money, sum(number) as out_number from SALE_OUT group by name) Sale");
-    // A product whose purchases add up to zero or less is divided by 1, never by zero.
-    const QString kCostDivisor = QStringLiteral("(case when Buy.in_number <= 0 then 1 else Buy.in_number end)");
+// The grouped sums that stock and profit join on the product name. The covering indexes on
+// (name, number, money) answer them without reading the tables.
+const QString kBuySums
+    = QStringLiteral("(select name, sum(money) as in_money, sum(number) as in_number from BUY_IN group by name) Buy");
+const QString kSaleNumbers
+    = QStringLiteral("(select name, sum(number) as out_number from SALE_OUT group by name) Sale");
+const QString kSaleSums = QStringLiteral(
+    "(select name, sum(money) as out_money, sum(number) as out_number from SALE_OUT group by name) Sale");
+// A product whose purchases add up to zero or less is divided by 1, never by zero.
+const QString kCostDivisor = QStringLiteral("(case when Buy.in_number <= 0 then 1 else Buy.in_number end)");
 } // namespace
 
 DisplayDates DisplayDates::from(const QDateTime& now)
@@ -71,90 +71,91 @@ QString DisplayDates::lastMonthText() const
 
 namespace ListStatements
 {
-    QString tableName(RecordTable table)
-    {
-        return table == RecordTable::Purchases ? QStringLiteral("BUY_IN") : QStringLiteral("SALE_OUT");
-    }
+QString tableName(RecordTable table)
+{
+    return table == RecordTable::Purchases ? QStringLiteral("BUY_IN") : QStringLiteral("SALE_OUT");
+}
 
-    ListQuery recordList(RecordTable table, int range, const DisplayDates& dates)
-    {
-        const QString from = QStringLiteral("select * from ") + tableName(table);
-        const QString between = from + QStringLiteral(" where \"date\" between ? and ? order by \"date\" asc, id asc");
-        switch (range) {
-        case RangeToday:
-            return {between, {DateText::dayStart(dates.now.date()), DateText::dayEnd(dates.now.date())}};
-        case RangeLatest20:
-            return {QStringLiteral("select * from (select * from %1 order by id desc limit 20) order by \"date\" asc, id asc")
-                        .arg(tableName(table)),
-                    {}};
-        case RangeWithinMonth:
-            return {between, {DateText::toStored(dates.monthAgo), DateText::toStored(dates.now)}};
-        case RangeLastMonth:
-            return {between,
-                    {DateText::dayStart(firstOfMonth(dates.lastMonth.date())),
-                     DateText::dayEnd(lastOfMonth(dates.lastMonth.date()))}};
-        case RangeThisMonth:
-            return {between,
-                    {DateText::dayStart(firstOfMonth(dates.now.date())), DateText::dayEnd(lastOfMonth(dates.now.date()))}};
-        default:
-            return {from + QStringLiteral(" order by \"date\" asc, id asc"), {}};
-        }
+ListQuery recordList(RecordTable table, int range, const DisplayDates& dates)
+{
+    const QString from = QStringLiteral("select * from ") + tableName(table);
+    const QString between = from + QStringLiteral(" where \"date\" between ? and ? order by \"date\" asc, id asc");
+    switch (range) {
+    case RangeToday:
+        return {between, {DateText::dayStart(dates.now.date()), DateText::dayEnd(dates.now.date())}};
+    case RangeLatest20:
+        return {
+            QStringLiteral("select * from (select * from %1 order by id desc limit 20) order by \"date\" asc, id asc")
+                .arg(tableName(table)),
+            {}};
+    case RangeWithinMonth:
+        return {between, {DateText::toStored(dates.monthAgo), DateText::toStored(dates.now)}};
+    case RangeLastMonth:
+        return {between,
+                {DateText::dayStart(firstOfMonth(dates.lastMonth.date())),
+                 DateText::dayEnd(lastOfMonth(dates.lastMonth.date()))}};
+    case RangeThisMonth:
+        return {between,
+                {DateText::dayStart(firstOfMonth(dates.now.date())), DateText::dayEnd(lastOfMonth(dates.now.date()))}};
+    default:
+        return {from + QStringLiteral(" order by \"date\" asc, id asc"), {}};
     }
+}
 
-    ListQuery stockList(bool hideZero)
-    {
-        if (hideZero) {
-            return {QStringLiteral("select * from (select Buy.name as name, Buy.in_number as in_number, "
-                                   "ifnull(Sale.out_number, 0) as out_number, "
-                                   "Buy.in_number - ifnull(Sale.out_number, 0) as balance, "
-                                   "Buy.in_money / %1 as average_cost from %2 left join %3 on Buy.name = Sale.name) "
-                                   "as stat where balance > 0")
-                        .arg(kCostDivisor, kBuySums, kSaleNumbers),
-                    {}};
-        }
-        return {QStringLiteral("select Buy.name, Buy.in_number, ifnull(Sale.out_number, 0) as out_number, "
+ListQuery stockList(bool hideZero)
+{
+    if (hideZero) {
+        return {QStringLiteral("select * from (select Buy.name as name, Buy.in_number as in_number, "
+                               "ifnull(Sale.out_number, 0) as out_number, "
                                "Buy.in_number - ifnull(Sale.out_number, 0) as balance, "
-                               "ifnull(Buy.in_money, 0) / %1 as average_cost from %2 left join %3 on Buy.name = Sale.name")
+                               "Buy.in_money / %1 as average_cost from %2 left join %3 on Buy.name = Sale.name) "
+                               "as stat where balance > 0")
                     .arg(kCostDivisor, kBuySums, kSaleNumbers),
                 {}};
     }
+    return {QStringLiteral("select Buy.name, Buy.in_number, ifnull(Sale.out_number, 0) as out_number, "
+                           "Buy.in_number - ifnull(Sale.out_number, 0) as balance, "
+                           "ifnull(Buy.in_money, 0) / %1 as average_cost from %2 left join %3 on Buy.name = Sale.name")
+                .arg(kCostDivisor, kBuySums, kSaleNumbers),
+            {}};
+}
 
-    ListQuery profitList()
-    {
-        return {QStringLiteral("select name, average_cost, out_number, out_money, average_cost * out_number as Cost, "
-                               "out_money - average_cost * out_number as profit from "
-                               "(select Buy.name as name, Buy.in_money / %1 as average_cost, "
-                               "Sale.out_number as out_number, ifnull(Sale.out_money, 0) as out_money "
-                               "from %2 join %3 on Buy.name = Sale.name)")
-                    .arg(kCostDivisor, kBuySums, kSaleSums),
-                {}};
-    }
+ListQuery profitList()
+{
+    return {QStringLiteral("select name, average_cost, out_number, out_money, average_cost * out_number as Cost, "
+                           "out_money - average_cost * out_number as profit from "
+                           "(select Buy.name as name, Buy.in_money / %1 as average_cost, "
+                           "Sale.out_number as out_number, ifnull(Sale.out_money, 0) as out_money "
+                           "from %2 join %3 on Buy.name = Sale.name)")
+                .arg(kCostDivisor, kBuySums, kSaleSums),
+            {}};
+}
 
-    ListQuery contactList()
-    {
-        return {QStringLiteral("select * from ADDRESS"), {}};
-    }
+ListQuery contactList()
+{
+    return {QStringLiteral("select * from ADDRESS"), {}};
+}
 
-    ListQuery countAndMoney(RecordTable table)
-    {
-        return {QStringLiteral("select count(*), total(money) from ") + tableName(table), {}};
-    }
+ListQuery countAndMoney(RecordTable table)
+{
+    return {QStringLiteral("select count(*), total(money) from ") + tableName(table), {}};
+}
 } // namespace ListStatements
 
 namespace UserStatements
 {
-    ListQuery allUserNames()
-    {
-        return {QStringLiteral("select userName from \"USER\""), {}};
-    }
+ListQuery allUserNames()
+{
+    return {QStringLiteral("select userName from \"USER\""), {}};
+}
 
-    ListQuery userByName(const QString& userName)
-    {
-        return {QStringLiteral("select userName, power, code from \"USER\" where userName = ? order by id"), {userName}};
-    }
+ListQuery userByName(const QString& userName)
+{
+    return {QStringLiteral("select userName, power, code from \"USER\" where userName = ? order by id"), {userName}};
+}
 
-    ListQuery updateCode(const QString& userName, const QString& code)
-    {
-        return {QStringLiteral("update \"USER\" set code = ? where userName = ?"), {code, userName}};
-    }
+ListQuery updateCode(const QString& userName, const QString& code)
+{
+    return {QStringLiteral("update \"USER\" set code = ? where userName = ?"), {code, userName}};
+}
 } // namespace UserStatements

@@ -5,20 +5,18 @@
 #include <QDateTime>
 
 // The three moments of the purchase and sale display ranges, fixed when the main window is made.
-struct DisplayDates
-{
+struct DisplayDates {
     QDateTime now;
-    QDateTime monthAgo;  // now minus the day count of the previous month, at 00:00:00
+    QDateTime monthAgo; // now minus the day count of the previous month, at 00:00:00
     QDateTime lastMonth; // the same day and time in the previous month (clamped to its last day)
 
     static DisplayDates from(const QDateTime& now);
-    QString nowText() const;       // "%d-%d-%d %d:%d:%d"
-    QString monthAgoText() const;  // "%d-%d-%d 00:00:00"
+    QString nowText() const; // "%d-%d-%d %d:%d:%d"
+    QString monthAgoText() const; // "%d-%d-%d 00:00:00"
     QString lastMonthText() const; // "%d-%d-%d %d:%d:%d"
 };
 
-enum DisplayRange
-{
+enum DisplayRange {
     RangeToday = 0,
     RangeLatest20 = 1,
     RangeWithinMonth = 2,
@@ -27,33 +25,32 @@ enum DisplayRange
     RangeAll = 5,
 };
 
-enum class RecordTable
-{
+enum class RecordTable {
     Purchases, // BUY_IN
-    Sales,     // SALE_OUT
+    Sales, // SALE_OUT
 };
 
 namespace ListStatements
 {
-    QString tableName(RecordTable table);
+QString tableName(RecordTable table);
 
-    // The purchase or sale list of one display range, ordered by date.
-    ListQuery recordList(RecordTable table, int range, const DisplayDates& dates);
-    // Stock per product: name, in_number, out_number, balance, average_cost. With hideZero only
-    // products whose balance is above zero.
-    ListQuery stockList(bool hideZero);
-    // Profit per product that has both purchases and sales:
-    // name, average_cost, out_number, out_money, Cost, profit.
-    ListQuery profitList();
-    ListQuery contactList();
+// The purchase or sale list of one display range, ordered by date.
+ListQuery recordList(RecordTable table, int range, const DisplayDates& dates);
+// Stock per product: name, in_number, out_number, balance, average_cost. With hideZero only
+// products whose balance is above zero.
+ListQuery stockList(bool hideZero);
+// Profit per product that has both purchases and sales:
+// name, average_cost, out_number, out_money, Cost, profit.
+ListQuery profitList();
+ListQuery contactList();
 
-    // Record count and money sum of a whole table.
-    ListQuery countAndMoney(RecordTable table);
+// Record count and money sum of a whole table.
+ListQuery countAndMoney(RecordTable table);
 } // namespace ListStatements
 
 namespace UserStatements
 {
-    ListQuery allUserNames();
-    ListQuery userByName(const QString& userName); // userName, power, code
-    ListQuery updateCode(const QString& userName, const QString& code);
+ListQuery allUserNames();
+ListQuery userByName(const QString& userName); // userName, power, code
+ListQuery updateCode(const QString& userName, const QString& code);
 } // namespace UserStatements

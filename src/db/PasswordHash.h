@@ -7,10 +7,10 @@
 // plain-text password that the next successful login replaces with its hash.
 namespace PasswordHash
 {
-    QString hash(const QString& password); // "" for an empty password
-    bool isHash(const QString& stored);
-    bool matches(const QString& stored, const QString& input);
+QString hash(const QString& password); // "" for an empty password
+bool isHash(const QString& stored);
+bool matches(const QString& stored, const QString& input);
 
-    // Tests lower the cost; the program uses libsodium's interactive limits.
-    void setCostForTesting(bool cheap);
+// Tests lower the cost; the program uses libsodium's interactive limits.
+void setCostForTesting(bool cheap);
 } // namespace PasswordHash

@@ -23,33 +23,35 @@
 
 namespace
 {
-    QFont captionFont()
-    {
-        QFont font;
-        font.setFamilies({QStringLiteral("黑体"), QStringLiteral("SimHei"), QStringLiteral("Noto Sans CJK SC")});
-        font.setPointSizeF(15.9);
-        return font;
-    }
+QFont captionFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("黑体"), QStringLiteral("SimHei"), QStringLiteral("Noto Sans CJK SC")});
+    font.setPointSizeF(15.9);
+    return font;
+}
 
-    QFont summaryFont()
-    {
-        QFont font;
-        font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
-                          QStringLiteral("Noto Sans CJK SC")});
-        font.setPointSizeF(12.2);
-        return font;
-    }
+QFont summaryFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("宋体"),
+                      QStringLiteral("SimSun"),
+                      QStringLiteral("Noto Serif CJK SC"),
+                      QStringLiteral("Noto Sans CJK SC")});
+    font.setPointSizeF(12.2);
+    return font;
+}
 
-    QLabel* makeLabel(const QString& text, QWidget* parent, const QString& style = QString())
-    {
-        auto* label = new QLabel(text, parent);
-        if (!style.isEmpty()) {
-            label->setStyleSheet(style);
-        }
-        return label;
+QLabel* makeLabel(const QString& text, QWidget* parent, const QString& style = QString())
+{
+    auto* label = new QLabel(text, parent);
+    if (!style.isEmpty()) {
+        label->setStyleSheet(style);
     }
+    return label;
+}
 
-    const QString kBlueText = QStringLiteral("color: rgb(0,0,255); background: transparent;");
+const QString kBlueText = QStringLiteral("color: rgb(0,0,255); background: transparent;");
 } // namespace
 
 CLedgerDlg::CLedgerDlg(QWidget* parent)
@@ -161,14 +163,12 @@ void CLedgerDlg::createToolBar()
 
 void CLedgerDlg::createMenu()
 {
-    struct Item
-    {
+    struct Item {
         int command; // 0 = separator
         const char* text;
         const char* shortcut;
     };
-    struct Popup
-    {
+    struct Popup {
         const char* title;
         QList<Item> items;
     };

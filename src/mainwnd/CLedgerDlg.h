@@ -26,8 +26,7 @@ class CLedgerDlg : public QMainWindow
     Q_OBJECT
 public:
     // Menu command identifiers.
-    enum Command
-    {
+    enum Command {
         CmdNewBook = 32793,
         CmdOpenBook = 32797,
         CmdManageUsers = 32802,
@@ -173,8 +172,8 @@ private:
     void fillRecordList(RecordTable table);
     void sumRecordList(RecordTable table);
     QString rangeText() const;
-    QString recordSummary(RecordTable table, bool fromFill, double number, double money, double unpaid,
-                          int count) const;
+    QString
+    recordSummary(RecordTable table, bool fromFill, double number, double money, double unpaid, int count) const;
     void showSummary(const QString& text);
 
     bool m_bInitialised = false;

@@ -12,25 +12,24 @@
 
 namespace
 {
-    const QRgb kBlack = qRgb(0, 0, 0);
-    const QRgb kRed = qRgb(255, 0, 0);
-    const QRgb kGreen = qRgb(0, 150, 0);
-    const QString kUnpaid = QStringLiteral("未付");
+const QRgb kBlack = qRgb(0, 0, 0);
+const QRgb kRed = qRgb(255, 0, 0);
+const QRgb kGreen = qRgb(0, 150, 0);
+const QString kUnpaid = QStringLiteral("未付");
 
-    // Record table columns as "select *" gives them.
-    enum RecordColumn
-    {
-        ColId = 0,
-        ColDate,
-        ColName,
-        ColNumber,
-        ColMoney,
-        ColPaid,
-        ColPerson,
-        ColRemark,
-        ColUser,
-        ColUnitPrice,
-    };
+// Record table columns as "select *" gives them.
+enum RecordColumn {
+    ColId = 0,
+    ColDate,
+    ColName,
+    ColNumber,
+    ColMoney,
+    ColPaid,
+    ColPerson,
+    ColRemark,
+    ColUser,
+    ColUnitPrice,
+};
 } // namespace
 
 bool CLedgerDlg::reopenConnection(bool reportFailure)
@@ -61,16 +60,15 @@ QString CLedgerDlg::currentSummaryText() const
     return m_summaryLabel->text();
 }
 
-QString CLedgerDlg::recordSummary(RecordTable table, bool fromFill, double number, double money, double unpaid,
-                                  int count) const
+QString
+CLedgerDlg::recordSummary(RecordTable table, bool fromFill, double number, double money, double unpaid, int count) const
 {
     const AppState& state = AppState::instance();
     QString format;
     if (table == RecordTable::Purchases) {
         // The fill says 未付额, the sum-only refresh 未付金额.
-        format = fromFill
-            ? QStringLiteral(" 商品:%1  进货总量:%2  进货总额:%3  未付额:%4  汇总范围:%5，共%6条记录")
-            : QStringLiteral(" 商品:%1  进货总量:%2  进货总额:%3  未付金额:%4  汇总范围:%5，共%6条记录");
+        format = fromFill ? QStringLiteral(" 商品:%1  进货总量:%2  进货总额:%3  未付额:%4  汇总范围:%5，共%6条记录")
+                          : QStringLiteral(" 商品:%1  进货总量:%2  进货总额:%3  未付金额:%4  汇总范围:%5，共%6条记录");
     } else {
         format = QStringLiteral(" 商品:%1  销售总量:%2  销售总额:%3  未付金额:%4  汇总范围:%5，共%6条记录");
     }

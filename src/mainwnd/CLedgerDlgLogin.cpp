@@ -23,22 +23,22 @@
 
 namespace
 {
-    // Commands only an administrator may use.
-    const int kAdminCommands[] = {CLedgerDlg::CmdManageUsers,
-                                  CLedgerDlg::CmdNewBook,
-                                  CLedgerDlg::CmdOpenBook,
-                                  CLedgerDlg::CmdRestore,
-                                  CLedgerDlg::CmdBackup,
-                                  CLedgerDlg::CmdTerms};
-    // Commands every logged-in user may use.
-    const int kUserCommands[] = {CLedgerDlg::CmdChangePassword,
-                                 CLedgerDlg::CmdChangeUser,
-                                 CLedgerDlg::CmdPurchases,
-                                 CLedgerDlg::CmdSales,
-                                 CLedgerDlg::CmdStock,
-                                 CLedgerDlg::CmdProfit,
-                                 CLedgerDlg::CmdContacts,
-                                 CLedgerDlg::CmdChart};
+// Commands only an administrator may use.
+const int kAdminCommands[] = {CLedgerDlg::CmdManageUsers,
+                              CLedgerDlg::CmdNewBook,
+                              CLedgerDlg::CmdOpenBook,
+                              CLedgerDlg::CmdRestore,
+                              CLedgerDlg::CmdBackup,
+                              CLedgerDlg::CmdTerms};
+// Commands every logged-in user may use.
+const int kUserCommands[] = {CLedgerDlg::CmdChangePassword,
+                             CLedgerDlg::CmdChangeUser,
+                             CLedgerDlg::CmdPurchases,
+                             CLedgerDlg::CmdSales,
+                             CLedgerDlg::CmdStock,
+                             CLedgerDlg::CmdProfit,
+                             CLedgerDlg::CmdContacts,
+                             CLedgerDlg::CmdChart};
 } // namespace
 
 void CLedgerDlg::FillUserCombo()
@@ -182,8 +182,8 @@ void CLedgerDlg::ChangeUser()
         widget->hide();
     }
     // The stock options belong to the stock list and leave with it.
-    for (QWidget* widget : std::initializer_list<QWidget*>{
-             m_alarmCheck, m_alarmLabel, m_alarmEdit, m_alarmUnitLabel, m_hideZeroCheck}) {
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{m_alarmCheck, m_alarmLabel, m_alarmEdit, m_alarmUnitLabel, m_hideZeroCheck}) {
         widget->hide();
     }
     delete m_statusBar;
@@ -193,10 +193,20 @@ void CLedgerDlg::ChangeUser()
     for (int command : {CmdManageUsers, CmdChangePassword, CmdChangeUser}) {
         m_actions.value(command)->setEnabled(false);
     }
-    const QList<int> greyed = m_bAskOnUserChange
-        ? QList<int>{CmdNewBook, CmdOpenBook, CmdPurchases, CmdSales, CmdStock, CmdProfit, CmdContacts, CmdChart,
-                     CmdTerms, CmdRestore, CmdBackup}
-        : QList<int>{CmdPurchases, CmdSales, CmdStock, CmdProfit, CmdContacts, CmdTerms, CmdRestore, CmdBackup};
+    const QList<int> greyed
+        = m_bAskOnUserChange
+              ? QList<int>{CmdNewBook,
+                           CmdOpenBook,
+                           CmdPurchases,
+                           CmdSales,
+                           CmdStock,
+                           CmdProfit,
+                           CmdContacts,
+                           CmdChart,
+                           CmdTerms,
+                           CmdRestore,
+                           CmdBackup}
+              : QList<int>{CmdPurchases, CmdSales, CmdStock, CmdProfit, CmdContacts, CmdTerms, CmdRestore, CmdBackup};
     for (int command : greyed) {
         m_actions.value(command)->setEnabled(false);
     }

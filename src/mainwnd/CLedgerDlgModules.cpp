@@ -15,30 +15,29 @@
 
 namespace
 {
-    struct ModuleInfo
-    {
-        int module;
-        CLedgerToolBar::Command button;
-        const char* position;
-    };
+struct ModuleInfo {
+    int module;
+    CLedgerToolBar::Command button;
+    const char* position;
+};
 
-    const ModuleInfo kModules[] = {
-        {ModulePurchases, CLedgerToolBar::Purchases, "当前位置：进货记录"},
-        {ModuleSales, CLedgerToolBar::Sales, "当前位置：销售记录"},
-        {ModuleStock, CLedgerToolBar::Stock, "当前位置：库存统计"},
-        {ModuleProfit, CLedgerToolBar::Profit, "当前位置：盈利分析"},
-        {ModuleContacts, CLedgerToolBar::Contacts, "当前位置：通讯录"},
-    };
+const ModuleInfo kModules[] = {
+    {ModulePurchases, CLedgerToolBar::Purchases, "当前位置：进货记录"},
+    {ModuleSales, CLedgerToolBar::Sales, "当前位置：销售记录"},
+    {ModuleStock, CLedgerToolBar::Stock, "当前位置：库存统计"},
+    {ModuleProfit, CLedgerToolBar::Profit, "当前位置：盈利分析"},
+    {ModuleContacts, CLedgerToolBar::Contacts, "当前位置：通讯录"},
+};
 
-    const ModuleInfo& infoOf(int module)
-    {
-        for (const ModuleInfo& info : kModules) {
-            if (info.module == module) {
-                return info;
-            }
+const ModuleInfo& infoOf(int module)
+{
+    for (const ModuleInfo& info : kModules) {
+        if (info.module == module) {
+            return info;
         }
-        return kModules[0];
     }
+    return kModules[0];
+}
 } // namespace
 
 void CLedgerDlg::ShowPurchases()
@@ -207,8 +206,8 @@ void CLedgerDlg::layoutCommandRow()
     m_deleteButton->setGeometry(w / 2 - 50, y, 100, 32);
     m_queryButton->setGeometry((w / 28) * 19 - 50, y, 100, 32);
     m_exportButton->setGeometry((w / 7) * 6 - 50, y, 100, 32);
-    for (QWidget* button : std::initializer_list<QWidget*>{
-             m_addButton, m_modifyButton, m_deleteButton, m_queryButton, m_exportButton}) {
+    for (QWidget* button :
+         std::initializer_list<QWidget*>{m_addButton, m_modifyButton, m_deleteButton, m_queryButton, m_exportButton}) {
         button->raise();
     }
 }
@@ -287,13 +286,8 @@ void CLedgerDlg::fitWideColumn()
 
 void CLedgerDlg::setLoginPanelVisible(bool visible)
 {
-    for (QWidget* widget : std::initializer_list<QWidget*>{m_userLabel,
-                                                           m_passwordLabel,
-                                                           m_userCombo,
-                                                           m_passwordEdit,
-                                                           m_loginButton,
-                                                           m_exitButton,
-                                                           m_hintLabel}) {
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             m_userLabel, m_passwordLabel, m_userCombo, m_passwordEdit, m_loginButton, m_exitButton, m_hintLabel}) {
         widget->setVisible(visible);
     }
     if (visible) {

@@ -17,8 +17,7 @@ CLedgerToolBar::CLedgerToolBar(QWidget* parent)
                                  "QToolButton:hover { border-color: #7a9bd8; background: rgba(255,255,255,90); }"
                                  "QToolButton:checked { border-color: #496fb8; background: rgba(115,151,234,70); }"));
 
-    struct Spec
-    {
+    struct Spec {
         Command command;
         const char* tooltip; // the text after the line feed of the command's string; none for contacts
         bool separatorAfter;

@@ -10,8 +10,7 @@ class CLedgerToolBar : public QToolBar
 {
     Q_OBJECT
 public:
-    enum Command
-    {
+    enum Command {
         Purchases = 32772,
         Sales = 32773,
         Stock = 32774,

@@ -5,8 +5,8 @@
 
 namespace
 {
-    constexpr int kPaneWidths[CProgStatusBar::PaneCount] = {120, 120, 150, 100, 200};
-    constexpr bool kPaneBordered[CProgStatusBar::PaneCount] = {true, true, true, false, false};
+constexpr int kPaneWidths[CProgStatusBar::PaneCount] = {120, 120, 150, 100, 200};
+constexpr bool kPaneBordered[CProgStatusBar::PaneCount] = {true, true, true, false, false};
 } // namespace
 
 CProgStatusBar::CProgStatusBar(QWidget* parent)

@@ -5,21 +5,21 @@
 
 namespace
 {
-    quint64 fromDouble(double value)
-    {
-        quint64 bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        return bits;
-    }
+quint64 fromDouble(double value)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 
-    double toDouble(quint64 bits)
-    {
-        double value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
+double toDouble(quint64 bits)
+{
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
 
-    const quint64 kEmptyDecimal = fromDouble(std::nan(""));
+const quint64 kEmptyDecimal = fromDouble(std::nan(""));
 } // namespace
 
 RowTable::RowTable(const QList<ListColumn>& columns)

@@ -8,16 +8,14 @@
 
 // How a column keeps its cells. Cells are 8 bytes each and are formatted only when shown, so a list of
 // a million rows stays small: decimals and date-times are numbers, texts are shared through a pool.
-enum class CellKind : quint8
-{
-    Text,     // pooled text
-    Decimal,  // shown with two decimals; NaN shows as empty
-    Integer,  // shown as a decimal integer
+enum class CellKind : quint8 {
+    Text, // pooled text
+    Decimal, // shown with two decimals; NaN shows as empty
+    Integer, // shown as a decimal integer
     DateTime, // packed yyyymmddhhmmss, shown as "%d年%d月%d日 %.2d:%.2d:%.2d"
 };
 
-struct ListColumn
-{
+struct ListColumn {
     QString title;
     int width = 80;
     Qt::Alignment alignment = Qt::AlignLeft;
