@@ -17,6 +17,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSqlQuery;
 class RowTable;
 
 // The one top-level window: menu, picture toolbar, login panel, the list of the current module with its
@@ -169,6 +170,7 @@ private:
     void onMenuCommand(int command);
 
     bool reopenConnection(bool reportFailure);
+    bool startFill(CRecordListCtrl* list, bool reportOpenFailure, QSqlQuery* query);
     void fillRecordList(RecordTable table);
     void sumRecordList(RecordTable table);
     QString rangeText() const;

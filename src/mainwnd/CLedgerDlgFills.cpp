@@ -44,6 +44,23 @@ bool CLedgerDlg::reopenConnection(bool reportFailure)
     return false;
 }
 
+bool CLedgerDlg::startFill(CRecordListCtrl* list, bool reportOpenFailure, QSqlQuery* query)
+{
+    // Every fill starts alike: a fresh connection, an empty list, the list's statement run forward-only.
+    const bool opened = reopenConnection(reportOpenFailure);
+    if (list) {
+        list->DeleteAllItems();
+    }
+    if (!opened && reportOpenFailure) {
+        return false;
+    }
+    if (!runQuery(m_db.database(), AppState::instance().m_strListSql, query)) {
+        reportDatabaseError(this, query->lastError().text());
+        return false;
+    }
+    return true;
+}
+
 QString CLedgerDlg::rangeText() const
 {
     const AppState& state = AppState::instance();
@@ -92,14 +109,8 @@ void CLedgerDlg::FillSaleList()
 
 void CLedgerDlg::fillRecordList(RecordTable table)
 {
-    const bool opened = reopenConnection(true);
-    m_recordList->DeleteAllItems();
-    if (!opened) {
-        return;
-    }
     QSqlQuery query;
-    if (!runQuery(m_db.database(), AppState::instance().m_strListSql, &query)) {
-        reportDatabaseError(this, query.lastError().text());
+    if (!startFill(m_recordList, true, &query)) {
         return;
     }
     RowTable rows(m_recordList->rowModel()->table().columns());
@@ -154,12 +165,8 @@ void CLedgerDlg::SumSaleList()
 
 void CLedgerDlg::sumRecordList(RecordTable table)
 {
-    if (!reopenConnection(true)) {
-        return;
-    }
     QSqlQuery query;
-    if (!runQuery(m_db.database(), AppState::instance().m_strListSql, &query)) {
-        reportDatabaseError(this, query.lastError().text());
+    if (!startFill(nullptr, true, &query)) {
         return;
     }
     double numberSum = 0;
@@ -181,11 +188,8 @@ void CLedgerDlg::sumRecordList(RecordTable table)
 
 void CLedgerDlg::FillStockList()
 {
-    reopenConnection(false);
-    m_stockList->DeleteAllItems();
     QSqlQuery query;
-    if (!runQuery(m_db.database(), AppState::instance().m_strListSql, &query)) {
-        reportDatabaseError(this, query.lastError().text());
+    if (!startFill(m_stockList, false, &query)) {
         return;
     }
     const bool salesperson = AppState::instance().m_strRole == Role::Salesperson;
@@ -231,11 +235,8 @@ void CLedgerDlg::FillStockList()
 
 void CLedgerDlg::FillProfitList()
 {
-    reopenConnection(false);
-    m_recordList->DeleteAllItems();
     QSqlQuery query;
-    if (!runQuery(m_db.database(), AppState::instance().m_strListSql, &query)) {
-        reportDatabaseError(this, query.lastError().text());
+    if (!startFill(m_recordList, false, &query)) {
         return;
     }
     const QString range = rangeText();
@@ -266,14 +267,8 @@ void CLedgerDlg::FillProfitList()
 
 void CLedgerDlg::FillContactList()
 {
-    const bool opened = reopenConnection(true);
-    m_recordList->DeleteAllItems();
-    if (!opened) {
-        return;
-    }
     QSqlQuery query;
-    if (!runQuery(m_db.database(), AppState::instance().m_strListSql, &query)) {
-        reportDatabaseError(this, query.lastError().text());
+    if (!startFill(m_recordList, true, &query)) {
         return;
     }
     RowTable rows(m_recordList->rowModel()->table().columns());
