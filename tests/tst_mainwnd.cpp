@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -101,6 +102,8 @@ private slots:
     void sortingPurchaseList();
     void sortingStockListReappliesAlarm();
     void sortingTinyLists();
+    void contextMenus_data();
+    void contextMenus();
 };
 
 void TestMainWindow::loginPanelAtStart()
@@ -753,6 +756,70 @@ void TestMainWindow::sortingTinyLists()
     window->ShowPurchases();
     window->m_recordList->SortByColumn(3);
     QCOMPARE(window->m_recordList->GetItemText(0, 2), QStringLiteral("a"));
+}
+
+void TestMainWindow::contextMenus_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<int>("module");
+    QTest::addColumn<QStringList>("items"); // "-" a separator, "~" before a greyed item
+    const QStringList rowMenu = {"添加记录(&A)...",
+                                 "修改记录(&M)...",
+                                 "删除记录(&D)",
+                                 "-",
+                                 "查询(&Q)...",
+                                 "-",
+                                 "导出Excel表(&E)...",
+                                 "-",
+                                 "查看联系人(&S)...",
+                                 "-",
+                                 "修改是否已付款(&P)"};
+    QStringList contactMenu = rowMenu;
+    contactMenu[8] = "~查看联系人(&S)...";
+    contactMenu[10] = "~修改是否已付款(&P)";
+    QTest::newRow("purchases") << "admin" << int(ModulePurchases) << rowMenu;
+    QTest::newRow("contacts") << "admin" << int(ModuleContacts) << contactMenu;
+    QTest::newRow("stock, admin") << "admin" << int(ModuleStock)
+                                  << QStringList{"详细记录(&D)...", "-", "查询(&Q)...", "-", "导出Excel表(&E)..."};
+    QTest::newRow("stock, salesperson") << "李四" << int(ModuleStock)
+                                        << QStringList{
+                                               "~详细记录(&D)...", "-", "查询(&Q)...", "-", "导出Excel表(&E)..."};
+    QTest::newRow("profit") << "admin" << int(ModuleProfit)
+                            << QStringList{"详细记录(&D)...", "-", "查询(&Q)...", "-", "导出Excel表(&E)..."};
+}
+
+void TestMainWindow::contextMenus()
+{
+    QFETCH(QString, user);
+    QFETCH(int, module);
+    QFETCH(QStringList, items);
+    Shop shop;
+    auto window = shop.open();
+    login(*window, user, QString());
+    CRecordListCtrl* list = window->m_recordList;
+    switch (module) {
+    case ModulePurchases:
+        window->ShowPurchases();
+        break;
+    case ModuleContacts:
+        window->ShowContacts();
+        break;
+    case ModuleStock:
+        window->ShowStock();
+        list = window->m_stockList;
+        break;
+    default:
+        window->ShowProfit();
+        break;
+    }
+    std::unique_ptr<QMenu> menu(list->CreateContextMenu());
+    QCOMPARE(menu->title(), QStringLiteral("右键菜单"));
+    QStringList got;
+    for (QAction* action : menu->actions()) {
+        got.append(action->isSeparator() ? QStringLiteral("-")
+                                         : (action->isEnabled() ? QString() : QStringLiteral("~")) + action->text());
+    }
+    QCOMPARE(got, items);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -2,7 +2,11 @@
 
 #include "mainwnd/ListSorting.h"
 
+#include "app/AppState.h"
+
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
 
 CRecordListCtrl::CRecordListCtrl(QWidget* parent)
     : QTableView(parent)
@@ -95,4 +99,54 @@ QList<int> CRecordListCtrl::selectedRowNumbers() const
     }
     std::sort(rows.begin(), rows.end());
     return rows;
+}
+
+QMenu* CRecordListCtrl::CreateContextMenu()
+{
+    const AppState& state = AppState::instance();
+    auto* menu = new QMenu(QStringLiteral("右键菜单"), this);
+    auto add = [&](const QString& text, ListCommand command) {
+        QAction* action = menu->addAction(text);
+        connect(action, &QAction::triggered, this, [this, command] { emit listCommand(command); });
+        return action;
+    };
+    if (state.m_nModule == ModuleStock || state.m_nModule == ModuleProfit) {
+        add(QStringLiteral("详细记录(&D)..."), CmdShowDetails)->setEnabled(state.m_strRole != Role::Salesperson);
+        menu->addSeparator();
+        add(QStringLiteral("查询(&Q)..."), CmdQuery);
+        menu->addSeparator();
+        add(QStringLiteral("导出Excel表(&E)..."), CmdExport);
+        return menu;
+    }
+    add(QStringLiteral("添加记录(&A)..."), CmdAddRecord);
+    add(QStringLiteral("修改记录(&M)..."), CmdModifyRecord);
+    add(QStringLiteral("删除记录(&D)"), CmdDeleteRecords);
+    menu->addSeparator();
+    add(QStringLiteral("查询(&Q)..."), CmdQuery);
+    menu->addSeparator();
+    add(QStringLiteral("导出Excel表(&E)..."), CmdExport);
+    menu->addSeparator();
+    QAction* contact = add(QStringLiteral("查看联系人(&S)..."), CmdShowContact);
+    menu->addSeparator();
+    QAction* paid = add(QStringLiteral("修改是否已付款(&P)"), CmdTogglePaid);
+    if (state.m_nModule == ModuleContacts) {
+        contact->setEnabled(false);
+        paid->setEnabled(false);
+    }
+    return menu;
+}
+
+void CRecordListCtrl::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = CreateContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void CRecordListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    if (currentIndex().isValid()) {
+        emit listCommand(CmdModifyRecord);
+    }
 }

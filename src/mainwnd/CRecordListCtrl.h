@@ -4,6 +4,8 @@
 
 #include <QTableView>
 
+class QMenu;
+
 // The report list of the main window: full-row selection, grid lines, draggable headers, rows 18 pixels
 // high, alternating band blue and white backgrounds and a text colour per row.
 class CRecordListCtrl : public QTableView
@@ -42,8 +44,28 @@ public:
     QString m_strRangeStart;
     QString m_strRangeEnd;
 
+    // Commands of the context menu ("右键菜单").
+    enum ListCommand {
+        CmdAddRecord,
+        CmdModifyRecord,
+        CmdDeleteRecords,
+        CmdQuery,
+        CmdExport,
+        CmdShowContact,
+        CmdTogglePaid,
+        CmdShowDetails,
+    };
+    // The menu for the current module and role: the summary menu for stock and profit, the row menu
+    // otherwise. The caller owns it.
+    QMenu* CreateContextMenu();
+
 signals:
     void sorted();
+    void listCommand(int command);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     int m_nSortColumn = 0;
