@@ -17,30 +17,30 @@ CLedgerToolBar::CLedgerToolBar(QWidget* parent)
                                  "QToolButton:hover { border-color: #7a9bd8; background: rgba(255,255,255,90); }"
                                  "QToolButton:checked { border-color: #496fb8; background: rgba(115,151,234,70); }"));
 
-    struct Spec {
+    struct ButtonInfo {
         Command command;
         const char* tooltip; // the text after the line feed of the command's string; none for contacts
         bool separatorAfter;
     };
-    const Spec specs[] = {{Purchases, "进货记录", false},
+    const ButtonInfo buttons[] = {{Purchases, "进货记录", false},
                           {Sales, "销售记录", true},
                           {Stock, "库存统计", false},
                           {Profit, "盈利分析", true},
                           {Chart, "图表分析", true},
                           {Contacts, nullptr, false}};
-    for (const Spec& spec : specs) {
+    for (const ButtonInfo& info : buttons) {
         QAction* action = addAction(QString());
         action->setCheckable(true);
-        action->setToolTip(spec.tooltip ? QString::fromUtf8(spec.tooltip) : QString());
-        action->setData(int(spec.command));
-        const Command command = spec.command;
+        action->setToolTip(info.tooltip ? QString::fromUtf8(info.tooltip) : QString());
+        action->setData(int(info.command));
+        const Command command = info.command;
         connect(action, &QAction::triggered, this, [this, action, command] {
             // A click must not leave the button checked by itself: the module switch decides.
             action->setChecked(!action->isChecked());
             emit commandTriggered(command);
         });
-        m_buttons.append({spec.command, action});
-        if (spec.separatorAfter) {
+        m_buttons.append({info.command, action});
+        if (info.separatorAfter) {
             addSeparator();
         }
     }
