@@ -2,12 +2,13 @@
 #include "app/AppState.h"
 #include "app/Clock.h"
 #include "config/OptionsFile.h"
+#include "controls/CHoverButton.h"
+#include "controls/ListSorting.h"
 #include "controls/MessageBox.h"
 #include "db/PasswordHash.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CProgStatusBar.h"
 #include "mainwnd/CRecordListCtrl.h"
-#include "mainwnd/ListSorting.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>

@@ -1,5 +1,7 @@
 #include "controls/MessageBox.h"
 
+#include "db/BookDatabase.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -129,4 +131,13 @@ QList<MessageBox::Shown> MessageBox::shown()
 void reportDatabaseError(QWidget* parent, const QString& errorText)
 {
     MessageBox::show(parent, errorText, QString(), MessageBox::Critical, MessageBox::Ok);
+}
+
+bool openBookOrReport(QWidget* parent, BookConnection* connection)
+{
+    if (OpenBookDatabase(connection)) {
+        return true;
+    }
+    MessageBox::show(parent, QStringLiteral("不能打开数据库"));
+    return false;
 }

@@ -55,5 +55,10 @@ public:
     static QString applicationTitle();
 };
 
+class BookConnection;
+
+// Opens the current book for a command; when it cannot be opened, says "不能打开数据库" and returns false.
+bool openBookOrReport(QWidget* parent, BookConnection* connection);
+
 // Reports an engine error the way every command does: a message box with the engine's text.
 void reportDatabaseError(QWidget* parent, const QString& errorText);

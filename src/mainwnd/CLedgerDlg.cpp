@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/Clock.h"
 #include "config/OptionsFile.h"
+#include "controls/CHoverButton.h"
 #include "controls/MessageBox.h"
 #include "db/BookPaths.h"
 #include "mainwnd/CProgStatusBar.h"
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPushButton>
 
 namespace
 {
@@ -104,9 +104,9 @@ void CLedgerDlg::createControls()
     m_userCombo = new QComboBox(m_client);
     m_passwordEdit = new QLineEdit(m_client);
     m_passwordEdit->setEchoMode(QLineEdit::Password);
-    m_loginButton = new QPushButton(QStringLiteral("登录(&L)"), m_client);
+    m_loginButton = new CHoverButton(QStringLiteral("登录(&L)"), m_client);
     m_loginButton->setDefault(true);
-    m_exitButton = new QPushButton(QStringLiteral("退出(&X)"), m_client);
+    m_exitButton = new CHoverButton(QStringLiteral("退出(&X)"), m_client);
     m_rememberCheck = new QCheckBox(m_client);
     m_rememberLabel = makeLabel(QStringLiteral("下次直接登录"), m_client);
     m_rememberLabel->installEventFilter(this);
@@ -116,11 +116,11 @@ void CLedgerDlg::createControls()
     connect(m_exitButton, &QPushButton::clicked, this, &CLedgerDlg::close);
 
     m_commandFrame = new QGroupBox(QStringLiteral("操作区"), m_client);
-    m_addButton = new QPushButton(QStringLiteral("添加(&A)"), m_client);
-    m_modifyButton = new QPushButton(QStringLiteral("修改(&M)"), m_client);
-    m_deleteButton = new QPushButton(QStringLiteral("删除(&D)"), m_client);
-    m_queryButton = new QPushButton(QStringLiteral("查询(&Q)"), m_client);
-    m_exportButton = new QPushButton(QStringLiteral("导出Excel表(&E)"), m_client);
+    m_addButton = new CHoverButton(QStringLiteral("添加(&A)"), m_client);
+    m_modifyButton = new CHoverButton(QStringLiteral("修改(&M)"), m_client);
+    m_deleteButton = new CHoverButton(QStringLiteral("删除(&D)"), m_client);
+    m_queryButton = new CHoverButton(QStringLiteral("查询(&Q)"), m_client);
+    m_exportButton = new CHoverButton(QStringLiteral("导出Excel表(&E)"), m_client);
 
     m_summaryLabel = new QLabel(m_client);
     m_summaryLabel->setFont(summaryFont());
@@ -150,6 +150,8 @@ void CLedgerDlg::createControls()
     m_stockList->hide();
     connect(m_recordList, &CRecordListCtrl::sorted, this, &CLedgerDlg::RecolourAfterSort);
     connect(m_stockList, &CRecordListCtrl::sorted, this, &CLedgerDlg::RecolourAfterSort);
+    connect(m_recordList, &CRecordListCtrl::listCommand, this, &CLedgerDlg::onListCommand);
+    connect(m_stockList, &CRecordListCtrl::listCommand, this, &CLedgerDlg::onListCommand);
 
     createToolBar();
 }

@@ -16,7 +16,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
+class CHoverButton;
 class QSqlQuery;
 class RowTable;
 
@@ -84,6 +84,13 @@ public:
     void Login();
     void ChangeUser();
 
+    // Commands of the record list's context menu and the command buttons.
+    void onListCommand(int command);
+    void ShowContactInfo();
+    void ShowDetailRecords();
+    void OpenQueryDialog();
+    void ExportList();
+
     QAction* action(int command) const { return m_actions.value(command); }
     QString currentSummaryText() const;
 
@@ -120,17 +127,17 @@ public:
     QLabel* m_passwordLabel = nullptr;
     QComboBox* m_userCombo = nullptr;
     QLineEdit* m_passwordEdit = nullptr;
-    QPushButton* m_loginButton = nullptr;
-    QPushButton* m_exitButton = nullptr;
+    CHoverButton* m_loginButton = nullptr;
+    CHoverButton* m_exitButton = nullptr;
     QCheckBox* m_rememberCheck = nullptr;
     QLabel* m_rememberLabel = nullptr;
     QLabel* m_hintLabel = nullptr;
     QGroupBox* m_commandFrame = nullptr;
-    QPushButton* m_addButton = nullptr;
-    QPushButton* m_modifyButton = nullptr;
-    QPushButton* m_deleteButton = nullptr;
-    QPushButton* m_queryButton = nullptr;
-    QPushButton* m_exportButton = nullptr;
+    CHoverButton* m_addButton = nullptr;
+    CHoverButton* m_modifyButton = nullptr;
+    CHoverButton* m_deleteButton = nullptr;
+    CHoverButton* m_queryButton = nullptr;
+    CHoverButton* m_exportButton = nullptr;
     QLabel* m_summaryLabel = nullptr;
     QCheckBox* m_alarmCheck = nullptr;
     QLabel* m_alarmLabel = nullptr;

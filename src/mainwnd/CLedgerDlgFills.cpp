@@ -35,13 +35,7 @@ enum RecordColumn {
 bool CLedgerDlg::reopenConnection(bool reportFailure)
 {
     m_db.close();
-    if (OpenBookDatabase(&m_db)) {
-        return true;
-    }
-    if (reportFailure) {
-        MessageBox::show(this, QStringLiteral("不能打开数据库"));
-    }
-    return false;
+    return reportFailure ? openBookOrReport(this, &m_db) : OpenBookDatabase(&m_db);
 }
 
 bool CLedgerDlg::startFill(CRecordListCtrl* list, bool reportOpenFailure, QSqlQuery* query)

@@ -8,6 +8,7 @@
 #include "mainwnd/CProgStatusBar.h"
 #include "mainwnd/CRecordListCtrl.h"
 
+#include "controls/CHoverButton.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>

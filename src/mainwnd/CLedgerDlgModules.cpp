@@ -6,6 +6,7 @@
 #include "mainwnd/CRecordListCtrl.h"
 #include "mainwnd/ModuleColumns.h"
 
+#include "controls/CHoverButton.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>

@@ -23,11 +23,11 @@ CLedgerToolBar::CLedgerToolBar(QWidget* parent)
         bool separatorAfter;
     };
     const ButtonInfo buttons[] = {{Purchases, "进货记录", false},
-                          {Sales, "销售记录", true},
-                          {Stock, "库存统计", false},
-                          {Profit, "盈利分析", true},
-                          {Chart, "图表分析", true},
-                          {Contacts, nullptr, false}};
+                                  {Sales, "销售记录", true},
+                                  {Stock, "库存统计", false},
+                                  {Profit, "盈利分析", true},
+                                  {Chart, "图表分析", true},
+                                  {Contacts, nullptr, false}};
     for (const ButtonInfo& info : buttons) {
         QAction* action = addAction(QString());
         action->setCheckable(true);

@@ -1,7 +1,5 @@
 #include "mainwnd/CRecordListCtrl.h"
 
-#include "mainwnd/ListSorting.h"
-
 #include "app/AppState.h"
 
 #include <QContextMenuEvent>
@@ -9,30 +7,15 @@
 #include <QMenu>
 
 CRecordListCtrl::CRecordListCtrl(QWidget* parent)
-    : QTableView(parent)
-    , m_model(new RecordListModel(this))
+    : BandListView(parent)
 {
-    setModel(m_model);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setShowGrid(true);
-    setWordWrap(false);
-    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(RowHeight);
-    verticalHeader()->setMinimumSectionSize(RowHeight);
     horizontalHeader()->setSectionsMovable(true);
-    horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setStretchLastSection(false);
-    setStyleSheet(QStringLiteral("QTableView { background: white; selection-background-color: #3874d8; }"));
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &CRecordListCtrl::SortByColumn);
 }
 
 void CRecordListCtrl::SortByColumn(int column)
 {
-    if (column < 0 || column >= m_model->columnCount()) {
+    if (column < 0 || column >= rowModel()->columnCount()) {
         return;
     }
     if (column == m_nSortColumn) {
@@ -41,64 +24,8 @@ void CRecordListCtrl::SortByColumn(int column)
         m_nSortColumn = column;
         m_bSortAscending = false;
     }
-    const QString second = m_model->rowCount() >= 2 ? m_model->text(1, column) : QString();
-    const CompareKind kind = ListSorting::kindOf(second);
-    m_model->setOrder(
-        ListSorting::sortedOrder(m_model->table(), m_model->displayOrder(), column, kind, m_bSortAscending));
+    sortRows(column, m_bSortAscending, false);
     emit sorted();
-}
-
-double CRecordListCtrl::widthScale() const
-{
-    // The widths were chosen for a font in which a full date-time fits 152 pixels; wider fonts get
-    // proportionally wider columns so nothing is cut off.
-    const int needed = fontMetrics().horizontalAdvance(QStringLiteral("2026年12月31日 23:59:59")) + 14;
-    return qMax(1.0, needed / 152.0);
-}
-
-void CRecordListCtrl::ResetColumns(const QList<ListColumn>& columns)
-{
-    m_model->setColumns(columns);
-    const double scale = widthScale();
-    for (int i = 0; i < columns.size(); ++i) {
-        setColumnHidden(i, columns.at(i).width <= 0);
-        if (columns.at(i).width > 0) {
-            setColumnWidth(i, int(columns.at(i).width * scale));
-        }
-    }
-}
-
-void CRecordListCtrl::SetColumnWidth(int column, int width)
-{
-    if (column >= 0 && column < m_model->columnCount() && !isColumnHidden(column)) {
-        setColumnWidth(column, qMax(40, width));
-    }
-}
-
-void CRecordListCtrl::SetRows(RowTable&& rows)
-{
-    m_model->setRows(std::move(rows));
-}
-
-void CRecordListCtrl::DeleteAllItems()
-{
-    m_model->clearRows();
-}
-
-void CRecordListCtrl::SetItemColor(int row, const QColor& color)
-{
-    m_model->setItemColor(row, color);
-}
-
-QList<int> CRecordListCtrl::selectedRowNumbers() const
-{
-    QList<int> rows;
-    const QModelIndexList selected = selectionModel()->selectedRows();
-    for (const QModelIndex& index : selected) {
-        rows.append(index.row());
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
 }
 
 QMenu* CRecordListCtrl::CreateContextMenu()
@@ -146,7 +73,7 @@ void CRecordListCtrl::contextMenuEvent(QContextMenuEvent* event)
 void CRecordListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QTableView::mouseDoubleClickEvent(event);
-    if (currentIndex().isValid()) {
+    if (selectionMark() >= 0) {
         emit listCommand(CmdModifyRecord);
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwnd/RecordListModel.h"
+#include "controls/RecordListModel.h"
 
 // The columns of each module's list: title, width in pixels, alignment and how the cells are kept.
 namespace ModuleColumns

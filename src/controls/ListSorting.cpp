@@ -1,8 +1,8 @@
-#include "mainwnd/ListSorting.h"
+#include "controls/ListSorting.h"
 
 #include "config/GbkText.h"
 #include "config/Numbers.h"
-#include "mainwnd/RecordListModel.h"
+#include "controls/RecordListModel.h"
 
 #include <QHash>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "mainwnd/RecordListModel.h"
+#include "controls/RecordListModel.h"
 
 #include <cmath>
 #include <cstring>

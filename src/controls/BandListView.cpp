@@ -1,0 +1,98 @@
+#include "controls/BandListView.h"
+
+#include "controls/ListSorting.h"
+
+#include <QHeaderView>
+
+BandListView::BandListView(QWidget* parent)
+    : QTableView(parent)
+    , m_model(new RecordListModel(this))
+{
+    setModel(m_model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(true);
+    setWordWrap(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(RowHeight);
+    verticalHeader()->setMinimumSectionSize(RowHeight);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(false);
+    setStyleSheet(QStringLiteral("QTableView { background: white; selection-background-color: #3874d8; }"));
+}
+
+void BandListView::sortRows(int column, bool ascending, bool forceText)
+{
+    if (column < 0 || column >= m_model->columnCount()) {
+        return;
+    }
+    const QString second = m_model->rowCount() >= 2 ? m_model->text(1, column) : QString();
+    const CompareKind kind = forceText ? CompareKind::Text : ListSorting::kindOf(second);
+    m_model->setOrder(ListSorting::sortedOrder(m_model->table(), m_model->displayOrder(), column, kind, ascending));
+}
+
+double BandListView::widthScale() const
+{
+    // The widths were chosen for a font in which a full date-time fits 152 pixels; wider fonts get
+    // proportionally wider columns so nothing is cut off.
+    const int needed = fontMetrics().horizontalAdvance(QStringLiteral("2026年12月31日 23:59:59")) + 14;
+    return qMax(1.0, needed / 152.0);
+}
+
+void BandListView::ResetColumns(const QList<ListColumn>& columns)
+{
+    m_model->setColumns(columns);
+    const double scale = widthScale();
+    for (int i = 0; i < columns.size(); ++i) {
+        setColumnHidden(i, columns.at(i).width <= 0);
+        if (columns.at(i).width > 0) {
+            setColumnWidth(i, int(columns.at(i).width * scale));
+        }
+    }
+}
+
+void BandListView::SetColumnWidth(int column, int width)
+{
+    if (column >= 0 && column < m_model->columnCount() && !isColumnHidden(column)) {
+        setColumnWidth(column, qMax(40, width));
+    }
+}
+
+void BandListView::SetRows(RowTable&& rows)
+{
+    m_model->setRows(std::move(rows));
+}
+
+void BandListView::DeleteAllItems()
+{
+    m_model->clearRows();
+}
+
+void BandListView::SetItemColor(int row, const QColor& color)
+{
+    m_model->setItemColor(row, color);
+}
+
+QList<int> BandListView::selectedRowNumbers() const
+{
+    QList<int> rows;
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    for (const QModelIndex& index : selected) {
+        rows.append(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int BandListView::selectionMark() const
+{
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && selectionModel()->isRowSelected(current.row(), QModelIndex())) {
+        return current.row();
+    }
+    const QList<int> rows = selectedRowNumbers();
+    return rows.isEmpty() ? -1 : rows.first();
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "db/ListQuery.h"
+
+// Statements on the address book (ADDRESS).
+namespace ContactStatements
+{
+// Every column of the contacts with this name: id, items, name, sex, company, mobilephone, telephone, QQ,
+// E_mail, address, other, remark.
+ListQuery byName(const QString& name);
+} // namespace ContactStatements

@@ -1,0 +1,79 @@
+#include "mainwnd/CLedgerDlg.h"
+
+#include "app/AppState.h"
+#include "catalog/CContactInfoDlg.h"
+#include "controls/MessageBox.h"
+#include "db/ContactStatements.h"
+#include "mainwnd/CRecordListCtrl.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace
+{
+constexpr int ContactColumn = 7;
+}
+
+void CLedgerDlg::onListCommand(int command)
+{
+    switch (command) {
+    case CRecordListCtrl::CmdShowContact:
+        ShowContactInfo();
+        break;
+    case CRecordListCtrl::CmdShowDetails:
+        ShowDetailRecords();
+        break;
+    case CRecordListCtrl::CmdQuery:
+        OpenQueryDialog();
+        break;
+    case CRecordListCtrl::CmdExport:
+        ExportList();
+        break;
+    default:
+        break;
+    }
+}
+
+void CLedgerDlg::ShowContactInfo()
+{
+    const int row = m_recordList->selectionMark();
+    if (row < 0) {
+        MessageBox::warning(this, QStringLiteral("请选择您要查询联系人的行!"));
+        return;
+    }
+    const int module = AppState::instance().m_nModule;
+    if (module != ModulePurchases && module != ModuleSales) {
+        return;
+    }
+    const QString name = m_recordList->GetItemText(row, ContactColumn);
+    m_recordList->setFocus();
+    if (name.isEmpty()) {
+        MessageBox::warning(this, QStringLiteral("联系人一项为空!无法查询"));
+        return;
+    }
+    if (!reopenConnection(true)) {
+        return;
+    }
+    QSqlQuery query(m_db.database());
+    if (!runQuery(m_db.database(), ContactStatements::byName(name), &query)) {
+        reportDatabaseError(this, query.lastError().text());
+        return;
+    }
+    const bool known = query.next();
+    query.finish();
+    m_db.close();
+    if (!known) {
+        MessageBox::show(this, QStringLiteral("此联系人未在通讯录中,请添加!"));
+        return;
+    }
+    CContactInfoDlg card(name, this);
+    card.exec();
+}
+
+// The detail records, query and export dialogs are built in their own parts of the program; until they
+// are, their commands do nothing.
+void CLedgerDlg::ShowDetailRecords() { }
+
+void CLedgerDlg::OpenQueryDialog() { }
+
+void CLedgerDlg::ExportList() { }
