@@ -1,6 +1,7 @@
 #include "LedgerFixture.h"
 #include "app/AppState.h"
 #include "app/Clock.h"
+#include "catalog/CContactInfoDlg.h"
 #include "config/OptionsFile.h"
 #include "controls/CHoverButton.h"
 #include "controls/ListSorting.h"
@@ -12,8 +13,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 namespace
@@ -105,6 +109,8 @@ private slots:
     void sortingTinyLists();
     void contextMenus_data();
     void contextMenus();
+    void contactLookup_data();
+    void contactLookup();
 };
 
 void TestMainWindow::loginPanelAtStart()
@@ -821,6 +827,91 @@ void TestMainWindow::contextMenus()
                                          : (action->isEnabled() ? QString() : QStringLiteral("~")) + action->text());
     }
     QCOMPARE(got, items);
+}
+
+void TestMainWindow::contactLookup_data()
+{
+    QTest::addColumn<QString>("person");
+    QTest::addColumn<bool>("select");
+    QTest::addColumn<bool>("bookGone"); // the book file disappears before the lookup
+    QTest::addColumn<QString>("message"); // empty: the card opens
+    QTest::addColumn<QString>("caption"); // empty: the program's title
+    QTest::newRow("no row selected") << "赵六" << false << false << "请选择您要查询联系人的行!"
+                                     << "注意";
+    QTest::newRow("empty contact, no database") << "" << true << true << "联系人一项为空!无法查询"
+                                                << "注意";
+    QTest::newRow("unknown contact") << "王五" << true << false << "此联系人未在通讯录中,请添加!"
+                                     << "";
+    QTest::newRow("book gone") << "赵六" << true << true << "不能打开数据库"
+                               << "";
+    QTest::newRow("known contact") << "赵六" << true << false << ""
+                                   << "";
+    QTest::newRow("quote and percent") << "O'Brien 100%" << true << false << ""
+                                       << "";
+}
+
+void TestMainWindow::contactLookup()
+{
+    QFETCH(QString, person);
+    QFETCH(bool, select);
+    QFETCH(bool, bookGone);
+    QFETCH(QString, message);
+    QFETCH(QString, caption);
+    Shop shop;
+    shop.fixture.exec("insert into SALE_OUT (\"date\", name, number, money, paid, person, remark, \"user\", standby) "
+                      "values ('2026-02-20 09:00:00', '可乐', 1, 3, '已付', ?, '', 'admin', '3')",
+                      {person});
+    for (const QString& name : {QStringLiteral("赵六"), QStringLiteral("O'Brien 100%")}) {
+        shop.fixture.exec("insert into ADDRESS (items, name, sex, company, mobilephone, telephone, QQ, E_mail, "
+                          "address, other, remark) values ('客户', ?, '男', '六号店', '139', '0755', '12345', "
+                          "'z@x.cn', '深圳', '熟客', '月结')",
+                          {name});
+    }
+    auto window = shop.open();
+    login(*window, "admin", QString());
+    window->ShowSales();
+    QCOMPARE(window->m_recordList->GetItemCount(), 1);
+    if (select) {
+        window->m_recordList->selectRow(0);
+    }
+    if (bookGone) {
+        QVERIFY(QFile::remove(shop.fixture.file("data/mervalo.sto")));
+    }
+    MessageBox::takeShown();
+    QStringList card;
+    QTimer::singleShot(0, [&card] {
+        auto* dialog = qobject_cast<CContactInfoDlg*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            return;
+        }
+        card = QStringList{dialog->m_nameEdit->text(),
+                           dialog->m_itemsEdit->text(),
+                           dialog->m_sexEdit->text(),
+                           dialog->m_companyEdit->text(),
+                           dialog->m_mobileEdit->text(),
+                           dialog->m_telephoneEdit->text(),
+                           dialog->m_qqEdit->text(),
+                           dialog->m_emailEdit->text(),
+                           dialog->m_addressEdit->text(),
+                           dialog->m_otherEdit->text(),
+                           dialog->m_remarkEdit->text()};
+        QVERIFY(dialog->m_remarkEdit->isReadOnly());
+        QTest::mouseClick(dialog->m_okButton, Qt::LeftButton);
+    });
+    emit window->m_recordList->listCommand(CRecordListCtrl::CmdShowContact);
+    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    if (message.isEmpty()) {
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(
+            card,
+            QStringList({person, "客户", "男", "六号店", "139", "0755", "12345", "z@x.cn", "深圳", "熟客", "月结"}));
+        return;
+    }
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, message);
+    QCOMPARE(shown.first().caption, caption);
+    QCOMPARE(shown.first().icon, caption == "注意" ? MessageBox::Warning : MessageBox::NoIcon);
+    QVERIFY(card.isEmpty());
 }
 
 QTEST_MAIN(TestMainWindow)
