@@ -234,12 +234,12 @@ void TestControls::hoverButtonStates_data()
     QTest::addColumn<QColor>("leftEdge");
     QTest::addColumn<QColor>("upperFace");
     QTest::addColumn<QColor>("lowerFace");
-    // The face at rows 6 and 22 of a 30-pixel button: gradient steps 9 and 48 (reversed while pressed).
+    // The face at rows 6 and 22 of a 30-pixel button: gradient steps 9 and 48, or 53 and 14 while pressed.
     QTest::newRow("normal") << "normal" << QColor(241, 241, 250) << QColor(251, 251, 254) << QColor(231, 231, 246);
     QTest::newRow("hovered") << "hover" << QColor(250, 196, 88) << QColor(251, 251, 246) << QColor(231, 231, 207);
     QTest::newRow("focused") << "focus" << QColor(153, 198, 252) << QColor(251, 251, 254) << QColor(231, 231, 246);
     QTest::newRow("pressed (and focused)")
-        << "press" << QColor(153, 198, 252) << QColor(232, 232, 247) << QColor(248, 248, 253);
+        << "press" << QColor(153, 198, 252) << QColor(229, 229, 245) << QColor(248, 248, 253);
     QTest::newRow("disabled") << "disabled" << QColor(241, 241, 250) << QColor(251, 251, 254) << QColor(231, 231, 246);
 }
 
