@@ -54,6 +54,8 @@ std::vector<double> numericKeys(const RowTable& table, const std::vector<int>& s
         if (kind == CompareKind::Decimal && cellKind == CellKind::Decimal) {
             const double value = table.decimal(row, column);
             keys[i] = value == value ? value : 0.0; // an empty cell reads as 0
+        } else if (kind == CompareKind::Integer && cellKind == CellKind::Integer) {
+            keys[i] = double(table.integer(row, column));
         } else if (kind == CompareKind::Date && cellKind == CellKind::DateTime) {
             keys[i] = double(table.integer(row, column) / 1000000);
         } else {
@@ -66,9 +68,40 @@ std::vector<double> numericKeys(const RowTable& table, const std::vector<int>& s
     return keys;
 }
 
+// The rank of each distinct text by its GBK bytes.
+std::vector<double> ranksOf(const QList<QString>& texts)
+{
+    std::vector<QByteArray> bytes(size_t(texts.size()));
+    for (qsizetype t = 0; t < texts.size(); ++t) {
+        bytes[size_t(t)] = GbkText::encode(texts.at(t));
+    }
+    std::vector<int> byBytes(bytes.size());
+    std::iota(byBytes.begin(), byBytes.end(), 0);
+    std::sort(byBytes.begin(), byBytes.end(), [&](int a, int b) { return bytes[size_t(a)] < bytes[size_t(b)]; });
+    std::vector<double> rankOfId(bytes.size());
+    for (size_t r = 0; r < byBytes.size(); ++r) {
+        rankOfId[size_t(byBytes[r])] = double(r);
+    }
+    return rankOfId;
+}
+
 // Ranks of the GBK bytes of each view row's text: equal texts share a rank.
 std::vector<double> textRanks(const RowTable& table, const std::vector<int>& sourceOf, int column)
 {
+    std::vector<double> keys(sourceOf.size());
+    if (table.columns().at(column).kind == CellKind::Text) {
+        // Pooled texts: rank the pool once, then every row's key is a lookup by its text id.
+        QList<QString> pool;
+        pool.reserve(table.poolSize());
+        for (int id = 0; id < table.poolSize(); ++id) {
+            pool.append(table.pooledText(quint32(id)));
+        }
+        const std::vector<double> rankOfId = ranksOf(pool);
+        for (size_t i = 0; i < sourceOf.size(); ++i) {
+            keys[i] = rankOfId[table.textId(sourceOf[i], column)];
+        }
+        return keys;
+    }
     QHash<QString, int> distinct;
     std::vector<int> ids(sourceOf.size());
     QList<QString> texts;
@@ -81,18 +114,7 @@ std::vector<double> textRanks(const RowTable& table, const std::vector<int>& sou
         }
         ids[i] = it.value();
     }
-    std::vector<QByteArray> bytes(size_t(texts.size()));
-    for (qsizetype t = 0; t < texts.size(); ++t) {
-        bytes[size_t(t)] = GbkText::encode(texts.at(t));
-    }
-    std::vector<int> byBytes(bytes.size());
-    std::iota(byBytes.begin(), byBytes.end(), 0);
-    std::sort(byBytes.begin(), byBytes.end(), [&](int a, int b) { return bytes[size_t(a)] < bytes[size_t(b)]; });
-    std::vector<double> rankOfId(bytes.size());
-    for (size_t r = 0; r < byBytes.size(); ++r) {
-        rankOfId[size_t(byBytes[r])] = double(r);
-    }
-    std::vector<double> keys(sourceOf.size());
+    const std::vector<double> rankOfId = ranksOf(texts);
     for (size_t i = 0; i < ids.size(); ++i) {
         keys[i] = rankOfId[size_t(ids[i])];
     }
@@ -105,16 +127,21 @@ sortedOrder(const RowTable& table, const std::vector<int>& sourceOf, int column,
 {
     const std::vector<double> keys
         = kind == CompareKind::Text ? textRanks(table, sourceOf, column) : numericKeys(table, sourceOf, column, kind);
-    std::vector<int> order(sourceOf.size());
-    std::iota(order.begin(), order.end(), 0);
+    // Key and position side by side sort fast; the position breaks ties, which keeps equal rows in order.
+    std::vector<std::pair<double, int>> order(sourceOf.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i] = {keys[i], int(i)};
+    }
     if (ascending) {
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
+        std::sort(order.begin(), order.end());
     } else {
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[size_t(a)] > keys[size_t(b)]; });
+        std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+            return a.first > b.first || (a.first == b.first && a.second < b.second);
+        });
     }
     std::vector<int> sorted(order.size());
     for (size_t i = 0; i < order.size(); ++i) {
-        sorted[i] = sourceOf[size_t(order[i])];
+        sorted[i] = sourceOf[size_t(order[i].second)];
     }
     return sorted;
 }

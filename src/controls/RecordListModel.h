@@ -42,6 +42,10 @@ public:
     QString text(int row, int column) const;
     double decimal(int row, int column) const;
     qint64 integer(int row, int column) const { return qint64(cell(row, column)); }
+    // Texts are kept once each: a text cell holds the id of its text in the pool.
+    quint32 textId(int row, int column) const { return quint32(cell(row, column)); }
+    int poolSize() const { return int(m_pool.size()); }
+    const QString& pooledText(quint32 id) const { return m_pool.at(qsizetype(id)); }
 
     // yyyymmddhhmmss from 'YYYY-MM-DD HH:MM:SS'; 0 when the text is not such a date.
     static qint64 packStoredDate(const QString& stored);
