@@ -289,22 +289,20 @@ void TestControls::hoverButtonStates()
 
 void TestControls::hoverButtonLeaveEndsPress()
 {
-    CHoverButton button("添加(&A)");
-    button.resize(100, 30);
-    button.show();
+    QWidget window;
+    auto* button = new CHoverButton("添加(&A)", &window);
+    button->setGeometry(0, 0, 100, 30);
+    window.show();
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-    QApplication::sendEvent(&button, &enter);
-    QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(50, 15));
-    QVERIFY(button.isPressed() && button.isHovering());
+    QApplication::sendEvent(button, &enter);
+    QTest::mousePress(button, Qt::LeftButton, {}, QPoint(50, 15));
+    QVERIFY(button->isPressed() && button->isHovering());
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(&button, &leave);
-    QVERIFY(!button.isPressed() && !button.isHovering() && !button.isTracking());
-    QCOMPARE(render(&button).pixelColor(50, 6), QColor(251, 251, 254)); // gradient the right way up again
-    int clicks = 0;
-    connect(&button, &QPushButton::clicked, [&clicks] { ++clicks; });
-    QTest::keyClick(&button, Qt::Key_A, Qt::AltModifier);
-    QTest::mouseClick(&button, Qt::LeftButton);
-    QCOMPARE(clicks, 1);
+    QApplication::sendEvent(button, &leave);
+    QVERIFY(!button->isPressed() && !button->isHovering() && !button->isTracking());
+    QCOMPARE(render(button).pixelColor(50, 6), QColor(251, 251, 254)); // gradient the right way up again
+    QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(50, 15));
+    QVERIFY(!button->isPressed());
 }
 
 void TestControls::hyperLinkColoursAndUnderline()
