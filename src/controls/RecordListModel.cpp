@@ -1,5 +1,8 @@
 #include "controls/RecordListModel.h"
 
+#include "config/Numbers.h"
+#include "db/DateText.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -72,6 +75,26 @@ void RowTable::setInteger(int row, int column, qint64 value)
 void RowTable::setDateTime(int row, int column, qint64 packed)
 {
     cell(row, column) = quint64(packed);
+}
+
+void RowTable::setCellText(int row, int column, const QString& text)
+{
+    switch (m_columns.at(column).kind) {
+    case CellKind::Text:
+        setText(row, column, text);
+        break;
+    case CellKind::Decimal:
+        cell(row, column) = text.isEmpty() ? kEmptyDecimal : fromDouble(roundedToCents(leadingDecimal(text)));
+        break;
+    case CellKind::Integer:
+        setInteger(row, column, text.trimmed().toLongLong());
+        break;
+    case CellKind::DateTime: {
+        const QDateTime when = DateText::parseDisplay(text);
+        setDateTime(row, column, when.isValid() ? packStoredDate(DateText::toStored(when)) : 0);
+        break;
+    }
+    }
 }
 
 double RowTable::decimal(int row, int column) const
@@ -162,6 +185,33 @@ void RecordListModel::setRows(RowTable&& table)
 void RecordListModel::clearRows()
 {
     setRows(RowTable(m_table.columns()));
+}
+
+int RecordListModel::appendRow(const QStringList& texts)
+{
+    const int row = rowCount();
+    beginInsertRows(QModelIndex(), row, row);
+    const int source = m_table.appendRow();
+    for (int column = 0; column < columnCount() && column < texts.size(); ++column) {
+        m_table.setCellText(source, column, texts.at(column));
+    }
+    if (!m_order.empty()) {
+        m_order.push_back(source);
+    }
+    if (m_colors.size() <= size_t(row)) {
+        m_colors.resize(size_t(row) + 1, 0);
+    }
+    endInsertRows();
+    return row;
+}
+
+void RecordListModel::setCellText(int row, int column, const QString& text)
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) {
+        return;
+    }
+    m_table.setCellText(sourceRow(row), column, text);
+    emit dataChanged(index(row, column), index(row, column), {Qt::DisplayRole});
 }
 
 QString RecordListModel::text(int row, int column) const

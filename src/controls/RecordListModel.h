@@ -38,6 +38,9 @@ public:
     void setDecimal(int row, int column, double value);
     void setInteger(int row, int column, qint64 value);
     void setDateTime(int row, int column, qint64 packed);
+    // Sets a cell from the text a list would show in it: numbers are read from their leading digits,
+    // dates from the "…年…月…日 hh:mm:ss" form. Empty text leaves a decimal cell empty.
+    void setCellText(int row, int column, const QString& text);
 
     QString text(int row, int column) const;
     double decimal(int row, int column) const;
@@ -76,6 +79,9 @@ public:
     // Replaces every row with the table's rows in one reset.
     void setRows(RowTable&& table);
     void clearRows();
+    // A new last row from shown texts (one per column); returns its position.
+    int appendRow(const QStringList& texts);
+    void setCellText(int row, int column, const QString& text);
     const RowTable& table() const { return m_table; }
 
     QString text(int row, int column) const;

@@ -8,4 +8,9 @@ ListQuery byName(const QString& name)
                            "other, remark from ADDRESS where name = ? order by id"),
             {name}};
 }
+
+ListQuery deleteContact(qint64 id)
+{
+    return {QStringLiteral("delete from ADDRESS where id = ?"), {id}};
+}
 } // namespace ContactStatements

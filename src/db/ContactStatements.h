@@ -8,4 +8,5 @@ namespace ContactStatements
 // Every column of the contacts with this name: id, items, name, sex, company, mobilephone, telephone, QQ,
 // E_mail, address, other, remark.
 ListQuery byName(const QString& name);
+ListQuery deleteContact(qint64 id);
 } // namespace ContactStatements

@@ -25,3 +25,38 @@ QString execStatement(const QSqlDatabase& db, const ListQuery& statement)
     const QString text = query.lastError().text();
     return text.isEmpty() ? QStringLiteral("SQL error") : text;
 }
+
+namespace
+{
+QString errorOf(const QSqlQuery& query)
+{
+    const QString text = query.lastError().text();
+    return text.isEmpty() ? QStringLiteral("SQL error") : text;
+}
+} // namespace
+
+QString execInsert(const QSqlDatabase& db, const ListQuery& statement, qint64* newId)
+{
+    QSqlQuery query;
+    if (!runQuery(db, statement, &query)) {
+        return errorOf(query);
+    }
+    *newId = query.lastInsertId().toLongLong();
+    return QString();
+}
+
+QString queryFirstValue(const QSqlDatabase& db, const ListQuery& statement, QVariant* value)
+{
+    *value = QVariant();
+    QSqlQuery query;
+    if (!runQuery(db, statement, &query)) {
+        return errorOf(query);
+    }
+    if (query.next()) {
+        *value = query.value(0);
+        if (!value->isValid() || value->isNull()) {
+            *value = QVariant(QString()); // a row with an empty value still counts as found
+        }
+    }
+    return QString();
+}

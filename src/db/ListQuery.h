@@ -21,3 +21,11 @@ bool runQuery(const QSqlDatabase& db, const ListQuery& statement, QSqlQuery* que
 // Runs a statement that reads nothing back (insert, update, delete). Returns the engine's error text,
 // empty on success.
 QString execStatement(const QSqlDatabase& db, const ListQuery& statement);
+
+// Runs an insert and gives the id the engine assigned to that row. Returns the error text, empty on
+// success.
+QString execInsert(const QSqlDatabase& db, const ListQuery& statement, qint64* newId);
+
+// Runs a query and reads column 0 of its first row; `value` stays invalid when no row comes back.
+// Returns the error text, empty on success.
+QString queryFirstValue(const QSqlDatabase& db, const ListQuery& statement, QVariant* value);

@@ -151,6 +151,11 @@ void CLedgerDlg::createControls()
     connect(m_recordList, &CRecordListCtrl::sorted, this, &CLedgerDlg::RecolourAfterSort);
     connect(m_stockList, &CRecordListCtrl::sorted, this, &CLedgerDlg::RecolourAfterSort);
     connect(m_recordList, &CRecordListCtrl::listCommand, this, &CLedgerDlg::onListCommand);
+    connect(m_addButton, &QPushButton::clicked, this, &CLedgerDlg::AddRecord);
+    connect(m_modifyButton, &QPushButton::clicked, this, &CLedgerDlg::ModifyRecord);
+    connect(m_deleteButton, &QPushButton::clicked, this, &CLedgerDlg::DeleteRecords);
+    connect(m_queryButton, &QPushButton::clicked, this, &CLedgerDlg::OpenQueryDialog);
+    connect(m_exportButton, &QPushButton::clicked, this, &CLedgerDlg::ExportList);
     connect(m_stockList, &CRecordListCtrl::listCommand, this, &CLedgerDlg::onListCommand);
 
     createToolBar();

@@ -84,6 +84,17 @@ public:
     void Login();
     void ChangeUser();
 
+    // Record commands.
+    void AddRecord();
+    void ModifyRecord();
+    void DeleteRecords();
+    void TogglePaid();
+    // A record dialog has saved the record in m_strSaved under `newId`: it becomes the last row.
+    void AppendSavedRecord(qint64 newId);
+    // Makes `row` the only selected row, focused and in view.
+    void SelectListRow(int row);
+    static QDateTime ParseListDate(const QString& text);
+
     // Commands of the record list's context menu and the command buttons.
     void onListCommand(int command);
     void ShowContactInfo();
@@ -177,6 +188,9 @@ private:
     void onMenuCommand(int command);
 
     bool reopenConnection(bool reportFailure);
+    bool ensureConnection();
+    void setRowFromSaved(int row);
+    void refillAfterDelete(int module, bool wholeTable);
     bool startFill(CRecordListCtrl* list, bool reportOpenFailure, QSqlQuery* query);
     void fillRecordList(RecordTable table);
     void sumRecordList(RecordTable table);

@@ -17,6 +17,18 @@ constexpr int ContactColumn = 7;
 void CLedgerDlg::onListCommand(int command)
 {
     switch (command) {
+    case CRecordListCtrl::CmdAddRecord:
+        AddRecord();
+        break;
+    case CRecordListCtrl::CmdModifyRecord:
+        ModifyRecord();
+        break;
+    case CRecordListCtrl::CmdDeleteRecords:
+        DeleteRecords();
+        break;
+    case CRecordListCtrl::CmdTogglePaid:
+        TogglePaid();
+        break;
     case CRecordListCtrl::CmdShowContact:
         ShowContactInfo();
         break;

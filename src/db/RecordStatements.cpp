@@ -1,0 +1,88 @@
+#include "db/RecordStatements.h"
+
+namespace RecordStatements
+{
+ListQuery insertRecord(RecordTable table, const RecordValues& v)
+{
+    return {QStringLiteral("insert into %1 (\"date\", name, number, money, paid, person, remark, \"user\", standby) "
+                           "values (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                .arg(ListStatements::tableName(table)),
+            {v.date, v.name, v.number, v.money, v.paid, v.person, v.remark, v.user, v.unitPrice}};
+}
+
+ListQuery updateRecord(RecordTable table, qint64 id, const RecordValues& v)
+{
+    return {QStringLiteral("update %1 set \"date\" = ?, name = ?, number = ?, money = ?, paid = ?, person = ?, "
+                           "remark = ?, standby = ? where id = ?")
+                .arg(ListStatements::tableName(table)),
+            {v.date, v.name, v.number, v.money, v.paid, v.person, v.remark, v.unitPrice, id}};
+}
+
+ListQuery deleteRecord(RecordTable table, qint64 id)
+{
+    return {QStringLiteral("delete from %1 where id = ?").arg(ListStatements::tableName(table)), {id}};
+}
+
+ListQuery setPaid(RecordTable table, qint64 id, const QString& paid)
+{
+    return {QStringLiteral("update %1 set paid = ? where id = ?").arg(ListStatements::tableName(table)), {paid, id}};
+}
+
+ListQuery anyRecordOf(RecordTable table, const QString& name)
+{
+    return {QStringLiteral("select id from %1 where name = ? limit 1").arg(ListStatements::tableName(table)), {name}};
+}
+
+ListQuery stockBalance(const QString& name)
+{
+    // Both sums come from the (name, number, money) indexes without touching the tables.
+    return {QStringLiteral("select (select total(number) from BUY_IN where name = ?) - "
+                           "(select total(number) from SALE_OUT where name = ?)"),
+            {name, name}};
+}
+
+ListQuery productEntries()
+{
+    return {QStringLiteral("select items from GOODS_ITEMS order by rowid"), {}};
+}
+
+ListQuery remarkEntries()
+{
+    return {QStringLiteral("select items from REMARK_ITEMS order by rowid"), {}};
+}
+
+ListQuery contactNames()
+{
+    return {QStringLiteral("select name from ADDRESS order by id"), {}};
+}
+
+ListQuery productPrices(const QString& name)
+{
+    return {QStringLiteral("select row1, row2, row3, row4 from table2 where row1 = ? order by id limit 1"), {name}};
+}
+
+ListQuery productEntryExists(const QString& entry)
+{
+    return {QStringLiteral("select rowid from GOODS_ITEMS where items = ? limit 1"), {entry}};
+}
+
+ListQuery insertProductEntry(const QString& entry)
+{
+    return {QStringLiteral("insert into GOODS_ITEMS (items) values (?)"), {entry}};
+}
+
+ListQuery insertProductPrices(const QString& name)
+{
+    return {QStringLiteral("insert into table2 (row1) values (?)"), {name}};
+}
+
+ListQuery setPurchasePrice(const QString& name, const QString& price)
+{
+    return {QStringLiteral("update table2 set row2 = ? where row1 = ?"), {price, name}};
+}
+
+ListQuery setSalePrice(const QString& name, const QString& price)
+{
+    return {QStringLiteral("update table2 set row3 = ? where row1 = ?"), {price, name}};
+}
+} // namespace RecordStatements

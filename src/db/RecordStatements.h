@@ -1,0 +1,44 @@
+#pragma once
+
+#include "db/ListQuery.h"
+#include "db/ListStatements.h"
+
+// One purchase or sale as it is written: quantity and total as numbers with two decimals, the unit
+// price as the text typed (kept in [standby]).
+struct RecordValues {
+    QString date; // 'YYYY-MM-DD HH:MM:SS'
+    QString name;
+    double number = 0;
+    double money = 0;
+    QString paid;
+    QString person;
+    QString remark;
+    QString user;
+    QString unitPrice;
+};
+
+// Statements of the record dialogs and the record commands.
+namespace RecordStatements
+{
+ListQuery insertRecord(RecordTable table, const RecordValues& values);
+// Changes everything but the recording user.
+ListQuery updateRecord(RecordTable table, qint64 id, const RecordValues& values);
+ListQuery deleteRecord(RecordTable table, qint64 id);
+ListQuery setPaid(RecordTable table, qint64 id, const QString& paid);
+// One row when the table holds a record of the product.
+ListQuery anyRecordOf(RecordTable table, const QString& name);
+// All purchased minus all sold quantity of the product: one row, one column.
+ListQuery stockBalance(const QString& name);
+
+// Catalogue lists in table order: product entries, remarks, contact names.
+ListQuery productEntries();
+ListQuery remarkEntries();
+ListQuery contactNames();
+// The remembered prices of a product: row1 name, row2 purchase price, row3 sale price, row4 contact.
+ListQuery productPrices(const QString& name);
+ListQuery productEntryExists(const QString& entry);
+ListQuery insertProductEntry(const QString& entry);
+ListQuery insertProductPrices(const QString& name);
+ListQuery setPurchasePrice(const QString& name, const QString& price);
+ListQuery setSalePrice(const QString& name, const QString& price);
+} // namespace RecordStatements

@@ -1,0 +1,320 @@
+// The record commands: add, modify, delete, the paid toggle, and how a saved record reaches the list.
+#include "mainwnd/CLedgerDlg.h"
+
+#include "app/AppState.h"
+#include "config/Numbers.h"
+#include "controls/MessageBox.h"
+#include "db/ContactStatements.h"
+#include "db/DateText.h"
+#include "db/RecordStatements.h"
+#include "mainwnd/CRecordListCtrl.h"
+#include "records/CPurchaseRecordDlg.h"
+#include "records/CSaleRecordDlg.h"
+
+#include <QComboBox>
+
+namespace
+{
+const QColor kBlack(0, 0, 0);
+const QColor kRed(255, 0, 0);
+const QColor kGreen(0, 150, 0);
+const QString kPaid = QStringLiteral("已付");
+const QString kUnpaid = QStringLiteral("未付");
+
+enum RecordListColumn {
+    DateColumn = 1,
+    NameColumn = 2,
+    NumberColumn = 3,
+    PriceColumn = 4,
+    MoneyColumn = 5,
+    PaidColumn = 6,
+    PersonColumn = 7,
+    RemarkColumn = 8,
+    IdColumn = 10,
+};
+constexpr int ContactIdColumn = 12;
+
+bool isRecordModule(int module)
+{
+    return module == ModulePurchases || module == ModuleSales;
+}
+
+RecordTable tableOf(int module)
+{
+    return module == ModulePurchases ? RecordTable::Purchases : RecordTable::Sales;
+}
+} // namespace
+
+QDateTime CLedgerDlg::ParseListDate(const QString& text)
+{
+    return DateText::parseDisplay(text);
+}
+
+bool CLedgerDlg::ensureConnection()
+{
+    return m_db.isOpen() || reopenConnection(true);
+}
+
+void CLedgerDlg::AddRecord()
+{
+    const int module = AppState::instance().m_nModule;
+    if (module == ModulePurchases) {
+        CPurchaseRecordDlg dialog(this);
+        dialog.m_nMode = RecordDialogBase::AddMode;
+        dialog.exec();
+    } else if (module == ModuleSales) {
+        CSaleRecordDlg dialog(this);
+        dialog.m_nMode = RecordDialogBase::AddMode;
+        dialog.exec();
+    }
+    m_recordList->setFocus();
+}
+
+void CLedgerDlg::setRowFromSaved(int row)
+{
+    // Columns 1 to 8 from the hand-over; the colour as a fill would give it, except that a negative
+    // quantity shows green even when unpaid until the next fill.
+    for (int column = DateColumn; column <= RemarkColumn; ++column) {
+        m_recordList->rowModel()->setCellText(row, column, m_strSaved.at(column));
+    }
+    m_recordList->SetItemColor(row, kBlack);
+    if (m_strSaved.at(PaidColumn) == kUnpaid) {
+        m_recordList->SetItemColor(row, kRed);
+    }
+    if (leadingDecimal(m_strSaved.at(NumberColumn)) < 0) {
+        m_recordList->SetItemColor(row, kGreen);
+    }
+}
+
+void CLedgerDlg::ModifyRecord()
+{
+    const AppState& state = AppState::instance();
+    if (state.m_strRole == Role::Normal) {
+        MessageBox::show(this, QStringLiteral("普通用户无法进行修改操作！"));
+        return;
+    }
+    const int row = m_recordList->selectionMark();
+    if (row < 0) {
+        MessageBox::warning(this, QStringLiteral("请选择您要修改的行!"));
+    } else if (isRecordModule(state.m_nModule)) {
+        std::unique_ptr<RecordDialogBase> dialog;
+        if (state.m_nModule == ModulePurchases) {
+            dialog = std::make_unique<CPurchaseRecordDlg>(this);
+        } else {
+            dialog = std::make_unique<CSaleRecordDlg>(this);
+        }
+        const CRecordListCtrl* list = m_recordList;
+        dialog->m_nMode = RecordDialogBase::ModifyMode;
+        dialog->m_nRecordId = list->GetItemText(row, IdColumn).toLongLong();
+        dialog->m_tDate = ParseListDate(list->GetItemText(row, DateColumn));
+        dialog->m_strName = list->GetItemText(row, NameColumn);
+        dialog->m_strNumber = list->GetItemText(row, NumberColumn);
+        dialog->m_strPrice = list->GetItemText(row, PriceColumn);
+        dialog->m_strMoney = list->GetItemText(row, MoneyColumn);
+        dialog->m_nPaid = list->GetItemText(row, PaidColumn) == kPaid ? 0 : 1;
+        dialog->m_strPerson = list->GetItemText(row, PersonColumn);
+        dialog->m_strRemark = list->GetItemText(row, RemarkColumn);
+        if (dialog->exec() == QDialog::Accepted) {
+            setRowFromSaved(row);
+            SelectListRow(row);
+            if (state.m_nModule == ModulePurchases) {
+                SumPurchaseList();
+            } else {
+                SumSaleList();
+            }
+        }
+    }
+    m_recordList->setFocus();
+}
+
+void CLedgerDlg::refillAfterDelete(int module, bool wholeTable)
+{
+    AppState& state = AppState::instance();
+    if (module == ModuleContacts) {
+        if (wholeTable) {
+            state.m_strListSql = ListStatements::contactList();
+        }
+        FillContactList();
+        return;
+    }
+    if (wholeTable) {
+        state.m_strListSql = ListStatements::recordList(tableOf(module), RangeAll, m_dates);
+    }
+    state.m_strSummaryRange = m_rangeCombo->currentText();
+    state.m_strSummaryProduct = QStringLiteral("所有");
+    if (module == ModulePurchases) {
+        FillPurchaseList();
+    } else {
+        FillSaleList();
+    }
+    UpdateRecordCounts();
+    UpdateStatusTexts();
+}
+
+void CLedgerDlg::DeleteRecords()
+{
+    const int module = AppState::instance().m_nModule;
+    if (AppState::instance().m_strRole == Role::Normal) {
+        MessageBox::show(this, QStringLiteral("普通用户无法进行删除操作！"));
+        return;
+    }
+    const QList<int> selected = m_recordList->selectedRowNumbers();
+    if (selected.isEmpty()) {
+        MessageBox::warning(this, QStringLiteral("请选择要删除的行!"));
+        m_recordList->setFocus();
+        return;
+    }
+    const bool deletable = isRecordModule(module) || module == ModuleContacts;
+
+    // Deletes the record of one row; false when the user kept it or the engine refused.
+    auto deleteRow = [&](int row, bool* stop) {
+        *stop = false;
+        if (!ensureConnection()) {
+            *stop = true;
+            return false;
+        }
+        if (module == ModuleContacts) {
+            const QString error = execStatement(
+                m_db.database(),
+                ContactStatements::deleteContact(m_recordList->GetItemText(row, ContactIdColumn).toLongLong()));
+            if (!error.isEmpty()) {
+                reportDatabaseError(this, error);
+                *stop = true;
+                return false;
+            }
+            return true;
+        }
+        if (module == ModulePurchases) {
+            const QString name = m_recordList->GetItemText(row, NameColumn);
+            QVariant sold;
+            const QString error
+                = queryFirstValue(m_db.database(), RecordStatements::anyRecordOf(RecordTable::Sales, name), &sold);
+            if (!error.isEmpty()) {
+                reportDatabaseError(this, error);
+                *stop = true;
+                return false;
+            }
+            if (sold.isValid()
+                && !MessageBox::askYesNo(
+                    this,
+                    QStringLiteral("商品“%1”已存在销售记录，删除该商品的记录会引起库存情况的紊乱，是否继续？")
+                        .arg(name))) {
+                *stop = true;
+                return false;
+            }
+        }
+        const QString error = execStatement(
+            m_db.database(),
+            RecordStatements::deleteRecord(tableOf(module), m_recordList->GetItemText(row, IdColumn).toLongLong()));
+        if (!error.isEmpty()) {
+            reportDatabaseError(this, error);
+            *stop = true;
+            return false;
+        }
+        return true;
+    };
+
+    if (selected.size() == 1) {
+        const int row = m_recordList->selectionMark() >= 0 ? m_recordList->selectionMark() : selected.first();
+        if (!MessageBox::askYesNo(this, QStringLiteral("真的要删除第 %1 条记录吗？").arg(row + 1))) {
+            m_recordList->setFocus();
+            return;
+        }
+        if (!deletable) {
+            m_recordList->setFocus();
+            return;
+        }
+        bool stop = false;
+        if (!deleteRow(row, &stop)) {
+            return;
+        }
+        refillAfterDelete(module, false);
+        const int count = m_recordList->GetItemCount();
+        if (count > 0) {
+            SelectListRow(row >= count ? count - 1 : row);
+        }
+        m_recordList->setFocus();
+        return;
+    }
+
+    if (!MessageBox::askYesNo(this, QStringLiteral("真的要删除所选中的多条记录吗？"))) {
+        m_recordList->scrollToBottom();
+        m_recordList->setFocus();
+        return;
+    }
+    if (deletable) {
+        for (auto it = selected.crbegin(); it != selected.crend(); ++it) {
+            bool stop = false;
+            deleteRow(*it, &stop);
+            if (stop) {
+                break;
+            }
+        }
+        // The list shows the whole table afterwards, also when a refusal stopped the deletion part-way,
+        // so that it never shows records that are gone.
+        refillAfterDelete(module, true);
+    }
+    m_recordList->scrollToBottom();
+    m_recordList->setFocus();
+}
+
+void CLedgerDlg::TogglePaid()
+{
+    const QList<int> selected = m_recordList->selectedRowNumbers();
+    const int module = AppState::instance().m_nModule;
+    if (selected.isEmpty()) {
+        MessageBox::warning(this, QStringLiteral("请选择要修改的行!"));
+        m_recordList->setFocus();
+        return;
+    }
+    if (!isRecordModule(module) || !ensureConnection()) {
+        m_recordList->setFocus();
+        return;
+    }
+    for (auto it = selected.crbegin(); it != selected.crend(); ++it) {
+        const int row = *it;
+        const bool nowPaid = m_recordList->GetItemText(row, PaidColumn) != kPaid;
+        const QString text = nowPaid ? kPaid : kUnpaid;
+        const QString error = execStatement(
+            m_db.database(),
+            RecordStatements::setPaid(tableOf(module), m_recordList->GetItemText(row, IdColumn).toLongLong(), text));
+        if (!error.isEmpty()) {
+            reportDatabaseError(this, error);
+            break;
+        }
+        m_recordList->SetItemColor(row, nowPaid ? kBlack : kRed);
+        m_recordList->rowModel()->setCellText(row, PaidColumn, text);
+    }
+    m_recordList->setFocus();
+}
+
+void CLedgerDlg::AppendSavedRecord(qint64 newId)
+{
+    const int module = AppState::instance().m_nModule;
+    if (!isRecordModule(module)) {
+        return;
+    }
+    const int row = m_recordList->GetItemCount();
+    QStringList texts = m_strSaved.mid(0, 10);
+    texts[0] = QString::number(row + 1);
+    texts.append(QString::number(newId));
+    m_recordList->rowModel()->appendRow(texts);
+    m_recordList->SetItemColor(row, kBlack);
+    if (m_strSaved.at(PaidColumn) == kUnpaid) {
+        m_recordList->SetItemColor(row, kRed);
+    }
+    if (leadingDecimal(m_strSaved.at(NumberColumn)) < 0) {
+        m_recordList->SetItemColor(row, kGreen);
+    }
+}
+
+void CLedgerDlg::SelectListRow(int row)
+{
+    if (row < 0 || row >= m_recordList->GetItemCount()) {
+        return;
+    }
+    const QModelIndex index = m_recordList->model()->index(row, 0);
+    m_recordList->scrollTo(index, QAbstractItemView::EnsureVisible);
+    m_recordList->selectionModel()->setCurrentIndex(index,
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "records/RecordDialogBase.h"
+
+// Enters or changes one purchase. In add mode it stays open after each save; every product typed for
+// the first time joins the product catalogue, and the unit price becomes the product's purchase price.
+class CPurchaseRecordDlg : public RecordDialogBase
+{
+    Q_OBJECT
+public:
+    explicit CPurchaseRecordDlg(CLedgerDlg* mainWindow);
+
+    QString m_strOldName;
+
+    void SaveRecord() override;
+    // The remembered purchase price and contact of the product, offered when it is chosen or typed.
+    void LookupProductPrices(const QString& entry);
+
+protected:
+    void OnInitDialog() override;
+    void onProductChosen(int index) override;
+    void onProductTyped() override;
+    bool exchangesName() const override { return false; }
+
+private:
+    // Adds a new product to the catalogue and remembers its purchase price; `added` says whether the
+    // catalogue grew. Returns the engine's error text, empty on success.
+    QString RememberProduct(BookConnection& db, bool* added);
+    void afterSave(bool productAdded);
+};

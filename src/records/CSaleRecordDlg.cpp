@@ -1,0 +1,171 @@
+#include "records/CSaleRecordDlg.h"
+
+#include "app/AppState.h"
+#include "config/Numbers.h"
+#include "controls/CAutoCompleteCombo.h"
+#include "controls/CHoverButton.h"
+#include "controls/MessageBox.h"
+#include "db/BookDatabase.h"
+#include "mainwnd/CLedgerDlg.h"
+#include "mainwnd/CRecordListCtrl.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlQuery>
+
+CSaleRecordDlg::CSaleRecordDlg(CLedgerDlg* mainWindow)
+    : RecordDialogBase(mainWindow, RecordTable::Sales)
+{
+    setWindowTitle(QStringLiteral("添加销售记录"));
+    m_dateLabel->setText(QStringLiteral("销售日期："));
+}
+
+void CSaleRecordDlg::OnInitDialog()
+{
+    fillProductList();
+    fillContactList();
+    fillRemarkList();
+    if (m_nMode == ModifyMode) {
+        setWindowTitle(QStringLiteral("修改销售记录"));
+        m_saveButton->setText(QStringLiteral("修改(&M)"));
+        selectProductEntry();
+        m_strOldNumber = m_strNumber;
+    }
+    if (AppState::instance().m_strRole == Role::Salesperson) {
+        m_termsButton->setEnabled(false);
+    }
+    RecordDialogBase::OnInitDialog();
+}
+
+QString CSaleRecordDlg::salePriceOf(const QString& name, bool* found)
+{
+    *found = false;
+    BookConnection db;
+    if (!openBookOrReport(this, &db)) {
+        return QString();
+    }
+    QSqlQuery query;
+    if (runQuery(db.database(), RecordStatements::productPrices(name), &query) && query.next()) {
+        *found = true;
+        return query.value(2).toString();
+    }
+    return QString();
+}
+
+void CSaleRecordDlg::onProductChosen(int index)
+{
+    UpdateData(true);
+    const QString entry = m_nameCombo->itemText(index);
+    bool found = false;
+    m_strPrice = salePriceOf(StripProductCode(entry), &found);
+    m_strName = entry;
+    UpdateData(false);
+    onPriceChanged();
+}
+
+void CSaleRecordDlg::onProductTyped()
+{
+    UpdateData(true);
+    bool found = false;
+    const QString price = salePriceOf(StripProductCode(m_strName), &found);
+    if (found) {
+        m_priceEdit->setText(price); // recomputes the total through the price rule
+    }
+}
+
+void CSaleRecordDlg::onPriceChanged()
+{
+    // The price field is not rewritten while the user types in it; only the total follows.
+    UpdateData(true);
+    RecomputeMoney();
+    m_bTransferring = true;
+    m_moneyEdit->setText(m_strMoney);
+    m_bTransferring = false;
+}
+
+bool CSaleRecordDlg::CheckStock(const QString& name)
+{
+    BookConnection db;
+    if (!openBookOrReport(this, &db)) {
+        return false;
+    }
+    QVariant balance;
+    if (!lookUp(db, RecordStatements::stockBalance(name), &balance)) {
+        return false;
+    }
+    double rest = leadingDecimal(balance.toString()) - leadingDecimal(m_strNumber);
+    if (m_nMode == ModifyMode) {
+        rest += leadingDecimal(m_strOldNumber);
+    }
+    // Sums of two-decimal quantities carry binary noise; compare in cents.
+    return roundedToCents(rest) >= 0;
+}
+
+void CSaleRecordDlg::SaveRecord()
+{
+    UpdateData(true);
+    const QString name = StripProductCode(m_strName);
+    if (name.isEmpty()) {
+        MessageBox::warning(this, QStringLiteral("商品名称一项不能为空!"));
+        return;
+    }
+    {
+        BookConnection db;
+        QVariant purchased;
+        if (!openBookOrReport(this, &db)
+            || !lookUp(db, RecordStatements::anyRecordOf(RecordTable::Purchases, name), &purchased)) {
+            return;
+        }
+        if (!purchased.isValid()) {
+            MessageBox::show(this, QStringLiteral("商品 %1 还没有进货，请先添加进货再进行销售操作！").arg(name));
+            return;
+        }
+    }
+    m_strMoney = QString::asprintf("%.2f", leadingDecimal(m_strMoney));
+    m_bTransferring = true;
+    m_moneyEdit->setText(m_strMoney);
+    m_bTransferring = false;
+    writeSaved(name);
+    const RecordValues values = recordValues(name);
+    const bool stockAllows = CheckStock(name);
+
+    qint64 newId = 0;
+    bool saved = false;
+    if (stockAllows) {
+        saved = runInTransaction([&](BookConnection& db) {
+            const QString error
+                = m_nMode == AddMode
+                      ? execInsert(db.database(), RecordStatements::insertRecord(m_table, values), &newId)
+                      : execStatement(db.database(), RecordStatements::updateRecord(m_table, m_nRecordId, values));
+            if (!error.isEmpty()) {
+                return error;
+            }
+            UpdateData(true);
+            return execStatement(db.database(),
+                                 RecordStatements::setSalePrice(StripProductCode(m_strName), m_strPrice));
+        });
+    } else {
+        MessageBox::warning(this,
+                            m_nMode == AddMode
+                                ? QStringLiteral("销售数量不能大于库存量,无法进行添加操作,请修改销售数量或进货!")
+                                : QStringLiteral("销售数量不能大于库存量,无法进行修改操作,请修改销售数量或进货!"),
+                            QStringLiteral("错误"));
+        // The price is remembered even though the sale was refused.
+        UpdateData(true);
+        runInTransaction([&](BookConnection& db) {
+            return execStatement(db.database(),
+                                 RecordStatements::setSalePrice(StripProductCode(m_strName), m_strPrice));
+        });
+    }
+    if (saved && m_nMode == AddMode) {
+        m_main->AppendSavedRecord(newId);
+        m_main->SelectListRow(m_main->m_recordList->GetItemCount() - 1);
+        m_main->SumSaleList();
+    }
+    m_main->UpdateRecordCounts();
+    m_main->UpdateStatusTexts();
+    if (saved && m_nMode == ModifyMode) {
+        accept();
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "records/RecordDialogBase.h"
+
+// Enters or changes one sale. Only a product that has been purchased can be sold, and no sale may take
+// its stock below zero. The unit price of every save attempt becomes the product's sale price.
+class CSaleRecordDlg : public RecordDialogBase
+{
+    Q_OBJECT
+public:
+    explicit CSaleRecordDlg(CLedgerDlg* mainWindow);
+
+    QString m_strOldNumber = QStringLiteral("0");
+
+    void SaveRecord() override;
+    // True when the stock of the product allows this sale (it may reach exactly zero).
+    bool CheckStock(const QString& name);
+
+protected:
+    void OnInitDialog() override;
+    void onProductChosen(int index) override;
+    void onProductTyped() override;
+    void onPriceChanged() override;
+    bool exchangesName() const override { return true; }
+
+private:
+    // The remembered sale price of the product; `found` says whether the product has a price row.
+    QString salePriceOf(const QString& name, bool* found);
+};

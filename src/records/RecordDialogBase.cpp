@@ -1,0 +1,433 @@
+#include "records/RecordDialogBase.h"
+
+#include "app/AppState.h"
+#include "app/Clock.h"
+#include "config/Numbers.h"
+#include "controls/CAutoCompleteCombo.h"
+#include "controls/CHoverButton.h"
+#include "controls/MessageBox.h"
+#include "db/BookDatabase.h"
+#include "db/DateText.h"
+#include "mainwnd/CLedgerDlg.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QWheelEvent>
+
+namespace
+{
+// Input methods give the full stop as "。" or as the full-width "．"; both mean a decimal point.
+QChar numericChar(QChar c)
+{
+    return c == QChar(0x3002) || c == QChar(0xFF0E) ? QLatin1Char('.') : c;
+}
+
+bool isNumericChar(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char('-')
+           || c == QChar(8);
+}
+} // namespace
+
+RecordDialogBase::RecordDialogBase(CLedgerDlg* mainWindow, RecordTable table)
+    : QDialog(mainWindow)
+    , m_tDate(Clock::now())
+    , m_main(mainWindow)
+    , m_table(table)
+{
+    createControls();
+}
+
+QString RecordDialogBase::StripProductCode(const QString& text)
+{
+    const qsizetype at = text.indexOf(QStringLiteral("--"));
+    return at < 0 ? text : text.mid(at + 2);
+}
+
+void RecordDialogBase::createControls()
+{
+    m_dateLabel = new QLabel(this);
+    m_dateEdit = new QDateTimeEdit(this);
+    m_dateEdit->setCalendarPopup(false);
+    m_dateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    m_termsButton = new CHoverButton(QStringLiteral(">>"), this);
+    m_termsButton->setFixedWidth(32);
+    m_nameCombo = new CAutoCompleteCombo(this);
+    m_numberEdit = new QLineEdit(this);
+    m_priceEdit = new QLineEdit(this);
+    m_moneyEdit = new QLineEdit(this);
+    m_paidCombo = new QComboBox(this);
+    m_paidCombo->addItems({QStringLiteral("已付"), QStringLiteral("未付")});
+    m_personCombo = new CAutoCompleteCombo(this);
+    m_remarkCombo = new CAutoCompleteCombo(this);
+    m_saveButton = new CHoverButton(QStringLiteral("添加(&A)"), this);
+    m_exitButton = new CHoverButton(QStringLiteral("退出(&X)"), this);
+    m_saveButton->setDefault(true);
+    m_saveButton->setAutoDefault(true);
+    for (CHoverButton* button : {m_saveButton, m_exitButton}) {
+        button->setFixedSize(80, 26);
+    }
+
+    auto* grid = new QGridLayout;
+    grid->setVerticalSpacing(8);
+    int row = 0;
+    auto addRow = [&](const char* caption, QWidget* field) {
+        grid->addWidget(new QLabel(QString::fromUtf8(caption), this), row, 0);
+        grid->addWidget(field, row, 1);
+        ++row;
+    };
+    grid->addWidget(m_dateLabel, row, 0);
+    auto* dateRow = new QHBoxLayout;
+    dateRow->addWidget(m_dateEdit, 1);
+    dateRow->addWidget(m_termsButton);
+    grid->addLayout(dateRow, row, 1);
+    ++row;
+    addRow("商品名称：", m_nameCombo);
+    addRow("数      量：", m_numberEdit);
+    addRow("单      价：", m_priceEdit);
+    addRow("总  金 额：", m_moneyEdit);
+    addRow("是否已付：", m_paidCombo);
+    addRow("联  系 人：", m_personCombo);
+    addRow("备      注：", m_remarkCombo);
+    grid->setColumnMinimumWidth(1, 230);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_saveButton);
+    buttons->addSpacing(16);
+    buttons->addWidget(m_exitButton);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 14);
+    layout->addLayout(grid);
+    layout->addSpacing(10);
+    layout->addLayout(buttons);
+    setFixedSize(sizeHint());
+
+    for (QLineEdit* edit : {m_numberEdit, m_priceEdit, m_moneyEdit}) {
+        edit->installEventFilter(this);
+    }
+    connect(m_nameCombo, &QComboBox::activated, this, [this](int index) { onProductChosen(index); });
+    connect(m_nameCombo->lineEdit(), &QLineEdit::textEdited, this, [this] { onProductTyped(); });
+    connect(m_numberEdit, &QLineEdit::textChanged, this, [this] {
+        if (!m_bTransferring) {
+            onNumberChanged();
+        }
+    });
+    connect(m_priceEdit, &QLineEdit::textChanged, this, [this] {
+        if (!m_bTransferring) {
+            onPriceChanged();
+        }
+    });
+    connect(m_saveButton, &QPushButton::clicked, this, [this] { SaveRecord(); });
+    connect(m_exitButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void RecordDialogBase::showEvent(QShowEvent* event)
+{
+    if (!m_bInitialised) {
+        m_bInitialised = true;
+        OnInitDialog();
+    }
+    QDialog::showEvent(event);
+}
+
+void RecordDialogBase::OnInitDialog()
+{
+    UpdateData(false);
+    // The mouse wheel anywhere in the dialog steps the fields (see StepNumericField).
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>()) {
+        child->installEventFilter(this);
+    }
+    m_nameCombo->setFocus();
+}
+
+void RecordDialogBase::fillCombo(CAutoCompleteCombo* combo, const ListQuery& statement)
+{
+    const QString text = combo->currentText();
+    combo->clear();
+    BookConnection db;
+    if (!openBookOrReport(this, &db)) {
+        return;
+    }
+    QSqlQuery query;
+    if (runQuery(db.database(), statement, &query)) {
+        QStringList entries;
+        while (query.next()) {
+            entries.append(query.value(0).toString());
+        }
+        combo->addItems(entries);
+    }
+    // Emptying the list must not take the typed text with it.
+    combo->setCurrentIndex(-1);
+    combo->setEditText(text);
+}
+
+void RecordDialogBase::fillProductList()
+{
+    fillCombo(m_nameCombo, RecordStatements::productEntries());
+}
+
+void RecordDialogBase::fillRemarkList()
+{
+    fillCombo(m_remarkCombo, RecordStatements::remarkEntries());
+}
+
+void RecordDialogBase::fillContactList()
+{
+    fillCombo(m_personCombo, RecordStatements::contactNames());
+}
+
+void RecordDialogBase::selectProductEntry()
+{
+    const int index = m_nameCombo->findText(m_strName, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0) {
+        m_nameCombo->setCurrentIndex(index);
+    }
+    m_nameCombo->setEditText(m_strName);
+}
+
+void RecordDialogBase::UpdateData(bool fromControls)
+{
+    if (fromControls) {
+        m_tDate = m_dateEdit->dateTime();
+        if (exchangesName()) {
+            m_strName = m_nameCombo->currentText();
+        }
+        m_strNumber = m_numberEdit->text();
+        m_strPrice = m_priceEdit->text();
+        m_strMoney = m_moneyEdit->text();
+        m_nPaid = m_paidCombo->findText(m_paidCombo->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        m_strPerson = m_personCombo->currentText();
+        m_strRemark = m_remarkCombo->currentText();
+        return;
+    }
+    m_bTransferring = true;
+    m_dateEdit->setDateTime(m_tDate);
+    if (exchangesName()) {
+        m_nameCombo->setEditText(m_strName);
+    }
+    m_numberEdit->setText(m_strNumber);
+    m_priceEdit->setText(m_strPrice);
+    m_moneyEdit->setText(m_strMoney);
+    if (m_nPaid >= 0 && m_nPaid < m_paidCombo->count()) {
+        m_paidCombo->setCurrentIndex(m_nPaid);
+    }
+    m_personCombo->setEditText(m_strPerson);
+    m_remarkCombo->setEditText(m_strRemark);
+    m_bTransferring = false;
+}
+
+void RecordDialogBase::RecomputeMoney()
+{
+    const double money = m_strNumber.isEmpty() || m_strPrice.isEmpty()
+                             ? 0.0
+                             : leadingDecimal(m_strNumber) * leadingDecimal(m_strPrice);
+    m_strMoney = QString::asprintf("%.2f", money);
+}
+
+void RecordDialogBase::onNumberChanged()
+{
+    UpdateData(true);
+    RecomputeMoney();
+    UpdateData(false);
+}
+
+void RecordDialogBase::onPriceChanged()
+{
+    onNumberChanged();
+}
+
+bool RecordDialogBase::FilterNumericKey(QObject* watched, QEvent* event)
+{
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (!edit || !edit->hasFocus()) {
+        return false;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Keys that move the focus or press a dialog button are not characters for the field.
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return false;
+        default:
+            break;
+        }
+        const QString text = key->text();
+        if (text.isEmpty()) {
+            return false;
+        }
+        QString accepted;
+        for (QChar c : text) {
+            c = numericChar(c);
+            if (isNumericChar(c) && c != QChar(8)) {
+                accepted.append(c);
+            } else if (c == QChar(8)) {
+                return false; // Backspace: the field deletes as usual
+            }
+        }
+        if (accepted != text) {
+            if (!accepted.isEmpty()) {
+                edit->insert(accepted);
+            }
+            return true;
+        }
+        return false;
+    }
+    if (event->type() == QEvent::InputMethod) {
+        auto* input = static_cast<QInputMethodEvent*>(event);
+        if (input->commitString().isEmpty()) {
+            return false;
+        }
+        QString accepted;
+        for (QChar c : input->commitString()) {
+            c = numericChar(c);
+            if (isNumericChar(c) && c != QChar(8)) {
+                accepted.append(c);
+            }
+        }
+        if (accepted != input->commitString()) {
+            QInputMethodEvent replaced(input->preeditString(), input->attributes());
+            replaced.setCommitString(accepted, input->replacementStart(), input->replacementLength());
+            edit->event(&replaced);
+            return true;
+        }
+    }
+    return false;
+}
+
+void RecordDialogBase::StepNumericField(int delta)
+{
+    QLineEdit* fields[] = {m_moneyEdit, m_numberEdit, m_priceEdit};
+    QLineEdit* focused = nullptr;
+    for (QLineEdit* field : fields) {
+        if (field->hasFocus()) {
+            focused = field;
+            break;
+        }
+    }
+    if (!focused) {
+        // The wheel steps the part of the date or time selected in the date field. It does not while a
+        // number has the focus, so stepping a quantity never changes the date unseen.
+        QKeyEvent key(QEvent::KeyPress, delta <= 0 ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_dateEdit, &key);
+        return;
+    }
+    UpdateData(true);
+    if (focused->text().isEmpty()) {
+        m_bTransferring = true;
+        focused->setText(QStringLiteral("0"));
+        m_bTransferring = false;
+    }
+    QString& member = focused == m_moneyEdit ? m_strMoney : focused == m_numberEdit ? m_strNumber : m_strPrice;
+    const double value = leadingDecimal(member);
+    if (delta > 0) {
+        member = QString::asprintf("%.2f", value + 1);
+    } else if (value > 1) {
+        member = QString::asprintf("%.2f", value - 1);
+    }
+    if (focused != m_moneyEdit) {
+        RecomputeMoney();
+    }
+    UpdateData(false);
+}
+
+bool RecordDialogBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        // Popup lists of the combos are windows of their own and scroll as usual.
+        if (widget && widget->window() == this) {
+            StepNumericField(static_cast<QWheelEvent*>(event)->angleDelta().y());
+            return true;
+        }
+        return false;
+    }
+    if (FilterNumericKey(watched, event)) {
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QString RecordDialogBase::paidText() const
+{
+    return m_nPaid == 0 ? QStringLiteral("已付") : m_nPaid == 1 ? QStringLiteral("未付") : QString();
+}
+
+void RecordDialogBase::writeSaved(const QString& name)
+{
+    const QStringList values = {DateText::display(m_tDate),
+                                name,
+                                m_strNumber,
+                                m_strPrice,
+                                m_strMoney,
+                                paidText(),
+                                m_strPerson,
+                                m_strRemark,
+                                AppState::instance().m_strUserName};
+    for (int i = 0; i < values.size(); ++i) {
+        m_main->m_strSaved[i + 1] = values.at(i);
+    }
+}
+
+RecordValues RecordDialogBase::recordValues(const QString& name) const
+{
+    RecordValues values;
+    values.date = DateText::toStored(m_tDate);
+    values.name = name;
+    values.number = roundedToCents(leadingDecimal(m_strNumber));
+    values.money = roundedToCents(leadingDecimal(m_strMoney));
+    values.paid = paidText();
+    values.person = m_strPerson;
+    values.remark = m_strRemark;
+    values.user = AppState::instance().m_strUserName;
+    values.unitPrice = m_strPrice;
+    return values;
+}
+
+bool RecordDialogBase::lookUp(BookConnection& db, const ListQuery& statement, QVariant* value)
+{
+    const QString error = queryFirstValue(db.database(), statement, value);
+    if (!error.isEmpty()) {
+        reportDatabaseError(this, error);
+        return false;
+    }
+    return true;
+}
+
+bool RecordDialogBase::runInTransaction(const std::function<QString(BookConnection&)>& work)
+{
+    BookConnection db;
+    if (!openBookOrReport(this, &db)) {
+        return false;
+    }
+    QSqlDatabase database = db.database();
+    database.transaction();
+    const QString error = work(db);
+    if (!error.isEmpty()) {
+        database.rollback();
+        reportDatabaseError(this, error);
+        return false;
+    }
+    if (!database.commit()) {
+        const QString commitError = database.lastError().text();
+        database.rollback();
+        reportDatabaseError(this, commitError);
+        return false;
+    }
+    return true;
+}

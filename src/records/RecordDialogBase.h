@@ -1,0 +1,104 @@
+#pragma once
+
+#include "db/ListStatements.h"
+#include "db/RecordStatements.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <functional>
+
+class BookConnection;
+class CAutoCompleteCombo;
+class CHoverButton;
+class CLedgerDlg;
+class QComboBox;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+
+// What the purchase and the sale dialog share: the fields of one record, their exchange with the
+// controls, the catalogue lists, the numeric key filter, the mouse wheel and the total's computation.
+class RecordDialogBase : public QDialog
+{
+    Q_OBJECT
+public:
+    enum Mode {
+        AddMode = 1,
+        ModifyMode = 2,
+    };
+
+    RecordDialogBase(CLedgerDlg* mainWindow, RecordTable table);
+
+    int m_nMode = AddMode;
+    qint64 m_nRecordId = 0;
+    QDateTime m_tDate;
+    QString m_strName;
+    QString m_strNumber = QStringLiteral("1");
+    QString m_strPrice = QStringLiteral("0");
+    QString m_strMoney = QStringLiteral("0");
+    int m_nPaid = 0; // 0 已付, 1 未付, -1 neither
+    QString m_strPerson;
+    QString m_strRemark;
+
+    QLabel* m_dateLabel = nullptr;
+    QDateTimeEdit* m_dateEdit = nullptr;
+    CHoverButton* m_termsButton = nullptr;
+    CAutoCompleteCombo* m_nameCombo = nullptr;
+    QLineEdit* m_numberEdit = nullptr;
+    QLineEdit* m_priceEdit = nullptr;
+    QLineEdit* m_moneyEdit = nullptr;
+    QComboBox* m_paidCombo = nullptr;
+    CAutoCompleteCombo* m_personCombo = nullptr;
+    CAutoCompleteCombo* m_remarkCombo = nullptr;
+    CHoverButton* m_saveButton = nullptr;
+    CHoverButton* m_exitButton = nullptr;
+
+    // "code--name" catalogue entries name the product after the first "--".
+    static QString StripProductCode(const QString& text);
+    void RecomputeMoney();
+    // Steps the focused number field by one for a wheel turn (delta > 0: away from the user).
+    void StepNumericField(int delta);
+    virtual void SaveRecord() = 0;
+
+protected:
+    // Runs once, when the dialog is first shown, after the caller has set the members.
+    virtual void OnInitDialog();
+    virtual void onProductChosen(int index) = 0;
+    virtual void onProductTyped() = 0;
+    virtual void onPriceChanged();
+    void onNumberChanged();
+
+    // true: controls into members; false: members into controls.
+    void UpdateData(bool fromControls);
+    // The purchase dialog reads and writes the product box itself; the sale dialog exchanges it.
+    virtual bool exchangesName() const = 0;
+
+    void fillProductList();
+    void fillRemarkList();
+    void fillContactList();
+    void selectProductEntry();
+
+    QString paidText() const;
+    // Date text, name, quantity, price, total, paid, contact, remark and user into the main window's
+    // hand-over entries 1 to 9.
+    void writeSaved(const QString& name);
+    RecordValues recordValues(const QString& name) const;
+    // The first value of a statement on `db`; reports a failure and returns false.
+    bool lookUp(BookConnection& db, const ListQuery& statement, QVariant* value);
+    // Runs `work` in one transaction on a fresh connection; a failure is reported and rolled back.
+    bool runInTransaction(const std::function<QString(BookConnection&)>& work);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+    CLedgerDlg* m_main;
+    RecordTable m_table;
+    bool m_bTransferring = false;
+
+private:
+    void createControls();
+    bool FilterNumericKey(QObject* watched, QEvent* event);
+    void fillCombo(CAutoCompleteCombo* combo, const ListQuery& statement);
+
+    bool m_bInitialised = false;
+};
