@@ -251,7 +251,7 @@ void RecordDialogBase::onPriceChanged()
 bool RecordDialogBase::FilterNumericKey(QObject* watched, QEvent* event)
 {
     auto* edit = qobject_cast<QLineEdit*>(watched);
-    if (!edit || !edit->hasFocus()) {
+    if (!edit || (edit != m_numberEdit && edit != m_priceEdit && edit != m_moneyEdit) || !edit->hasFocus()) {
         return false;
     }
     if (event->type() == QEvent::KeyPress) {
