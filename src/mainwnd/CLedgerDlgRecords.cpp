@@ -93,7 +93,8 @@ void CLedgerDlg::ModifyRecord()
         MessageBox::show(this, QStringLiteral("普通用户无法进行修改操作！"));
         return;
     }
-    const int row = m_recordList->selectionMark();
+    const CRecordListCtrl* shownList = state.m_nModule == ModuleStock ? m_stockList : m_recordList;
+    const int row = shownList->selectionMark();
     if (row < 0) {
         MessageBox::warning(this, QStringLiteral("请选择您要修改的行!"));
     } else if (isRecordModule(state.m_nModule)) {
