@@ -1,8 +1,329 @@
-// The benchmark program arrives with the performance work; this placeholder keeps the target in place.
-#include <cstdio>
+// korvane-bench: makes a big synthetic book and times what the window does with it, beside what SQLite
+// itself needs for the same statements. Prints one table; asserts nothing.
+//
+//   korvane-bench [--records N] [--products M] [--contacts K] [--repeat R] [--dir DIR]
+//
+// N purchases and N sales (default 1,000,000) over M products (default 2,000). With --dir the book is
+// kept in DIR/data/bench.sto and reused by the next run with the same DIR.
+#include "SampleBook.h"
+#include "SqliteFloor.h"
 
-int main()
+#include "app/AppState.h"
+#include "controls/CAutoCompleteCombo.h"
+#include "controls/MessageBox.h"
+#include "db/BookDatabase.h"
+#include "db/ListStatements.h"
+#include "db/RecordStatements.h"
+#include "mainwnd/CLedgerDlg.h"
+#include "mainwnd/CRecordListCtrl.h"
+#include "records/CPurchaseRecordDlg.h"
+#include "records/CSaleRecordDlg.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <sys/resource.h>
+
+namespace
 {
-    std::puts("korvane-bench: no measurements yet");
+struct Options {
+    qint64 records = 1000000;
+    int products = 2000;
+    int contacts = 200;
+    int repeat = 2;
+    QString dir;
+};
+
+struct Figure {
+    QString what;
+    qint64 rows = -1;
+    double seconds = 0;
+    double floor = -1; // < 0: no floor
+};
+
+std::vector<Figure> g_figures;
+
+double timed(const std::function<void()>& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// The best of `repeat` runs: the figure least disturbed by the rest of the machine.
+double best(int repeat, const std::function<double()>& run)
+{
+    double fastest = run();
+    for (int i = 1; i < repeat; ++i) {
+        fastest = std::min(fastest, run());
+    }
+    return fastest;
+}
+
+void add(const QString& what, qint64 rows, double seconds, double floor = -1)
+{
+    g_figures.push_back({what, rows, seconds, floor});
+    std::fprintf(stderr, "  %s: %.3f s\n", qPrintable(what), seconds);
+}
+
+ListQuery aggregateOf(const ListQuery& list)
+{
+    return {QStringLiteral("select count(*), total(number), total(money), total(case when paid = '未付' then money "
+                           "end) from (")
+                + list.sql + QStringLiteral(")"),
+            list.values};
+}
+
+bool parse(const QStringList& args, Options* options)
+{
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        const QString value = i + 1 < args.size() ? args.at(i + 1) : QString();
+        if (a == QStringLiteral("--records")) {
+            options->records = value.toLongLong();
+        } else if (a == QStringLiteral("--products")) {
+            options->products = value.toInt();
+        } else if (a == QStringLiteral("--contacts")) {
+            options->contacts = value.toInt();
+        } else if (a == QStringLiteral("--repeat")) {
+            options->repeat = qMax(1, value.toInt());
+        } else if (a == QStringLiteral("--dir")) {
+            options->dir = value;
+        } else {
+            return false;
+        }
+        ++i;
+    }
+    return options->records > 0 && options->products > 0;
+}
+
+void printTable(const Options& options)
+{
+    std::printf("\nkorvane-bench: %lld purchases + %lld sales, %d products, %d contacts (best of %d runs)\n\n",
+                static_cast<long long>(options.records),
+                static_cast<long long>(options.records),
+                options.products,
+                options.contacts,
+                options.repeat);
+    std::printf("| %-52s | %9s | %9s | %9s | %6s |\n", "what", "rows", "time (s)", "floor (s)", "ratio");
+    std::printf("|%s|%s|%s|%s|%s|\n",
+                "------------------------------------------------------",
+                "-----------",
+                "-----------",
+                "-----------",
+                "--------");
+    for (const Figure& f : g_figures) {
+        const QByteArray what = f.what.toUtf8();
+        // Pad by characters shown, not bytes: Chinese characters take two columns.
+        int width = 0;
+        for (QChar c : f.what) {
+            width += c.unicode() >= 0x2E80 ? 2 : 1;
+        }
+        std::printf("| %s%*s | ", what.constData(), qMax(0, 52 - width), "");
+        f.rows >= 0 ? std::printf("%9lld | ", static_cast<long long>(f.rows)) : std::printf("%9s | ", "");
+        std::printf("%9.3f | ", f.seconds);
+        if (f.floor >= 0) {
+            std::printf("%9.3f | %6.2f |\n", f.floor, f.floor > 0 ? f.seconds / f.floor : 0.0);
+        } else {
+            std::printf("%9s | %6s |\n", "", "");
+        }
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("\npeak resident memory: %.0f MB\n", double(usage.ru_maxrss) / 1024.0);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    Options options;
+    if (!parse(QCoreApplication::arguments(), &options)) {
+        std::fprintf(stderr,
+                     "usage: korvane-bench [--records N] [--products M] [--contacts K] [--repeat R] [--dir DIR]\n");
+        return 2;
+    }
+    std::unique_ptr<QTemporaryDir> temporary;
+    QString dir = options.dir;
+    if (dir.isEmpty()) {
+        temporary = std::make_unique<QTemporaryDir>();
+        dir = temporary->path();
+    }
+    QDir().mkpath(dir + QStringLiteral("/data"));
+    const QString bookFile = dir + QStringLiteral("/data/bench.sto");
+    if (!QFile::exists(bookFile)) {
+        SampleBookSpec spec;
+        spec.purchases = options.records;
+        spec.sales = options.records;
+        spec.products = options.products;
+        spec.contacts = options.contacts;
+        QString error;
+        bool made = false;
+        const double seconds = timed([&] { made = SampleBook::generate(bookFile, spec, &error); });
+        if (!made) {
+            std::fprintf(stderr, "korvane-bench: %s\n", qPrintable(error));
+            return 1;
+        }
+        add(QStringLiteral("making the book"), 2 * options.records, seconds);
+    }
+    QDir::setCurrent(dir);
+    QFile::remove(QStringLiteral("set.ini"));
+    QFile ini(QStringLiteral("DatabaseSet.ini"));
+    ini.open(QIODevice::WriteOnly);
+    ini.write("bench\r\n");
+    ini.close();
+    QFile set(QStringLiteral("set.ini"));
+    set.open(QIODevice::WriteOnly);
+    set.write("1\r\nadmin\r\n5\r\n0\r\n0\r\n0\r\n"); // log in as admin at once, list 所有记录
+    set.close();
+    AppState& state = AppState::instance();
+    state.m_strWorkDir = dir;
+    state.m_strBookName = QStringLiteral("bench");
+    MessageBox::enableTestMode(true);
+
+    SqliteFloor floor(bookFile);
+    const int r = options.repeat;
+
+    {
+        const double ours = best(r, [] {
+            return timed([] {
+                RegisterBookDataSource(QStringLiteral("bench"), true);
+                BookConnection connection;
+                OpenBookDatabase(&connection);
+                UnregisterBookDataSource(QStringLiteral("bench"));
+            });
+        });
+        const double bare = best(r, [&] {
+            return floor.read({QStringLiteral("select count(*) from sqlite_master"), {}});
+        });
+        add(QStringLiteral("opening the book"), -1, ours, bare);
+    }
+
+    std::unique_ptr<CLedgerDlg> window;
+    add(QStringLiteral("main window up: log-in and 进货 list of 所有记录"), -1, timed([&] {
+            window = std::make_unique<CLedgerDlg>();
+            window->resize(1400, 900);
+            window->show();
+            QCoreApplication::processEvents();
+        }));
+
+    auto measureFill = [&](const QString& what, const std::function<void()>& fill) {
+        const ListQuery statement = state.m_strListSql;
+        qint64 rows = 0;
+        const double bare = best(r, [&] { return floor.read(statement, &rows); });
+        const double ours = best(r, [&] { return timed(fill); });
+        add(what, rows, ours, bare);
+        return ours;
+    };
+
+    window->ShowPurchases();
+    const double wholeFill
+        = measureFill(QStringLiteral("进货 list fill, 所有记录"), [&] { window->FillPurchaseList(); });
+    {
+        const ListQuery aggregate = aggregateOf(state.m_strListSql);
+        const double bare = best(r, [&] { return floor.read(aggregate); });
+        const double ours = best(r, [&] { return timed([&] { window->SumPurchaseList(); }); });
+        add(QStringLiteral("进货 summary refresh (re-runs the list's statement)"), -1, ours, bare);
+    }
+    window->ShowSales();
+    measureFill(QStringLiteral("销售 list fill, 所有记录"), [&] { window->FillSaleList(); });
+
+    window->ShowPurchases();
+    const ListQuery wholeList = state.m_strListSql;
+    state.m_strListSql
+        = {QStringLiteral("select * from BUY_IN where \"date\" between ? and ? order by \"date\" asc, id asc"),
+           {QStringLiteral("2026-01-01 00:00:00"), QStringLiteral("2026-12-31 23:59:59")}};
+    const double rangeFill
+        = measureFill(QStringLiteral("进货 list fill, one year of ten"), [&] { window->FillPurchaseList(); });
+    add(QStringLiteral("  one year's fill / whole fill (share of time)"), -1, rangeFill / wholeFill);
+    state.m_strListSql = wholeList;
+    window->FillPurchaseList();
+
+    for (const auto& [column, name] : {std::pair{2, "sort 进货 list by 商品名称 (text)"},
+                                       std::pair{3, "sort 进货 list by 数量 (decimal)"},
+                                       std::pair{1, "sort 进货 list by 进货日期 (date)"}}) {
+        const qint64 rows = window->m_recordList->GetItemCount();
+        const double ours = best(r, [&] { return timed([&] { window->m_recordList->SortByColumn(column); }); });
+        add(QString::fromUtf8(name), rows, ours);
+    }
+
+    window->ShowStock();
+    measureFill(QStringLiteral("库存 list fill"), [&] { window->FillStockList(); });
+    window->ShowProfit();
+    measureFill(QStringLiteral("盈利 list fill"), [&] { window->FillProfitList(); });
+    window->ShowContacts();
+    measureFill(QStringLiteral("通讯录 list fill"), [&] { window->FillContactList(); });
+    {
+        const double bare = best(r, [&] {
+            return floor.read(ListStatements::countAndMoney(RecordTable::Purchases))
+                   + floor.read(ListStatements::countAndMoney(RecordTable::Sales));
+        });
+        const double ours = best(r, [&] { return timed([&] { window->UpdateRecordCounts(); }); });
+        add(QStringLiteral("status bar counters (UpdateRecordCounts)"), -1, ours, bare);
+    }
+
+    // Saves through the dialogs, on the list of 所有记录.
+    const QString product = SampleBook::productName(0);
+    for (int sale = 0; sale < 2; ++sale) {
+        if (sale) {
+            window->ShowSales();
+        } else {
+            window->ShowPurchases();
+        }
+        std::unique_ptr<RecordDialogBase> dialog;
+        if (sale) {
+            dialog = std::make_unique<CSaleRecordDlg>(window.get());
+        } else {
+            dialog = std::make_unique<CPurchaseRecordDlg>(window.get());
+        }
+        dialog->show();
+        dialog->m_nameCombo->setEditText(product);
+        dialog->m_numberEdit->setText(QStringLiteral("1"));
+        dialog->m_priceEdit->setText(QStringLiteral("2.50"));
+        double writes = 1e9;
+        const double whole = best(r, [&] {
+            const double seconds = timed([&] { dialog->SaveRecord(); });
+            writes = std::min(writes, double(dialog->lastWriteNanoseconds()) / 1e9);
+            return seconds;
+        });
+        RecordValues values;
+        values.date = QStringLiteral("2026-12-31 12:00:00");
+        values.name = product;
+        values.number = 1;
+        values.money = 2.5;
+        values.paid = QStringLiteral("已付");
+        values.user = QStringLiteral("admin");
+        values.unitPrice = QStringLiteral("2.50");
+        const RecordTable table = sale ? RecordTable::Sales : RecordTable::Purchases;
+        const double bare = best(r, [&] {
+            return floor.write({RecordStatements::insertRecord(table, values),
+                                sale ? RecordStatements::setSalePrice(product, values.unitPrice)
+                                     : RecordStatements::setPurchasePrice(product, values.unitPrice)});
+        });
+        add(sale ? QStringLiteral("save one sale: writes (record and price)")
+                 : QStringLiteral("save one purchase: writes (record and catalogue)"),
+            -1,
+            writes,
+            bare);
+        add(sale ? QStringLiteral("save one sale: all (stock test, list, summary, counters)")
+                 : QStringLiteral("save one purchase: all (list, summary, counters)"),
+            -1,
+            whole);
+    }
+    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    for (const MessageBox::Shown& message : shown) {
+        std::fprintf(stderr, "korvane-bench: a message was shown: %s\n", qPrintable(message.text));
+    }
+    printTable(options);
     return 0;
 }

@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and starts the ledger in the user's data folder
 # (default ~/.local/share/korvane-ledger, or the folder given as the first argument).
 # A new folder is seeded with DatabaseSet.ini naming the book "mervalo", the template
-# data/NewBook.newS and the book data/mervalo.sto, so the first start reaches the login panel.
+# data/NewBook.newS and the book data/mervalo.sto, so the first start reaches the login panel, and
+# with the demo book data/示例帐本.sto (a year of a small shop, to open and look around in).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh"
@@ -16,6 +17,7 @@ fi
 if [ ! -f "$folder/DatabaseSet.ini" ]; then
     printf 'mervalo\r\n' > "$folder/DatabaseSet.ini"
     [ -f "$folder/data/mervalo.sto" ] || cp "$folder/data/NewBook.newS" "$folder/data/mervalo.sto"
+    [ -f "$folder/data/示例帐本.sto" ] || "$root/build/tools/korvane-mkbook" --demo "$folder/data/示例帐本.sto"
 fi
 cd "$folder"
 exec "$root/build/src/korvane-ledger"

@@ -1,5 +1,7 @@
-// Usage: korvane-mkbook PATH
-// Writes a new, empty book (only the user admin, no password) to PATH. Refuses to overwrite.
+// Usage: korvane-mkbook PATH          a new, empty book (only the user admin, no password)
+//        korvane-mkbook --demo PATH   a demo book: a year of a small shop, ending today
+// Refuses to overwrite an existing file.
+#include "SampleBook.h"
 #include "db/BookSchema.h"
 
 #include <QCoreApplication>
@@ -9,13 +11,28 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: korvane-mkbook PATH\n");
+    const bool demo = args.size() == 3 && args.at(1) == QStringLiteral("--demo");
+    if (args.size() != 2 && !demo) {
+        std::fprintf(stderr, "usage: korvane-mkbook [--demo] PATH\n");
         return 2;
     }
+    const QString path = args.last();
     QString error;
-    if (!BookSchema::createBookFile(args.at(1), &error)) {
-        std::fprintf(stderr, "korvane-mkbook: %s: %s\n", qPrintable(args.at(1)), qPrintable(error));
+    bool ok = false;
+    if (demo) {
+        SampleBookSpec spec;
+        spec.purchases = 1500;
+        spec.sales = 3000;
+        spec.products = 40;
+        spec.contacts = 30;
+        spec.years = 1;
+        spec.lastDay = QDate::currentDate();
+        ok = SampleBook::generate(path, spec, &error);
+    } else {
+        ok = BookSchema::createBookFile(path, &error);
+    }
+    if (!ok) {
+        std::fprintf(stderr, "korvane-mkbook: %s: %s\n", qPrintable(path), qPrintable(error));
         return 1;
     }
     return 0;

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputMethodEvent>
@@ -416,6 +417,8 @@ bool RecordDialogBase::runInTransaction(const std::function<QString(BookConnecti
         return false;
     }
     QSqlDatabase database = db.database();
+    QElapsedTimer timer;
+    timer.start();
     database.transaction();
     const QString error = work(db);
     if (!error.isEmpty()) {
@@ -429,5 +432,6 @@ bool RecordDialogBase::runInTransaction(const std::function<QString(BookConnecti
         reportDatabaseError(this, commitError);
         return false;
     }
+    m_nLastWriteNs = timer.nsecsElapsed();
     return true;
 }

@@ -59,6 +59,8 @@ public:
     // Steps the focused number field by one for a wheel turn (delta > 0: away from the user).
     void StepNumericField(int delta);
     virtual void SaveRecord() = 0;
+    // How long the last save's writes took (the transaction, from its start to its commit).
+    qint64 lastWriteNanoseconds() const { return m_nLastWriteNs; }
 
 protected:
     // Runs once, when the dialog is first shown, after the caller has set the members.
@@ -101,4 +103,5 @@ private:
     void fillCombo(CAutoCompleteCombo* combo, const ListQuery& statement);
 
     bool m_bInitialised = false;
+    qint64 m_nLastWriteNs = 0;
 };

@@ -1,0 +1,221 @@
+#include "SampleBook.h"
+
+#include "db/BookSchema.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <random>
+#include <sqlite3.h>
+#include <vector>
+
+namespace
+{
+const char* const kGoods[]
+    = {"可乐", "雪碧",   "矿泉水", "方便面", "薯片",   "牛奶",   "饼干", "面包", "啤酒",   "果汁",
+       "酸奶", "咖啡",   "绿茶",   "巧克力", "口香糖", "火腿肠", "鸡蛋", "大米", "食用油", "酱油",
+       "香醋", "洗发水", "牙膏",   "香皂",   "纸巾",   "电池",   "挂面", "白糖", "食盐",   "瓜子",
+       "花生", "蛋糕",   "冰淇淋", "豆浆",   "橙汁",   "红茶",   "奶茶", "饺子", "汤圆",   "榨菜"};
+const char* const kSizes[] = {"", "小瓶", "大瓶", "500ml", "1L", "家庭装", "经济装", "礼盒", "袋装", "箱装"};
+const char* const kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "周", "吴", "徐", "孙", "马", "朱"};
+const char* const kGiven[] = {"伟", "芳", "娜", "敏", "静", "强", "磊", "军", "洋", "勇", "艳", "杰", "涛", "明"};
+const char* const kGroups[] = {"供应商", "批发客户", "零售客户", "朋友", "物流"};
+const char* const kRemarks[] = {"", "", "", "批发", "零售", "赠品", "节日促销", "月结", "现金", "微信支付"};
+const char* const kUsers[] = {"admin", "张三", "李四"};
+
+int priceCents(int product)
+{
+    return 150 + (product * 7919) % 4850; // 1.50 to 49.99, fixed per product
+}
+
+class Writer
+{
+public:
+    explicit Writer(sqlite3* db)
+        : m_db(db)
+    {
+    }
+    bool exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    sqlite3_stmt* prepare(const char* sql)
+    {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr);
+        return statement;
+    }
+    static void bindText(sqlite3_stmt* s, int i, const QByteArray& text)
+    {
+        sqlite3_bind_text(s, i, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    bool step(sqlite3_stmt* s)
+    {
+        const bool ok = sqlite3_step(s) == SQLITE_DONE;
+        sqlite3_reset(s);
+        return ok;
+    }
+    QString error() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
+
+private:
+    sqlite3* m_db;
+};
+} // namespace
+
+namespace SampleBook
+{
+QString productName(int index)
+{
+    const int goods = int(std::size(kGoods));
+    const int sizes = int(std::size(kSizes));
+    QString name = QString::fromUtf8(kGoods[index % goods]) + QString::fromUtf8(kSizes[(index / goods) % sizes]);
+    if (index >= goods * sizes) {
+        name += QString::number(index / (goods * sizes) + 1) + QStringLiteral("号");
+    }
+    return name;
+}
+
+bool generate(const QString& path, const SampleBookSpec& spec, QString* error)
+{
+    if (!BookSchema::createBookFile(path, error)) {
+        return false;
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        *error = QStringLiteral("cannot open %1").arg(path);
+        sqlite3_close(db);
+        return false;
+    }
+    Writer w(db);
+    std::mt19937 rng(spec.seed);
+    auto pick = [&rng](int n) { return int(rng() % quint32(n)); };
+    w.exec("PRAGMA journal_mode = MEMORY");
+    w.exec("PRAGMA synchronous = OFF");
+    w.exec("BEGIN");
+    bool ok = true;
+
+    // Users: the template's admin plus a normal user and a salesperson, all without password.
+    sqlite3_stmt* user = w.prepare("insert into \"USER\" (userName, power, code) values (?, ?, '')");
+    for (const auto& [name, role] : {std::pair{"张三", "普通用户"}, std::pair{"李四", "销售员"}}) {
+        Writer::bindText(user, 1, QByteArray(name));
+        Writer::bindText(user, 2, QByteArray(role));
+        ok = ok && w.step(user);
+    }
+    sqlite3_finalize(user);
+
+    sqlite3_stmt* group = w.prepare("insert into ADDRESS_ITEMS (items) values (?)");
+    for (const char* g : kGroups) {
+        Writer::bindText(group, 1, QByteArray(g));
+        ok = ok && w.step(group);
+    }
+    sqlite3_finalize(group);
+
+    std::vector<QByteArray> contacts;
+    sqlite3_stmt* contact = w.prepare("insert into ADDRESS (items, name, sex, company, mobilephone, telephone, QQ, "
+                                      "E_mail, address, other, remark) values (?, ?, ?, ?, ?, ?, ?, ?, ?, '', '')");
+    for (int i = 0; i < spec.contacts; ++i) {
+        QString name = QString::fromUtf8(kSurnames[i % std::size(kSurnames)])
+                       + QString::fromUtf8(kGiven[(i / std::size(kSurnames)) % std::size(kGiven)]);
+        if (i >= int(std::size(kSurnames) * std::size(kGiven))) {
+            name += QString::number(i);
+        }
+        contacts.push_back(name.toUtf8());
+        Writer::bindText(contact, 1, QByteArray(kGroups[pick(int(std::size(kGroups)))]));
+        Writer::bindText(contact, 2, contacts.back());
+        Writer::bindText(contact, 3, QByteArray(pick(2) ? "男" : "女"));
+        Writer::bindText(contact, 4, (name + QStringLiteral("商行")).toUtf8());
+        Writer::bindText(contact, 5, QByteArray::number(13800000000LL + i * 7919));
+        Writer::bindText(contact, 6, QByteArray("0755-") + QByteArray::number(2000000 + i * 37));
+        Writer::bindText(contact, 7, QByteArray::number(100000 + i * 13));
+        Writer::bindText(contact, 8, QByteArray("shop") + QByteArray::number(i) + "@example.cn");
+        Writer::bindText(contact, 9, QStringLiteral("深圳市福田区%1号").arg(i + 1).toUtf8());
+        ok = ok && w.step(contact);
+    }
+    sqlite3_finalize(contact);
+
+    sqlite3_stmt* remark = w.prepare("insert into REMARK_ITEMS (items) values (?)");
+    for (const char* r : kRemarks) {
+        if (*r) {
+            Writer::bindText(remark, 1, QByteArray(r));
+            ok = ok && w.step(remark);
+        }
+    }
+    sqlite3_finalize(remark);
+
+    // Products: every third one carries a code in the catalogue; table2 remembers the prices.
+    std::vector<QByteArray> names;
+    sqlite3_stmt* goods = w.prepare("insert into GOODS_ITEMS (items) values (?)");
+    sqlite3_stmt* prices = w.prepare("insert into table2 (row1, row2, row3, row4) values (?, ?, ?, ?)");
+    for (int i = 0; i < spec.products; ++i) {
+        const QString name = productName(i);
+        names.push_back(name.toUtf8());
+        const QString entry
+            = i % 3 == 0 ? QStringLiteral("A%1--%2").arg(i + 1, 4, 10, QLatin1Char('0')).arg(name) : name;
+        Writer::bindText(goods, 1, entry.toUtf8());
+        ok = ok && w.step(goods);
+        const int cents = priceCents(i);
+        Writer::bindText(prices, 1, names.back());
+        Writer::bindText(prices, 2, QByteArray::number(cents / 100.0, 'f', 2));
+        Writer::bindText(prices, 3, QByteArray::number(cents * 13 / 1000.0, 'f', 2));
+        Writer::bindText(prices, 4, contacts.empty() ? QByteArray() : contacts[size_t(i) % contacts.size()]);
+        ok = ok && w.step(prices);
+    }
+    sqlite3_finalize(goods);
+    sqlite3_finalize(prices);
+
+    // Records in time order over the years before lastDay, during opening hours.
+    const qint64 firstDay = spec.lastDay.addYears(-spec.years).addDays(1).toJulianDay();
+    const qint64 days = spec.lastDay.toJulianDay() - firstDay + 1;
+    for (int sale = 0; sale < 2 && ok; ++sale) {
+        const qint64 count = sale ? spec.sales : spec.purchases;
+        sqlite3_stmt* insert = w.prepare(
+            sale ? "insert into SALE_OUT (\"date\", name, number, money, paid, person, remark, \"user\", standby) "
+                   "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"
+                 : "insert into BUY_IN (\"date\", name, number, money, paid, person, remark, \"user\", standby) "
+                   "values (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        for (qint64 i = 0; i < count && ok; ++i) {
+            const qint64 day = firstDay + (count > 1 ? i * (days - 1) / (count - 1) : 0);
+            const QDate date = QDate::fromJulianDay(day);
+            const int seconds = 8 * 3600 + pick(13 * 3600);
+            char stamp[32];
+            std::snprintf(stamp,
+                          sizeof stamp,
+                          "%04d-%02d-%02d %02d:%02d:%02d",
+                          date.year(),
+                          date.month(),
+                          date.day(),
+                          seconds / 3600,
+                          seconds / 60 % 60,
+                          seconds % 60);
+            // A few products sell most: square the draw towards the front of the catalogue.
+            const double draw = double(rng()) / double(rng.max());
+            const int product = int(draw * draw * (spec.products - 1));
+            const int cents = sale ? priceCents(product) * 13 / 10 : priceCents(product);
+            int number = sale ? 1 + pick(10) : 5 + pick(46);
+            if (pick(50) == 0) {
+                number = -1 - pick(3); // a return
+            }
+            const double money = number * cents / 100.0;
+            sqlite3_bind_text(insert, 1, stamp, -1, SQLITE_TRANSIENT);
+            Writer::bindText(insert, 2, names[size_t(product)]);
+            sqlite3_bind_double(insert, 3, number);
+            sqlite3_bind_double(insert, 4, money);
+            Writer::bindText(insert, 5, QByteArray(pick(12) == 0 ? "未付" : "已付"));
+            Writer::bindText(insert,
+                             6,
+                             contacts.empty() || pick(3) == 0 ? QByteArray()
+                                                              : contacts[size_t(pick(int(contacts.size())))]);
+            Writer::bindText(insert, 7, QByteArray(kRemarks[pick(int(std::size(kRemarks)))]));
+            Writer::bindText(insert, 8, QByteArray(kUsers[pick(int(std::size(kUsers)))]));
+            Writer::bindText(insert, 9, QByteArray::number(cents / 100.0, 'f', 2));
+            ok = w.step(insert);
+        }
+        sqlite3_finalize(insert);
+    }
+    if (ok) {
+        ok = w.exec("COMMIT");
+    }
+    if (!ok) {
+        *error = w.error();
+    }
+    w.exec("PRAGMA journal_mode = DELETE");
+    sqlite3_close(db);
+    return ok;
+}
+} // namespace SampleBook
