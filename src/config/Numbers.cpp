@@ -1,6 +1,7 @@
 #include "config/Numbers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -30,8 +31,25 @@ int leadingInteger(const QString& text)
 
 double leadingDecimal(const QString& text)
 {
-    const QByteArray bytes = leadingLatin(text);
-    const double value = std::strtod(bytes.constData(), nullptr);
+    return leadingDecimal(QByteArrayView(leadingLatin(text)));
+}
+
+double leadingDecimal(QByteArrayView text)
+{
+    // As atof reads it (leading blanks, a sign, digits with one point, an exponent), but always with
+    // "." as the decimal point whatever the user's locale.
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    while (begin != end && (*begin == ' ' || (*begin >= '\t' && *begin <= '\r'))) {
+        ++begin;
+    }
+    if (begin != end && *begin == '+') {
+        ++begin;
+    }
+    double value = 0;
+    if (begin == end || std::from_chars(begin, end, value, std::chars_format::general).ec != std::errc()) {
+        return 0.0;
+    }
     return std::isfinite(value) ? value : 0.0;
 }
 

@@ -62,6 +62,17 @@ void RowTable::setText(int row, int column, const QString& text)
     cell(row, column) = poolText(text);
 }
 
+void RowTable::setTextUtf8(int row, int column, QByteArrayView bytes)
+{
+    // Looked up through a non-owning key: no copy unless the text is new.
+    const QByteArray key = QByteArray::fromRawData(bytes.data(), bytes.size());
+    auto it = m_utf8Index.constFind(key);
+    if (it == m_utf8Index.constEnd()) {
+        it = m_utf8Index.insert(QByteArray(bytes.data(), bytes.size()), poolText(QString::fromUtf8(bytes)));
+    }
+    cell(row, column) = it.value();
+}
+
 void RowTable::setDecimal(int row, int column, double value)
 {
     cell(row, column) = fromDouble(value);
@@ -120,22 +131,45 @@ QString RowTable::text(int row, int column) const
     return QString();
 }
 
-qint64 RowTable::packStoredDate(const QString& stored)
+namespace
 {
-    // 'YYYY-MM-DD HH:MM:SS'
+// 'YYYY-MM-DD HH:MM:SS' as the number yyyymmddhhmmss; 0 when the text is not such a date.
+int codeOf(QChar c)
+{
+    return c.unicode();
+}
+
+int codeOf(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
+template<typename Text> qint64 packDigits(const Text& stored)
+{
     if (stored.size() < 19) {
         return 0;
     }
     static const int digitPositions[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
     qint64 packed = 0;
     for (int position : digitPositions) {
-        const QChar c = stored.at(position);
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+        const int c = codeOf(stored[position]);
+        if (c < '0' || c > '9') {
             return 0;
         }
-        packed = packed * 10 + (c.unicode() - '0');
+        packed = packed * 10 + (c - '0');
     }
     return packed;
+}
+} // namespace
+
+qint64 RowTable::packStoredDate(const QString& stored)
+{
+    return packDigits(QStringView(stored));
+}
+
+qint64 RowTable::packStoredDate(QByteArrayView stored)
+{
+    return packDigits(stored);
 }
 
 QString RowTable::formatPackedDate(qint64 packed)

@@ -35,6 +35,8 @@ public:
 
     int appendRow(); // a new row with every cell empty
     void setText(int row, int column, const QString& text);
+    // The same from UTF-8 bytes; a text seen before is found without decoding it again.
+    void setTextUtf8(int row, int column, QByteArrayView bytes);
     void setDecimal(int row, int column, double value);
     void setInteger(int row, int column, qint64 value);
     void setDateTime(int row, int column, qint64 packed);
@@ -52,6 +54,7 @@ public:
 
     // yyyymmddhhmmss from 'YYYY-MM-DD HH:MM:SS'; 0 when the text is not such a date.
     static qint64 packStoredDate(const QString& stored);
+    static qint64 packStoredDate(QByteArrayView stored);
     static QString formatPackedDate(qint64 packed);
 
 private:
@@ -64,6 +67,7 @@ private:
     int m_rows = 0;
     QStringList m_pool;
     QHash<QString, quint32> m_poolIndex;
+    QHash<QByteArray, quint32> m_utf8Index;
 };
 
 // The model behind CRecordListCtrl: the row table, the display order after a sort, and the per-row

@@ -136,6 +136,14 @@ ListQuery contactList()
     return {QStringLiteral("select * from ADDRESS"), {}};
 }
 
+ListQuery recordSums(const ListQuery& list)
+{
+    return {QStringLiteral("select count(*), total(round(number, 2)), total(round(money, 2)), "
+                           "total(case when paid = '未付' then round(money, 2) else 0 end) from (")
+                + list.sql + QStringLiteral(")"),
+            list.values};
+}
+
 ListQuery countAndMoney(RecordTable table)
 {
     return {QStringLiteral("select count(*), total(money) from ") + tableName(table), {}};

@@ -44,6 +44,9 @@ ListQuery stockList(bool hideZero);
 ListQuery profitList();
 ListQuery contactList();
 
+// count, quantity total, money total and unpaid money total of the rows a record list statement
+// selects, each value rounded to cents as the list shows it.
+ListQuery recordSums(const ListQuery& list);
 // Record count and money sum of a whole table.
 ListQuery countAndMoney(RecordTable table);
 } // namespace ListStatements

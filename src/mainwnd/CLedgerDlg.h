@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QStringList>
+#include <memory>
 
 class CProgStatusBar;
 class CRecordListCtrl;
@@ -17,7 +18,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class CHoverButton;
-class QSqlQuery;
+class RowCursor;
 class RowTable;
 
 // The one top-level window: menu, picture toolbar, login panel, the list of the current module with its
@@ -191,7 +192,9 @@ private:
     bool ensureConnection();
     void setRowFromSaved(int row);
     void refillAfterDelete(int module, bool wholeTable);
-    bool startFill(CRecordListCtrl* list, bool reportOpenFailure, QSqlQuery* query);
+    std::unique_ptr<RowCursor> startFill(CRecordListCtrl* list, bool reportOpenFailure);
+    // Reports a statement that failed part-way; false then.
+    bool finishFill(const RowCursor& cursor);
     void fillRecordList(RecordTable table);
     void sumRecordList(RecordTable table);
     QString rangeText() const;

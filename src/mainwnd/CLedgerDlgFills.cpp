@@ -2,6 +2,7 @@
 #include "app/AppState.h"
 #include "config/Numbers.h"
 #include "controls/MessageBox.h"
+#include "db/RowCursor.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CProgStatusBar.h"
 #include "mainwnd/CRecordListCtrl.h"
@@ -38,18 +39,28 @@ bool CLedgerDlg::reopenConnection(bool reportFailure)
     return reportFailure ? openBookOrReport(this, &m_db) : OpenBookDatabase(&m_db);
 }
 
-bool CLedgerDlg::startFill(CRecordListCtrl* list, bool reportOpenFailure, QSqlQuery* query)
+std::unique_ptr<RowCursor> CLedgerDlg::startFill(CRecordListCtrl* list, bool reportOpenFailure)
 {
-    // Every fill starts alike: a fresh connection, an empty list, the list's statement run forward-only.
+    // Every fill starts alike: a fresh connection, an empty list, the list's statement.
     const bool opened = reopenConnection(reportOpenFailure);
     if (list) {
         list->DeleteAllItems();
     }
     if (!opened && reportOpenFailure) {
-        return false;
+        return nullptr;
     }
-    if (!runQuery(m_db.database(), AppState::instance().m_strListSql, query)) {
-        reportDatabaseError(this, query->lastError().text());
+    auto cursor = std::make_unique<RowCursor>(m_db.database(), AppState::instance().m_strListSql);
+    if (!cursor->isValid()) {
+        reportDatabaseError(this, cursor->lastError());
+        return nullptr;
+    }
+    return cursor;
+}
+
+bool CLedgerDlg::finishFill(const RowCursor& cursor)
+{
+    if (!cursor.lastError().isEmpty()) {
+        reportDatabaseError(this, cursor.lastError());
         return false;
     }
     return true;
@@ -103,8 +114,8 @@ void CLedgerDlg::FillSaleList()
 
 void CLedgerDlg::fillRecordList(RecordTable table)
 {
-    QSqlQuery query;
-    if (!startFill(m_recordList, true, &query)) {
+    const std::unique_ptr<RowCursor> cursor = startFill(m_recordList, true);
+    if (!cursor) {
         return;
     }
     RowTable rows(m_recordList->rowModel()->table().columns());
@@ -112,37 +123,42 @@ void CLedgerDlg::fillRecordList(RecordTable table)
     double numberSum = 0;
     double moneySum = 0;
     double unpaidSum = 0;
-    while (query.next()) {
+    const QByteArray unpaid = kUnpaid.toUtf8();
+    while (cursor->next()) {
         const int row = rows.appendRow();
         rows.setInteger(row, 0, row + 1);
-        rows.setDateTime(row, 1, RowTable::packStoredDate(query.value(ColDate).toString()));
-        rows.setText(row, 2, query.value(ColName).toString());
+        rows.setDateTime(row, 1, RowTable::packStoredDate(cursor->utf8(ColDate)));
+        rows.setTextUtf8(row, 2, cursor->utf8(ColName));
         QRgb color = kBlack;
-        const double number = roundedToCents(query.value(ColNumber).toDouble());
-        if (query.value(ColNumber).toDouble() < 0) {
+        const double rawNumber = cursor->number(ColNumber);
+        const double number = roundedToCents(rawNumber);
+        if (rawNumber < 0) {
             color = kGreen;
         }
         rows.setDecimal(row, 3, number);
         numberSum += number;
-        rows.setDecimal(row, 4, leadingDecimal(query.value(ColUnitPrice).toString()));
-        const QString paid = query.value(ColPaid).toString();
-        rows.setText(row, 6, paid);
-        const double money = roundedToCents(query.value(ColMoney).toDouble());
+        rows.setDecimal(row, 4, leadingDecimal(cursor->utf8(ColUnitPrice)));
+        const QByteArrayView paid = cursor->utf8(ColPaid);
+        rows.setTextUtf8(row, 6, paid);
+        const double money = roundedToCents(cursor->number(ColMoney));
         rows.setDecimal(row, 5, money);
         moneySum += money;
-        if (paid == kUnpaid) {
+        if (paid == unpaid) {
             color = kRed;
             unpaidSum += money;
         }
-        rows.setText(row, 7, query.value(ColPerson).toString());
-        rows.setText(row, 8, query.value(ColRemark).toString());
-        rows.setText(row, 9, query.value(ColUser).toString());
-        rows.setInteger(row, 10, query.value(ColId).toLongLong());
+        rows.setTextUtf8(row, 7, cursor->utf8(ColPerson));
+        rows.setTextUtf8(row, 8, cursor->utf8(ColRemark));
+        rows.setTextUtf8(row, 9, cursor->utf8(ColUser));
+        rows.setInteger(row, 10, cursor->integer(ColId));
         colors.push_back(color);
     }
     const int count = rows.rowCount();
     m_recordList->SetRows(std::move(rows));
     m_recordList->SetItemColors(colors);
+    if (!finishFill(*cursor)) {
+        return;
+    }
     m_strSummary = recordSummary(table, true, numberSum, moneySum, unpaidSum, count);
     showSummary(m_strSummary);
 }
@@ -159,31 +175,25 @@ void CLedgerDlg::SumSaleList()
 
 void CLedgerDlg::sumRecordList(RecordTable table)
 {
-    QSqlQuery query;
-    if (!startFill(nullptr, true, &query)) {
+    // One aggregate pass over the list's own statement, so the figures cover exactly what the list's
+    // range or query selects.
+    if (!reopenConnection(true)) {
         return;
     }
-    double numberSum = 0;
-    double moneySum = 0;
-    double unpaidSum = 0;
-    int count = 0;
-    while (query.next()) {
-        const double money = roundedToCents(query.value(ColMoney).toDouble());
-        numberSum += roundedToCents(query.value(ColNumber).toDouble());
-        moneySum += money;
-        if (query.value(ColPaid).toString() == kUnpaid) {
-            unpaidSum += money;
-        }
-        ++count;
+    RowCursor cursor(m_db.database(), ListStatements::recordSums(AppState::instance().m_strListSql));
+    if (!cursor.isValid() || !cursor.next()) {
+        reportDatabaseError(this, cursor.lastError());
+        return;
     }
-    m_strSummary = recordSummary(table, false, numberSum, moneySum, unpaidSum, count);
+    m_strSummary = recordSummary(
+        table, false, cursor.number(1), cursor.number(2), cursor.number(3), int(cursor.integer(0)));
     showSummary(m_strSummary);
 }
 
 void CLedgerDlg::FillStockList()
 {
-    QSqlQuery query;
-    if (!startFill(m_stockList, false, &query)) {
+    const std::unique_ptr<RowCursor> cursor = startFill(m_stockList, false);
+    if (!cursor) {
         return;
     }
     const bool salesperson = AppState::instance().m_strRole == Role::Salesperson;
@@ -193,13 +203,13 @@ void CLedgerDlg::FillStockList()
     double outSum = 0;
     double balanceSum = 0;
     double amountSum = 0;
-    while (query.next()) {
+    while (cursor->next()) {
         const int row = rows.appendRow();
         rows.setInteger(row, 0, row + 1);
-        rows.setText(row, 1, query.value(0).toString());
-        const double in = roundedToCents(query.value(1).toDouble());
-        const double out = roundedToCents(query.value(2).toDouble());
-        const double balance = roundedToCents(query.value(3).toDouble());
+        rows.setTextUtf8(row, 1, cursor->utf8(0));
+        const double in = roundedToCents(cursor->number(1));
+        const double out = roundedToCents(cursor->number(2));
+        const double balance = roundedToCents(cursor->number(3));
         rows.setDecimal(row, 2, in);
         rows.setDecimal(row, 3, out);
         rows.setDecimal(row, 4, balance);
@@ -207,7 +217,7 @@ void CLedgerDlg::FillStockList()
         outSum += out;
         balanceSum += balance;
         if (!salesperson) {
-            const double amount = roundedToCents(query.value(4).toDouble() * balance);
+            const double amount = roundedToCents(cursor->number(4) * balance);
             rows.setDecimal(row, 5, amount);
             amountSum += amount;
         }
@@ -216,6 +226,9 @@ void CLedgerDlg::FillStockList()
     const int count = rows.rowCount();
     m_stockList->SetRows(std::move(rows));
     ApplyStockAlarm();
+    if (!finishFill(*cursor)) {
+        return;
+    }
     const QString figures = QStringLiteral(" 进货总量:%1  销售总量:%2  库存总余量:%3  库存总金额:%4 (%5，共%6条记录)")
                                 .arg(formatCents(inSum),
                                      formatCents(outSum),
@@ -229,8 +242,8 @@ void CLedgerDlg::FillStockList()
 
 void CLedgerDlg::FillProfitList()
 {
-    QSqlQuery query;
-    if (!startFill(m_recordList, false, &query)) {
+    const std::unique_ptr<RowCursor> cursor = startFill(m_recordList, false);
+    if (!cursor) {
         return;
     }
     const QString range = rangeText();
@@ -238,21 +251,24 @@ void CLedgerDlg::FillProfitList()
     double moneySum = 0;
     double costSum = 0;
     double profitSum = 0;
-    while (query.next()) {
+    while (cursor->next()) {
         const int row = rows.appendRow();
         rows.setInteger(row, 0, row + 1);
-        rows.setText(row, 1, query.value(0).toString());
+        rows.setTextUtf8(row, 1, cursor->utf8(0));
         for (int column = 1; column <= 5; ++column) {
-            rows.setDecimal(row, column + 1, roundedToCents(query.value(column).toDouble()));
+            rows.setDecimal(row, column + 1, roundedToCents(cursor->number(column)));
         }
-        moneySum += roundedToCents(query.value(3).toDouble());
-        costSum += roundedToCents(query.value(4).toDouble());
-        profitSum += roundedToCents(query.value(5).toDouble());
+        moneySum += roundedToCents(cursor->number(3));
+        costSum += roundedToCents(cursor->number(4));
+        profitSum += roundedToCents(cursor->number(5));
         rows.setText(row, 7, range);
     }
     const int count = rows.rowCount();
     m_recordList->SetRows(std::move(rows));
     m_recordList->SetItemColors(std::vector<QRgb>(size_t(count), kBlack));
+    if (!finishFill(*cursor)) {
+        return;
+    }
     m_strSummary = QStringLiteral(" 销售总额:%1  成本总额:%2  盈利总额:%3 (%4，共%5条记录)　　[右键可查看每项详细记录]")
                        .arg(formatCents(moneySum), formatCents(costSum), formatCents(profitSum), range)
                        .arg(count);
@@ -261,18 +277,18 @@ void CLedgerDlg::FillProfitList()
 
 void CLedgerDlg::FillContactList()
 {
-    QSqlQuery query;
-    if (!startFill(m_recordList, true, &query)) {
+    const std::unique_ptr<RowCursor> cursor = startFill(m_recordList, true);
+    if (!cursor) {
         return;
     }
     RowTable rows(m_recordList->rowModel()->table().columns());
-    while (query.next()) {
+    while (cursor->next()) {
         const int row = rows.appendRow();
         rows.setInteger(row, 0, row + 1);
         for (int column = 1; column <= 11; ++column) {
-            rows.setText(row, column, query.value(column).toString());
+            rows.setTextUtf8(row, column, cursor->utf8(column));
         }
-        rows.setInteger(row, 12, query.value(0).toLongLong());
+        rows.setInteger(row, 12, cursor->integer(0));
     }
     const int count = rows.rowCount();
     m_recordList->SetRows(std::move(rows));
