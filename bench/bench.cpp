@@ -48,6 +48,7 @@ struct Figure {
 };
 
 std::vector<Figure> g_figures;
+double g_rangeShare = 0;
 
 double timed(const std::function<void()>& work)
 {
@@ -70,7 +71,7 @@ double best(int repeat, const std::function<double()>& run)
 void add(const QString& what, qint64 rows, double seconds, double floor = -1)
 {
     g_figures.push_back({what, rows, seconds, floor});
-    std::fprintf(stderr, "  %s: %.3f s\n", qPrintable(what), seconds);
+    std::fprintf(stderr, "  %s: %.1f ms\n", qPrintable(what), seconds * 1000);
 }
 
 ListQuery aggregateOf(const ListQuery& list)
@@ -112,7 +113,7 @@ void printTable(const Options& options)
                 options.products,
                 options.contacts,
                 options.repeat);
-    std::printf("| %-52s | %9s | %9s | %9s | %6s |\n", "what", "rows", "time (s)", "floor (s)", "ratio");
+    std::printf("| %-52s | %9s | %9s | %9s | %6s |\n", "what", "rows", "time (ms)", "floor (ms)", "ratio");
     std::printf("|%s|%s|%s|%s|%s|\n",
                 "------------------------------------------------------",
                 "-----------",
@@ -128,13 +129,15 @@ void printTable(const Options& options)
         }
         std::printf("| %s%*s | ", what.constData(), qMax(0, 52 - width), "");
         f.rows >= 0 ? std::printf("%9lld | ", static_cast<long long>(f.rows)) : std::printf("%9s | ", "");
-        std::printf("%9.3f | ", f.seconds);
+        std::printf("%9.1f | ", f.seconds * 1000);
         if (f.floor >= 0) {
-            std::printf("%9.3f | %6.2f |\n", f.floor, f.floor > 0 ? f.seconds / f.floor : 0.0);
+            std::printf("%9.1f | %6.2f |\n", f.floor * 1000, f.floor > 0 ? f.seconds / f.floor : 0.0);
         } else {
             std::printf("%9s | %6s |\n", "", "");
         }
     }
+    std::printf("\na date range holding a tenth of the records fills in %.2f of the time of the whole list\n",
+                g_rangeShare);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("\npeak resident memory: %.0f MB\n", double(usage.ru_maxrss) / 1024.0);
@@ -245,7 +248,8 @@ int main(int argc, char** argv)
            {QStringLiteral("2026-01-01 00:00:00"), QStringLiteral("2026-12-31 23:59:59")}};
     const double rangeFill
         = measureFill(QStringLiteral("进货 list fill, one year of ten"), [&] { window->FillPurchaseList(); });
-    add(QStringLiteral("  one year's fill / whole fill (share of time)"), -1, rangeFill / wholeFill);
+    std::fprintf(stderr, "  one year's fill takes %.3f of the whole fill's time\n", rangeFill / wholeFill);
+    g_rangeShare = rangeFill / wholeFill;
     state.m_strListSql = wholeList;
     window->FillPurchaseList();
 

@@ -27,6 +27,7 @@ const quint64 kEmptyDecimal = fromDouble(std::nan(""));
 
 RowTable::RowTable(const QList<ListColumn>& columns)
     : m_columns(columns)
+    , m_columnCount(size_t(columns.size()))
 {
     m_pool.append(QString());
     m_poolIndex.insert(QString(), 0);
@@ -34,13 +35,20 @@ RowTable::RowTable(const QList<ListColumn>& columns)
 
 void RowTable::reserve(int rows)
 {
-    m_cells.reserve(size_t(rows) * size_t(m_columns.size()));
+    m_blocks.reserve(size_t(rows / BlockRows + 1));
 }
 
 int RowTable::appendRow()
 {
-    for (const ListColumn& column : m_columns) {
-        m_cells.push_back(column.kind == CellKind::Decimal ? kEmptyDecimal : 0);
+    if (m_columnCount == 0) {
+        return m_rows++;
+    }
+    if ((m_rows & (BlockRows - 1)) == 0) {
+        m_blocks.push_back(std::make_unique_for_overwrite<quint64[]>(size_t(BlockRows) * m_columnCount));
+    }
+    quint64* cells = &m_blocks.back()[size_t(m_rows & (BlockRows - 1)) * m_columnCount];
+    for (size_t column = 0; column < m_columnCount; ++column) {
+        cells[column] = m_columns.at(qsizetype(column)).kind == CellKind::Decimal ? kEmptyDecimal : 0;
     }
     return m_rows++;
 }
@@ -64,12 +72,21 @@ void RowTable::setText(int row, int column, const QString& text)
 
 void RowTable::setTextUtf8(int row, int column, QByteArrayView bytes)
 {
+    if (m_lastUtf8.size() != size_t(m_columns.size())) {
+        m_lastUtf8.assign(size_t(m_columns.size()), {QByteArray(), 0});
+    }
+    auto& last = m_lastUtf8[size_t(column)];
+    if (last.first.size() == bytes.size() && QByteArrayView(last.first) == bytes && !last.first.isNull()) {
+        cell(row, column) = last.second;
+        return;
+    }
     // Looked up through a non-owning key: no copy unless the text is new.
     const QByteArray key = QByteArray::fromRawData(bytes.data(), bytes.size());
     auto it = m_utf8Index.constFind(key);
     if (it == m_utf8Index.constEnd()) {
         it = m_utf8Index.insert(QByteArray(bytes.data(), bytes.size()), poolText(QString::fromUtf8(bytes)));
     }
+    last = {it.key(), it.value()};
     cell(row, column) = it.value();
 }
 
@@ -144,7 +161,8 @@ int codeOf(char c)
     return static_cast<unsigned char>(c);
 }
 
-template<typename Text> qint64 packDigits(const Text& stored)
+template <typename Text>
+qint64 packDigits(const Text& stored)
 {
     if (stored.size() < 19) {
         return 0;

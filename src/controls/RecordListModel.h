@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QHash>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 // How a column keeps its cells. Cells are 8 bytes each and are formatted only when shown, so a list of
@@ -58,16 +59,28 @@ public:
     static QString formatPackedDate(qint64 packed);
 
 private:
-    quint64& cell(int row, int column) { return m_cells[size_t(row) * size_t(m_columns.size()) + size_t(column)]; }
-    quint64 cell(int row, int column) const { return m_cells[size_t(row) * size_t(m_columns.size()) + size_t(column)]; }
+    // Rows live in blocks of a fixed number of rows, so a growing table never copies what it holds.
+    static constexpr int BlockShift = 14;
+    static constexpr int BlockRows = 1 << BlockShift;
+    quint64& cell(int row, int column)
+    {
+        return m_blocks[size_t(row >> BlockShift)][size_t(row & (BlockRows - 1)) * m_columnCount + size_t(column)];
+    }
+    quint64 cell(int row, int column) const
+    {
+        return m_blocks[size_t(row >> BlockShift)][size_t(row & (BlockRows - 1)) * m_columnCount + size_t(column)];
+    }
     quint32 poolText(const QString& text);
 
     QList<ListColumn> m_columns;
-    std::vector<quint64> m_cells;
+    std::vector<std::unique_ptr<quint64[]>> m_blocks;
+    size_t m_columnCount = 0;
     int m_rows = 0;
     QStringList m_pool;
     QHash<QString, quint32> m_poolIndex;
     QHash<QByteArray, quint32> m_utf8Index;
+    // The last text set in each column: neighbouring rows often repeat it (paid, user, remark).
+    std::vector<std::pair<QByteArray, quint32>> m_lastUtf8;
 };
 
 // The model behind CRecordListCtrl: the row table, the display order after a sort, and the per-row

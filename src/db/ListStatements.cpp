@@ -138,8 +138,14 @@ ListQuery contactList()
 
 ListQuery recordSums(const ListQuery& list)
 {
-    return {QStringLiteral("select count(*), total(round(number, 2)), total(round(money, 2)), "
-                           "total(case when paid = '未付' then round(money, 2) else 0 end) from (")
+    // Each value is rounded half away from zero to whole cents with plain arithmetic (SQLite's round()
+    // formats text and costs more than the pass itself); the cent totals are exact.
+    const QString number
+        = QStringLiteral("cast(number * 100 + (case when number < 0 then -0.5 else 0.5 end) as integer)");
+    const QString money = QStringLiteral("cast(money * 100 + (case when money < 0 then -0.5 else 0.5 end) as integer)");
+    return {QStringLiteral("select count(*), total(%1) / 100.0, total(%2) / 100.0, "
+                           "total(case when paid = '未付' then %2 else 0 end) / 100.0 from (")
+                    .arg(number, money)
                 + list.sql + QStringLiteral(")"),
             list.values};
 }

@@ -185,8 +185,8 @@ void CLedgerDlg::sumRecordList(RecordTable table)
         reportDatabaseError(this, cursor.lastError());
         return;
     }
-    m_strSummary = recordSummary(
-        table, false, cursor.number(1), cursor.number(2), cursor.number(3), int(cursor.integer(0)));
+    m_strSummary
+        = recordSummary(table, false, cursor.number(1), cursor.number(2), cursor.number(3), int(cursor.integer(0)));
     showSummary(m_strSummary);
 }
 
