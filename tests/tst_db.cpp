@@ -1,11 +1,15 @@
 #include "LedgerFixture.h"
+#include "SampleBook.h"
 #include "app/AppState.h"
+#include "config/Numbers.h"
 #include "db/BookDatabase.h"
 #include "db/BookPaths.h"
 #include "db/BookSchema.h"
 #include "db/DateText.h"
 #include "db/ListStatements.h"
 #include "db/PasswordHash.h"
+#include "db/RecordStatements.h"
+#include "db/RowCursor.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,6 +70,9 @@ private slots:
     void stockHidesZeroAndNegative();
     void groupingUsesCoveringIndex();
     void passwordHashes();
+    void recordSumsRoundLikeTheList();
+    void rowCursorReadsAndReportsErrors();
+    void sampleBookIsRepeatableAndVaried();
 };
 
 void TestDb::schemaColumnsInOrder()
@@ -324,9 +331,11 @@ void TestDb::groupingUsesCoveringIndex()
     BookConnection connection;
     QVERIFY(OpenBookDatabase(&connection));
     QString plan;
-    for (const ListQuery& statement : {ListStatements::stockList(false), ListStatements::profitList()}) {
+    for (const ListQuery& statement :
+         {ListStatements::stockList(false), ListStatements::profitList(), RecordStatements::stockBalance("a")}) {
         QSqlQuery query;
-        QVERIFY(runQuery(connection.database(), {QStringLiteral("explain query plan ") + statement.sql, {}}, &query));
+        QVERIFY(runQuery(
+            connection.database(), {QStringLiteral("explain query plan ") + statement.sql, statement.values}, &query));
         while (query.next()) {
             plan += query.value(3).toString() + QLatin1Char('\n');
         }
@@ -351,6 +360,107 @@ void TestDb::passwordHashes()
     // A plain-text code from an older book still matches exactly.
     QVERIFY(PasswordHash::matches(QStringLiteral("abc"), QStringLiteral("abc")));
     QVERIFY(!PasswordHash::matches(QStringLiteral("abc"), QStringLiteral("ABC")));
+}
+
+void TestDb::recordSumsRoundLikeTheList()
+{
+    LedgerFixture fixture;
+    // Values as older books may hold them, with more than two decimals, halves and negatives.
+    const QList<double> values = {1.004, 1.005, -1.005, 2.675, -0.015, 0.125, 1e6 + 0.005, 3};
+    double numberSum = 0;
+    double unpaidSum = 0;
+    for (int i = 0; i < values.size(); ++i) {
+        const bool unpaid = i % 2 == 0;
+        fixture.addRecord(true, "2026-01-01 10:00:00", "a", values.at(i), values.at(i), unpaid ? "未付" : "已付");
+        numberSum += roundedToCents(values.at(i));
+        unpaidSum += unpaid ? roundedToCents(values.at(i)) : 0;
+    }
+    QVERIFY(RegisterBookDataSource("mervalo", true) == DataSourceResult::Registered);
+    BookConnection connection;
+    QVERIFY(OpenBookDatabase(&connection));
+    const ListQuery list
+        = ListStatements::recordList(RecordTable::Purchases, RangeAll, DisplayDates::from(QDateTime()));
+    RowCursor cursor(connection.database(), ListStatements::recordSums(list));
+    QVERIFY(cursor.next());
+    QCOMPARE(cursor.integer(0), qint64(values.size()));
+    QCOMPARE(formatCents(cursor.number(1)), formatCents(numberSum));
+    QCOMPARE(formatCents(cursor.number(2)), formatCents(numberSum));
+    QCOMPARE(formatCents(cursor.number(3)), formatCents(unpaidSum));
+}
+
+void TestDb::rowCursorReadsAndReportsErrors()
+{
+    LedgerFixture fixture;
+    fixture.addRecord(true, "2026-01-01 10:00:00", "可乐 'x' 100%", 2.5, 5);
+    QVERIFY(RegisterBookDataSource("mervalo", true) == DataSourceResult::Registered);
+    BookConnection connection;
+    QVERIFY(OpenBookDatabase(&connection));
+    RowCursor rows(connection.database(),
+                   {"select name, number, id, person from BUY_IN where name = ?", {"可乐 'x' 100%"}});
+    QVERIFY(rows.isValid());
+    QVERIFY(rows.next());
+    QCOMPARE(rows.text(0), QString("可乐 'x' 100%"));
+    QCOMPARE(rows.number(1), 2.5);
+    QCOMPARE(rows.integer(2), qint64(1));
+    QCOMPARE(rows.text(3), QString(""));
+    QVERIFY(!rows.next());
+    QVERIFY(rows.lastError().isEmpty());
+    // A null string binds NULL, as Qt's own driver binds it.
+    RowCursor nulls(connection.database(), {"select ? is null", {QString()}});
+    QVERIFY(nulls.next());
+    QCOMPARE(nulls.integer(0), qint64(1));
+    RowCursor broken(connection.database(), {"select x from nowhere", {}});
+    QVERIFY(!broken.isValid());
+    QVERIFY2(broken.lastError().contains("nowhere"), qPrintable(broken.lastError()));
+    QVERIFY(!broken.next());
+    RowCursor closed(QSqlDatabase(), {"select 1", {}});
+    QVERIFY(!closed.isValid());
+}
+
+void TestDb::sampleBookIsRepeatableAndVaried()
+{
+    QTemporaryDir dir;
+    SampleBookSpec spec;
+    spec.purchases = 300;
+    spec.sales = 500;
+    spec.products = 30;
+    spec.contacts = 12;
+    spec.years = 2;
+    spec.lastDay = QDate(2026, 6, 30);
+    QStringList dumps;
+    for (const QString name : {"/a.sto", "/b.sto"}) {
+        QString error;
+        QVERIFY2(SampleBook::generate(dir.path() + name, spec, &error), qPrintable(error));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+            db.setDatabaseName(dir.path() + name);
+            QVERIFY(db.open());
+            QString dump;
+            for (const QStringList& row : rowsOf(db, {"select * from SALE_OUT union all select * from BUY_IN", {}})) {
+                dump += row.join('|') + '\n';
+            }
+            dumps.append(dump);
+            auto count = [&](const QString& sql) { return rowsOf(db, {sql, {}}).first().first().toInt(); };
+            QCOMPARE(count("select count(*) from BUY_IN"), 300);
+            QCOMPARE(count("select count(*) from SALE_OUT"), 500);
+            QCOMPARE(count("select count(*) from GOODS_ITEMS"), 30);
+            QCOMPARE(count("select count(*) from table2"), 30);
+            QCOMPARE(count("select count(*) from ADDRESS"), 12);
+            QCOMPARE(count("select count(*) from \"USER\""), 3);
+            QVERIFY(count("select count(*) from GOODS_ITEMS where items like '%--%'") > 0);
+            QVERIFY(count("select count(*) from BUY_IN where number < 0")
+                        + count("select count(*) from SALE_OUT where number < 0")
+                    > 0);
+            QVERIFY(count("select count(*) from SALE_OUT where paid = '未付'") > 0);
+            QCOMPARE(
+                count("select count(*) from BUY_IN where \"date\" < '2024-07-01' or \"date\" > '2026-06-30 23:59:59'"),
+                0);
+            // Records name products as the list shows them, without a code.
+            QCOMPARE(count("select count(*) from BUY_IN where name like '%--%'"), 0);
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    QCOMPARE(dumps.at(0), dumps.at(1));
 }
 
 QTEST_GUILESS_MAIN(TestDb)
