@@ -113,12 +113,12 @@ void printTable(const Options& options)
                 options.products,
                 options.contacts,
                 options.repeat);
-    std::printf("| %-52s | %9s | %9s | %9s | %6s |\n", "what", "rows", "time (ms)", "floor (ms)", "ratio");
+    std::printf("| %-52s | %10s | %10s | %10s | %6s |\n", "what", "rows", "time (ms)", "floor (ms)", "ratio");
     std::printf("|%s|%s|%s|%s|%s|\n",
                 "------------------------------------------------------",
-                "-----------",
-                "-----------",
-                "-----------",
+                "------------",
+                "------------",
+                "------------",
                 "--------");
     for (const Figure& f : g_figures) {
         const QByteArray what = f.what.toUtf8();
@@ -128,12 +128,12 @@ void printTable(const Options& options)
             width += c.unicode() >= 0x2E80 ? 2 : 1;
         }
         std::printf("| %s%*s | ", what.constData(), qMax(0, 52 - width), "");
-        f.rows >= 0 ? std::printf("%9lld | ", static_cast<long long>(f.rows)) : std::printf("%9s | ", "");
-        std::printf("%9.1f | ", f.seconds * 1000);
+        f.rows >= 0 ? std::printf("%10lld | ", static_cast<long long>(f.rows)) : std::printf("%10s | ", "");
+        std::printf("%10.1f | ", f.seconds * 1000);
         if (f.floor >= 0) {
-            std::printf("%9.1f | %6.2f |\n", f.floor * 1000, f.floor > 0 ? f.seconds / f.floor : 0.0);
+            std::printf("%10.1f | %6.2f |\n", f.floor * 1000, f.floor > 0 ? f.seconds / f.floor : 0.0);
         } else {
-            std::printf("%9s | %6s |\n", "", "");
+            std::printf("%10s | %6s |\n", "", "");
         }
     }
     std::printf("\na date range holding a tenth of the records fills in %.2f of the time of the whole list\n",

@@ -115,16 +115,18 @@ void CHyperLink::paintEvent(QPaintEvent*)
 void CHyperLink::enterEvent(QEnterEvent* event)
 {
     QLabel::enterEvent(event);
-    if (!m_bOverControl) {
-        m_bOverControl = true;
-        applyFont();
-        m_timer->start();
-    }
+    markMouseOver();
 }
 
 void CHyperLink::mouseMoveEvent(QMouseEvent* event)
 {
     QLabel::mouseMoveEvent(event);
+    markMouseOver();
+}
+
+void CHyperLink::markMouseOver()
+{
+    // The timer notices when the mouse has gone, as no further move reaches the control then.
     if (!m_bOverControl) {
         m_bOverControl = true;
         applyFont();

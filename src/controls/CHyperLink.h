@@ -59,6 +59,7 @@ protected:
     void enterEvent(QEnterEvent* event) override;
 
 private:
+    void markMouseOver();
     void checkMouseLeft();
     void applyFont();
     void fitSize();
