@@ -152,62 +152,79 @@ bool generate(const QString& path, const SampleBookSpec& spec, QString* error)
         const int cents = priceCents(i);
         Writer::bindText(prices, 1, names.back());
         Writer::bindText(prices, 2, QByteArray::number(cents / 100.0, 'f', 2));
-        Writer::bindText(prices, 3, QByteArray::number(cents * 13 / 1000.0, 'f', 2));
+        Writer::bindText(prices, 3, QByteArray::number(cents * 3 / 2 / 100.0, 'f', 2));
         Writer::bindText(prices, 4, contacts.empty() ? QByteArray() : contacts[size_t(i) % contacts.size()]);
         ok = ok && w.step(prices);
     }
     sqlite3_finalize(goods);
     sqlite3_finalize(prices);
 
-    // Records in time order over the years before lastDay, during opening hours.
+    // Records in time order over the years before lastDay, during opening hours. Purchases and sales
+    // are written as the days go by, so a sale only takes what earlier purchases brought in and the
+    // stock never goes below zero.
     const qint64 firstDay = spec.lastDay.addYears(-spec.years).addDays(1).toJulianDay();
     const qint64 days = spec.lastDay.toJulianDay() - firstDay + 1;
-    for (int sale = 0; sale < 2 && ok; ++sale) {
-        const qint64 count = sale ? spec.sales : spec.purchases;
-        sqlite3_stmt* insert = w.prepare(
-            sale ? "insert into SALE_OUT (\"date\", name, number, money, paid, person, remark, \"user\", standby) "
-                   "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"
-                 : "insert into BUY_IN (\"date\", name, number, money, paid, person, remark, \"user\", standby) "
-                   "values (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        for (qint64 i = 0; i < count && ok; ++i) {
-            const qint64 day = firstDay + (count > 1 ? i * (days - 1) / (count - 1) : 0);
-            const QDate date = QDate::fromJulianDay(day);
-            const int seconds = 8 * 3600 + pick(13 * 3600);
-            char stamp[32];
-            std::snprintf(stamp,
-                          sizeof stamp,
-                          "%04d-%02d-%02d %02d:%02d:%02d",
-                          date.year(),
-                          date.month(),
-                          date.day(),
-                          seconds / 3600,
-                          seconds / 60 % 60,
-                          seconds % 60);
-            // A few products sell most: square the draw towards the front of the catalogue.
-            const double draw = double(rng()) / double(rng.max());
-            const int product = int(draw * draw * (spec.products - 1));
-            const int cents = sale ? priceCents(product) * 13 / 10 : priceCents(product);
-            int number = sale ? 1 + pick(10) : 5 + pick(46);
-            if (pick(50) == 0) {
-                number = -1 - pick(3); // a return
-            }
-            const double money = number * cents / 100.0;
-            sqlite3_bind_text(insert, 1, stamp, -1, SQLITE_TRANSIENT);
-            Writer::bindText(insert, 2, names[size_t(product)]);
-            sqlite3_bind_double(insert, 3, number);
-            sqlite3_bind_double(insert, 4, money);
-            Writer::bindText(insert, 5, QByteArray(pick(12) == 0 ? "未付" : "已付"));
-            Writer::bindText(insert,
-                             6,
-                             contacts.empty() || pick(3) == 0 ? QByteArray()
-                                                              : contacts[size_t(pick(int(contacts.size())))]);
-            Writer::bindText(insert, 7, QByteArray(kRemarks[pick(int(std::size(kRemarks)))]));
-            Writer::bindText(insert, 8, QByteArray(kUsers[pick(int(std::size(kUsers)))]));
-            Writer::bindText(insert, 9, QByteArray::number(cents / 100.0, 'f', 2));
-            ok = w.step(insert);
+    auto dayOf = [&](qint64 i, qint64 count) { return firstDay + (count > 1 ? i * (days - 1) / (count - 1) : 0); };
+    auto drawProduct = [&] {
+        // A few products sell most: square the draw towards the front of the catalogue.
+        const double draw = double(rng()) / double(rng.max());
+        return int(draw * draw * (spec.products - 1));
+    };
+    const char* columns = " (\"date\", name, number, money, paid, person, remark, \"user\", standby) "
+                          "values (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    sqlite3_stmt* inserts[2] = {w.prepare((QByteArray("insert into BUY_IN") + columns).constData()),
+                                w.prepare((QByteArray("insert into SALE_OUT") + columns).constData())};
+    std::vector<qint64> stock(size_t(spec.products), 0);
+    qint64 next[2] = {0, 0};
+    const qint64 counts[2] = {spec.purchases, spec.sales};
+    while (ok && (next[0] < counts[0] || next[1] < counts[1])) {
+        // The purchases of a day come before its sales.
+        const int sale = next[0] >= counts[0]
+                             ? 1
+                             : (next[1] < counts[1] && dayOf(next[1], counts[1]) < dayOf(next[0], counts[0]) ? 1 : 0);
+        const qint64 day = dayOf(next[sale], counts[sale]);
+        ++next[sale];
+        const QDate date = QDate::fromJulianDay(day);
+        const int seconds = 8 * 3600 + pick(13 * 3600);
+        char stamp[32];
+        std::snprintf(stamp,
+                      sizeof stamp,
+                      "%04d-%02d-%02d %02d:%02d:%02d",
+                      date.year(),
+                      date.month(),
+                      date.day(),
+                      seconds / 3600,
+                      seconds / 60 % 60,
+                      seconds % 60);
+        int product = drawProduct();
+        qint64 number = sale ? 1 + pick(10) : 5 + pick(26);
+        if (pick(50) == 0) {
+            number = -1 - pick(3); // a return
         }
-        sqlite3_finalize(insert);
+        if (sale && number > 0) {
+            for (int tries = 0; tries < 8 && stock[size_t(product)] <= 0; ++tries) {
+                product = drawProduct();
+            }
+            number = stock[size_t(product)] > 0 ? std::min(number, stock[size_t(product)]) : number;
+        }
+        stock[size_t(product)] += sale ? -number : number;
+        const int cents = sale ? priceCents(product) * 3 / 2 : priceCents(product);
+        const double money = double(number) * cents / 100.0;
+        sqlite3_stmt* insert = inserts[sale];
+        sqlite3_bind_text(insert, 1, stamp, -1, SQLITE_TRANSIENT);
+        Writer::bindText(insert, 2, names[size_t(product)]);
+        sqlite3_bind_double(insert, 3, double(number));
+        sqlite3_bind_double(insert, 4, money);
+        Writer::bindText(insert, 5, QByteArray(pick(12) == 0 ? "未付" : "已付"));
+        Writer::bindText(
+            insert, 6, contacts.empty() || pick(3) == 0 ? QByteArray() : contacts[size_t(pick(int(contacts.size())))]);
+        Writer::bindText(insert, 7, QByteArray(kRemarks[pick(int(std::size(kRemarks)))]));
+        Writer::bindText(insert, 8, QByteArray(kUsers[pick(int(std::size(kUsers)))]));
+        Writer::bindText(insert, 9, QByteArray::number(cents / 100.0, 'f', 2));
+        ok = w.step(insert);
     }
+    sqlite3_finalize(inserts[0]);
+    sqlite3_finalize(inserts[1]);
     if (ok) {
         ok = w.exec("COMMIT");
     }

@@ -21,7 +21,7 @@ int main(int argc, char** argv)
     bool ok = false;
     if (demo) {
         SampleBookSpec spec;
-        spec.purchases = 1500;
+        spec.purchases = 1000;
         spec.sales = 3000;
         spec.products = 40;
         spec.contacts = 30;
