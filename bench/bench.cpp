@@ -165,14 +165,14 @@ int main(int argc, char** argv)
     QDir().mkpath(dir + QStringLiteral("/data"));
     const QString bookFile = dir + QStringLiteral("/data/bench.sto");
     if (!QFile::exists(bookFile)) {
-        SampleBookSpec spec;
-        spec.purchases = options.records;
-        spec.sales = options.records;
-        spec.products = options.products;
-        spec.contacts = options.contacts;
+        SampleBookPlan plan;
+        plan.purchases = options.records;
+        plan.sales = options.records;
+        plan.products = options.products;
+        plan.contacts = options.contacts;
         QString error;
         bool made = false;
-        const double seconds = timed([&] { made = SampleBook::generate(bookFile, spec, &error); });
+        const double seconds = timed([&] { made = SampleBook::generate(bookFile, plan, &error); });
         if (!made) {
             std::fprintf(stderr, "korvane-bench: %s\n", qPrintable(error));
             return 1;

@@ -420,17 +420,17 @@ void TestDb::rowCursorReadsAndReportsErrors()
 void TestDb::sampleBookIsRepeatableAndVaried()
 {
     QTemporaryDir dir;
-    SampleBookSpec spec;
-    spec.purchases = 300;
-    spec.sales = 500;
-    spec.products = 30;
-    spec.contacts = 12;
-    spec.years = 2;
-    spec.lastDay = QDate(2026, 6, 30);
+    SampleBookPlan plan;
+    plan.purchases = 300;
+    plan.sales = 500;
+    plan.products = 30;
+    plan.contacts = 12;
+    plan.years = 2;
+    plan.lastDay = QDate(2026, 6, 30);
     QStringList dumps;
     for (const QString name : {"/a.sto", "/b.sto"}) {
         QString error;
-        QVERIFY2(SampleBook::generate(dir.path() + name, spec, &error), qPrintable(error));
+        QVERIFY2(SampleBook::generate(dir.path() + name, plan, &error), qPrintable(error));
         {
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
             db.setDatabaseName(dir.path() + name);

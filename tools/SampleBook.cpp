@@ -71,7 +71,7 @@ QString productName(int index)
     return name;
 }
 
-bool generate(const QString& path, const SampleBookSpec& spec, QString* error)
+bool generate(const QString& path, const SampleBookPlan& plan, QString* error)
 {
     if (!BookSchema::createBookFile(path, error)) {
         return false;
@@ -83,7 +83,7 @@ bool generate(const QString& path, const SampleBookSpec& spec, QString* error)
         return false;
     }
     Writer w(db);
-    std::mt19937 rng(spec.seed);
+    std::mt19937 rng(plan.seed);
     auto pick = [&rng](int n) { return int(rng() % quint32(n)); };
     w.exec("PRAGMA journal_mode = MEMORY");
     w.exec("PRAGMA synchronous = OFF");
@@ -109,7 +109,7 @@ bool generate(const QString& path, const SampleBookSpec& spec, QString* error)
     std::vector<QByteArray> contacts;
     sqlite3_stmt* contact = w.prepare("insert into ADDRESS (items, name, sex, company, mobilephone, telephone, QQ, "
                                       "E_mail, address, other, remark) values (?, ?, ?, ?, ?, ?, ?, ?, ?, '', '')");
-    for (int i = 0; i < spec.contacts; ++i) {
+    for (int i = 0; i < plan.contacts; ++i) {
         QString name = QString::fromUtf8(kSurnames[i % std::size(kSurnames)])
                        + QString::fromUtf8(kGiven[(i / std::size(kSurnames)) % std::size(kGiven)]);
         if (i >= int(std::size(kSurnames) * std::size(kGiven))) {
@@ -142,7 +142,7 @@ bool generate(const QString& path, const SampleBookSpec& spec, QString* error)
     std::vector<QByteArray> names;
     sqlite3_stmt* goods = w.prepare("insert into GOODS_ITEMS (items) values (?)");
     sqlite3_stmt* prices = w.prepare("insert into table2 (row1, row2, row3, row4) values (?, ?, ?, ?)");
-    for (int i = 0; i < spec.products; ++i) {
+    for (int i = 0; i < plan.products; ++i) {
         const QString name = productName(i);
         names.push_back(name.toUtf8());
         const QString entry
@@ -162,21 +162,21 @@ bool generate(const QString& path, const SampleBookSpec& spec, QString* error)
     // Records in time order over the years before lastDay, during opening hours. Purchases and sales
     // are written as the days go by, so a sale only takes what earlier purchases brought in and the
     // stock never goes below zero.
-    const qint64 firstDay = spec.lastDay.addYears(-spec.years).addDays(1).toJulianDay();
-    const qint64 days = spec.lastDay.toJulianDay() - firstDay + 1;
+    const qint64 firstDay = plan.lastDay.addYears(-plan.years).addDays(1).toJulianDay();
+    const qint64 days = plan.lastDay.toJulianDay() - firstDay + 1;
     auto dayOf = [&](qint64 i, qint64 count) { return firstDay + (count > 1 ? i * (days - 1) / (count - 1) : 0); };
     auto drawProduct = [&] {
         // A few products sell most: square the draw towards the front of the catalogue.
         const double draw = double(rng()) / double(rng.max());
-        return int(draw * draw * (spec.products - 1));
+        return int(draw * draw * (plan.products - 1));
     };
     const char* columns = " (\"date\", name, number, money, paid, person, remark, \"user\", standby) "
                           "values (?, ?, ?, ?, ?, ?, ?, ?, ?)";
     sqlite3_stmt* inserts[2] = {w.prepare((QByteArray("insert into BUY_IN") + columns).constData()),
                                 w.prepare((QByteArray("insert into SALE_OUT") + columns).constData())};
-    std::vector<qint64> stock(size_t(spec.products), 0);
+    std::vector<qint64> stock(size_t(plan.products), 0);
     qint64 next[2] = {0, 0};
-    const qint64 counts[2] = {spec.purchases, spec.sales};
+    const qint64 counts[2] = {plan.purchases, plan.sales};
     while (ok && (next[0] < counts[0] || next[1] < counts[1])) {
         // The purchases of a day come before its sales.
         const int sale = next[0] >= counts[0]

@@ -20,14 +20,14 @@ int main(int argc, char** argv)
     QString error;
     bool ok = false;
     if (demo) {
-        SampleBookSpec spec;
-        spec.purchases = 1000;
-        spec.sales = 3000;
-        spec.products = 40;
-        spec.contacts = 30;
-        spec.years = 1;
-        spec.lastDay = QDate::currentDate();
-        ok = SampleBook::generate(path, spec, &error);
+        SampleBookPlan plan;
+        plan.purchases = 1000;
+        plan.sales = 3000;
+        plan.products = 40;
+        plan.contacts = 30;
+        plan.years = 1;
+        plan.lastDay = QDate::currentDate();
+        ok = SampleBook::generate(path, plan, &error);
     } else {
         ok = BookSchema::createBookFile(path, &error);
     }
