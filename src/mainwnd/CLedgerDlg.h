@@ -191,6 +191,8 @@ private:
     bool reopenConnection(bool reportFailure);
     bool ensureConnection();
     void setRowFromSaved(int row);
+    // Black, red when unpaid, then green for a negative quantity (green wins until the next fill).
+    void colourRowFromSaved(int row);
     void refillAfterDelete(int module, bool wholeTable);
     std::unique_ptr<RowCursor> startFill(CRecordListCtrl* list, bool reportOpenFailure);
     // Reports a statement that failed part-way; false then.

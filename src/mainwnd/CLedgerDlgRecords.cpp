@@ -72,11 +72,15 @@ void CLedgerDlg::AddRecord()
 
 void CLedgerDlg::setRowFromSaved(int row)
 {
-    // Columns 1 to 8 from the hand-over; the colour as a fill would give it, except that a negative
-    // quantity shows green even when unpaid until the next fill.
+    // Columns 1 to 8 from the hand-over; user and id stay.
     for (int column = DateColumn; column <= RemarkColumn; ++column) {
         m_recordList->rowModel()->setCellText(row, column, m_strSaved.at(column));
     }
+    colourRowFromSaved(row);
+}
+
+void CLedgerDlg::colourRowFromSaved(int row)
+{
     m_recordList->SetItemColor(row, kBlack);
     if (m_strSaved.at(PaidColumn) == kUnpaid) {
         m_recordList->SetItemColor(row, kRed);
@@ -300,13 +304,7 @@ void CLedgerDlg::AppendSavedRecord(qint64 newId)
     texts[0] = QString::number(row + 1);
     texts.append(QString::number(newId));
     m_recordList->rowModel()->appendRow(texts);
-    m_recordList->SetItemColor(row, kBlack);
-    if (m_strSaved.at(PaidColumn) == kUnpaid) {
-        m_recordList->SetItemColor(row, kRed);
-    }
-    if (leadingDecimal(m_strSaved.at(NumberColumn)) < 0) {
-        m_recordList->SetItemColor(row, kGreen);
-    }
+    colourRowFromSaved(row);
 }
 
 void CLedgerDlg::SelectListRow(int row)

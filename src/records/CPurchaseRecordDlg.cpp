@@ -51,18 +51,10 @@ void CPurchaseRecordDlg::onProductTyped()
 
 void CPurchaseRecordDlg::LookupProductPrices(const QString& entry)
 {
-    QString price;
-    QString person;
-    BookConnection db;
-    if (openBookOrReport(this, &db)) {
-        QSqlQuery query;
-        if (runQuery(db.database(), RecordStatements::productPrices(StripProductCode(entry)), &query) && query.next()) {
-            price = query.value(1).toString();
-            person = query.value(3).toString();
-        }
-    }
-    m_strPrice = price;
-    m_strPerson = person;
+    QStringList prices;
+    const bool found = rememberedPrices(StripProductCode(entry), &prices);
+    m_strPrice = found ? prices.at(1) : QString();
+    m_strPerson = found ? prices.at(3) : QString();
     UpdateData(false);
     RecomputeMoney();
     UpdateData(false);
@@ -99,8 +91,7 @@ void CPurchaseRecordDlg::SaveRecord()
         MessageBox::warning(this, QStringLiteral("商品名称一项不能为空!"));
         return;
     }
-    m_strMoney = QString::asprintf("%.2f", leadingDecimal(m_strMoney));
-    m_moneyEdit->setText(m_strMoney);
+    reformatMoney();
     writeSaved(name);
     const RecordValues values = recordValues(name);
     bool productAdded = false;

@@ -38,27 +38,12 @@ void CSaleRecordDlg::OnInitDialog()
     RecordDialogBase::OnInitDialog();
 }
 
-QString CSaleRecordDlg::salePriceOf(const QString& name, bool* found)
-{
-    *found = false;
-    BookConnection db;
-    if (!openBookOrReport(this, &db)) {
-        return QString();
-    }
-    QSqlQuery query;
-    if (runQuery(db.database(), RecordStatements::productPrices(name), &query) && query.next()) {
-        *found = true;
-        return query.value(2).toString();
-    }
-    return QString();
-}
-
 void CSaleRecordDlg::onProductChosen(int index)
 {
     UpdateData(true);
     const QString entry = m_nameCombo->itemText(index);
-    bool found = false;
-    m_strPrice = salePriceOf(StripProductCode(entry), &found);
+    QStringList prices;
+    m_strPrice = rememberedPrices(StripProductCode(entry), &prices) ? prices.at(2) : QString();
     m_strName = entry;
     UpdateData(false);
     onPriceChanged();
@@ -67,10 +52,9 @@ void CSaleRecordDlg::onProductChosen(int index)
 void CSaleRecordDlg::onProductTyped()
 {
     UpdateData(true);
-    bool found = false;
-    const QString price = salePriceOf(StripProductCode(m_strName), &found);
-    if (found) {
-        m_priceEdit->setText(price); // recomputes the total through the price rule
+    QStringList prices;
+    if (rememberedPrices(StripProductCode(m_strName), &prices)) {
+        m_priceEdit->setText(prices.at(2)); // recomputes the total through the price rule
     }
 }
 
@@ -79,9 +63,7 @@ void CSaleRecordDlg::onPriceChanged()
     // The price field is not rewritten while the user types in it; only the total follows.
     UpdateData(true);
     RecomputeMoney();
-    m_bTransferring = true;
     m_moneyEdit->setText(m_strMoney);
-    m_bTransferring = false;
 }
 
 bool CSaleRecordDlg::CheckStock(const QString& name)
@@ -122,10 +104,7 @@ void CSaleRecordDlg::SaveRecord()
             return;
         }
     }
-    m_strMoney = QString::asprintf("%.2f", leadingDecimal(m_strMoney));
-    m_bTransferring = true;
-    m_moneyEdit->setText(m_strMoney);
-    m_bTransferring = false;
+    reformatMoney();
     writeSaved(name);
     const RecordValues values = recordValues(name);
     const bool stockAllows = CheckStock(name);

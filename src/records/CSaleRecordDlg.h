@@ -22,8 +22,4 @@ protected:
     void onProductTyped() override;
     void onPriceChanged() override;
     bool exchangesName() const override { return true; }
-
-private:
-    // The remembered sale price of the product; `found` says whether the product has a price row.
-    QString salePriceOf(const QString& name, bool* found);
 };

@@ -364,6 +364,29 @@ bool RecordDialogBase::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+bool RecordDialogBase::rememberedPrices(const QString& name, QStringList* row)
+{
+    row->clear();
+    BookConnection db;
+    if (!openBookOrReport(this, &db)) {
+        return false;
+    }
+    QSqlQuery query;
+    if (!runQuery(db.database(), RecordStatements::productPrices(name), &query) || !query.next()) {
+        return false;
+    }
+    for (int column = 0; column < 4; ++column) {
+        row->append(query.value(column).toString());
+    }
+    return true;
+}
+
+void RecordDialogBase::reformatMoney()
+{
+    m_strMoney = QString::asprintf("%.2f", leadingDecimal(m_strMoney));
+    m_moneyEdit->setText(m_strMoney);
+}
+
 QString RecordDialogBase::paidText() const
 {
     return m_nPaid == 0 ? QStringLiteral("已付") : m_nPaid == 1 ? QStringLiteral("未付") : QString();

@@ -80,6 +80,12 @@ protected:
     void fillContactList();
     void selectProductEntry();
 
+    // The product's row of remembered prices: row1 name, row2 purchase price, row3 sale price, row4
+    // contact. False when the product has none.
+    bool rememberedPrices(const QString& name, QStringList* row);
+    // The total as saved: two decimals, shown in its field too.
+    void reformatMoney();
+
     QString paidText() const;
     // Date text, name, quantity, price, total, paid, contact, remark and user into the main window's
     // hand-over entries 1 to 9.
