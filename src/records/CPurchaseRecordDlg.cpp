@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSqlQuery>
 
 CPurchaseRecordDlg::CPurchaseRecordDlg(CLedgerDlg* mainWindow)
     : RecordDialogBase(mainWindow, RecordTable::Purchases)

@@ -12,7 +12,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSqlQuery>
 
 CSaleRecordDlg::CSaleRecordDlg(CLedgerDlg* mainWindow)
     : RecordDialogBase(mainWindow, RecordTable::Sales)
