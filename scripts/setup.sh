@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-charts-dev qt6-svg-dev qt6-tools-dev libqt6sql6-sqlite
+    qt6-base-dev qt6-charts-dev qt6-svg-dev qt6-tools-dev libqt6sql6-sqlite libqt6opengl6-dev
     libxlsxwriter-dev libsodium-dev libsqlite3-dev
     fonts-noto-cjk
     xvfb xauth
