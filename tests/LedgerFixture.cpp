@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <csignal>
 
 namespace
 {
@@ -114,4 +115,21 @@ void LedgerFixture::addRecord(bool purchase,
 void LedgerFixture::writeSetIni(const QList<QByteArray>& lines)
 {
     GbkText::writeLineFile(QStringLiteral("set.ini"), lines);
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes)
+{
+    // Without this the kernel ends the process with SIGXFSZ instead of failing the write.
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &m_previous);
+    rlimit limit = m_previous;
+    limit.rlim_cur = bytes;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        qFatal("cannot limit file sizes");
+    }
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    setrlimit(RLIMIT_FSIZE, &m_previous);
 }

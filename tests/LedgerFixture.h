@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+#include <sys/resource.h>
 
 // A fresh working directory for one test: DatabaseSet.ini naming the book "mervalo", set.ini with the
 // six default lines, and data/mervalo.sto made from the schema (the user admin without password).
@@ -34,4 +35,18 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_previousDir;
+};
+
+// While alive, no file this process writes may grow beyond `bytes`: writes past it fail with an error,
+// as they do on a full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_previous{};
 };

@@ -2,6 +2,7 @@
 #include "app/AppState.h"
 #include "app/CLedgerApp.h"
 #include "app/Clock.h"
+#include "app/InstanceLock.h"
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
 #include "mainwnd/CLedgerDlg.h"
@@ -9,7 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
+#include <QProcess>
 #include <QTest>
 
 class TestApp : public QObject
@@ -17,6 +18,10 @@ class TestApp : public QObject
     Q_OBJECT
 private slots:
     void secondCopyIsRefused();
+    void leftoverLockFileDoesNotBlock_data();
+    void leftoverLockFileDoesNotBlock();
+    void lockIsFreedWithItsHolder();
+    void hugeBookNameRefusedWithShortMessage();
     void missingDatabaseSetEndsBeforeSetIni();
     void missingBookFileAsksThenGoesOn_data();
     void missingBookFileAsksThenGoesOn();
@@ -31,17 +36,75 @@ private:
 void TestApp::secondCopyIsRefused()
 {
     LedgerFixture fixture;
-    QLockFile firstCopy(lockPath(fixture));
-    QVERIFY(firstCopy.tryLock(0));
-    CLedgerApp app(lockPath(fixture));
+    // Both copies start in the same folder with the default lock, whatever their environment says.
+    CLedgerApp first;
     int code = -1;
-    QVERIFY(!app.startUp(&code));
+    QVERIFY(first.startUp(&code));
+    AppState::instance().m_strWorkDir = QStringLiteral("null");
+    qputenv("XDG_RUNTIME_DIR", fixture.file(QStringLiteral("elsewhere")).toUtf8());
+    CLedgerApp second;
+    QVERIFY(!second.startUp(&code));
+    qunsetenv("XDG_RUNTIME_DIR");
     QCOMPARE(code, 0);
     const auto shown = MessageBox::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().text, QStringLiteral("当前已有一个帐本程序在运行！"));
-    QVERIFY(firstCopy.isLocked());
     QCOMPARE(AppState::instance().m_strWorkDir, QStringLiteral("null"));
+}
+
+void TestApp::leftoverLockFileDoesNotBlock_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("garbled") << QByteArray("\xFF\x00garbage\n\n\n", 13);
+    QTest::newRow("other host") << QByteArray("4242\nkorvane-ledger\nfar-away-host\n");
+}
+
+void TestApp::leftoverLockFileDoesNotBlock()
+{
+    QFETCH(QByteArray, content);
+    LedgerFixture fixture;
+    QFile leftover(CLedgerApp::defaultLockPath());
+    QVERIFY(leftover.open(QIODevice::WriteOnly));
+    leftover.write(content);
+    leftover.close();
+    CLedgerApp app;
+    int code = -1;
+    QVERIFY(app.startUp(&code));
+    QVERIFY(MessageBox::takeShown().isEmpty());
+}
+
+void TestApp::lockIsFreedWithItsHolder()
+{
+    LedgerFixture fixture;
+    const QString path = CLedgerApp::defaultLockPath();
+    // Another process holds the lock, then is killed: its lock goes with it.
+    QProcess holder;
+    holder.start(QStringLiteral("flock"),
+                 {QStringLiteral("-o"), path, QStringLiteral("-c"), QStringLiteral("echo held; exec sleep 10")});
+    QVERIFY(holder.waitForReadyRead(10000));
+    InstanceLock lock(path);
+    QCOMPARE(lock.acquire(), InstanceLock::HeldByAnother);
+    holder.kill();
+    QVERIFY(holder.waitForFinished());
+    QCOMPARE(lock.acquire(), InstanceLock::Acquired);
+}
+
+void TestApp::hugeBookNameRefusedWithShortMessage()
+{
+    LedgerFixture fixture;
+    QFile file(QStringLiteral("DatabaseSet.ini"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(10 * 1024 * 1024, 'x') + "\r\n");
+    file.close();
+    CLedgerApp app(lockPath(fixture));
+    int code = -1;
+    QVERIFY(app.startUp(&code));
+    const auto shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text,
+             QStringLiteral("未找到数据库文件 “%1….sto” ，请选择需要打开的数据库!").arg(QString(40, QLatin1Char('x'))));
+    QVERIFY(QDir(QStringLiteral("data")).entryList(QDir::Files).size() == 1); // no file made from the name
 }
 
 void TestApp::missingDatabaseSetEndsBeforeSetIni()

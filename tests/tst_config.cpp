@@ -4,6 +4,7 @@
 #include "config/Numbers.h"
 #include "config/OptionsFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -22,6 +23,9 @@ private slots:
     void oddFilesReadWithoutCrash_data();
     void oddFilesReadWithoutCrash();
     void currentBookFromFirstLine();
+    void failedWriteKeepsFile_data();
+    void failedWriteKeepsFile();
+    void rewriteOfMissingFileStartsFromDefaults();
     void leadingNumbers_data();
     void leadingNumbers();
 };
@@ -187,8 +191,65 @@ void TestConfig::currentBookFromFirstLine()
     QVERIFY(BookSetting::readCurrentBook(&name));
     QCOMPARE(name, QStringLiteral("店铺"));
 
+    // A line of megabytes names no book: only its start is read.
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(10 * 1024 * 1024, 'x') + "\r\n");
+    file.close();
+    QVERIFY(BookSetting::readCurrentBook(&name));
+    QVERIFY(name.size() > 255 && name.size() <= 4096);
+
     QFile::remove(QStringLiteral("DatabaseSet.ini"));
     QVERIFY(!BookSetting::readCurrentBook(&name));
+}
+
+void TestConfig::failedWriteKeepsFile_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("set.ini") << "set.ini";
+    QTest::newRow("DatabaseSet.ini") << "DatabaseSet.ini";
+}
+
+void TestConfig::failedWriteKeepsFile()
+{
+    QFETCH(QString, fileName);
+    LedgerFixture fixture;
+    fixture.writeSetIni({"0", "admin", "3", "0", "0", "0"});
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    QString error;
+    bool written = true;
+    {
+        FileSizeLimit fullDisk(4);
+        written = fileName == OptionsFile::fileName()
+                      ? OptionsFile::RewriteOptions(OptionsFile::UserNameLine, QStringLiteral("张三"), &error)
+                      : BookSetting::writeCurrentBook(QStringLiteral("示例帐本"), &error);
+    }
+    QVERIFY(!written);
+    QVERIFY2(error.startsWith(QStringLiteral("无法保存文件“%1”").arg(fileName)), qPrintable(error));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    // No temporary file is left beside it.
+    QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden).size(), 2);
+
+    // Once there is room again the next write goes through whole.
+    QVERIFY(fileName == OptionsFile::fileName()
+                ? OptionsFile::RewriteOptions(OptionsFile::UserNameLine, QStringLiteral("张三"))
+                : BookSetting::writeCurrentBook(QStringLiteral("示例帐本")));
+    QCOMPARE(OptionsFile::read().autoLogin, false);
+}
+
+void TestConfig::rewriteOfMissingFileStartsFromDefaults()
+{
+    LedgerFixture fixture;
+    QVERIFY(QFile::remove(OptionsFile::fileName()));
+    QVERIFY(OptionsFile::RewriteOptions(OptionsFile::UserNameLine, QStringLiteral("boss")));
+    // Line 1 must not come out empty: an empty line 1 would mean automatic login.
+    QFile file(OptionsFile::fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("0\r\nboss\r\n3\r\n0\r\n0\r\n0\r\n"));
 }
 
 void TestConfig::leadingNumbers_data()

@@ -60,6 +60,10 @@ private slots:
     void countersNeverReuseNumbers();
     void registrationAndMissingFile();
     void openFailsForMissingOrForeignFile();
+    void foreignFilesRefusedUnchanged_data();
+    void foreignFilesRefusedUnchanged();
+    void replacedBookCheckedAgain();
+    void engineFailuresExplainedInChinese();
     void unsafeBookNames_data();
     void unsafeBookNames();
     void boundValuesKeepQuotesAndPercent();
@@ -169,6 +173,122 @@ void TestDb::openFailsForMissingOrForeignFile()
     UnregisterBookDataSource(QStringLiteral("junk"));
 }
 
+namespace
+{
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Makes data/<name>.sto from the schema, then runs `change` on it.
+void makeAlteredBook(LedgerFixture& fixture, const QString& name, const QStringList& change)
+{
+    QVERIFY(BookSchema::createBookFile(fixture.file("data/" + name + ".sto")));
+    for (const QString& sql : change) {
+        fixture.exec(sql, {}, name);
+    }
+}
+} // namespace
+
+void TestDb::foreignFilesRefusedUnchanged_data()
+{
+    QTest::addColumn<QStringList>("change"); // empty: a text file instead of a database
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("text file") << QStringList() << "file is not a database";
+    QTest::newRow("columns reordered")
+        << QStringList{"drop table BUY_IN",
+                       "create table BUY_IN (id integer primary key, name text, \"date\" text, number real, "
+                       "money real, paid text, person text, remark text, \"user\" text, standby text)"}
+        << "BUY_IN";
+    QTest::newRow("table missing") << QStringList{"drop table ADDRESS"} << "缺少数据表 ADDRESS";
+    QTest::newRow("column missing") << QStringList{"alter table table2 drop column row4"} << "table2";
+}
+
+void TestDb::foreignFilesRefusedUnchanged()
+{
+    QFETCH(QStringList, change);
+    QFETCH(QString, detail);
+    LedgerFixture fixture;
+    if (change.isEmpty()) {
+        QFile text(fixture.file("data/other.sto"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("进货\t可乐\t12\r\n" + QByteArray(4096, 'j'));
+    } else {
+        makeAlteredBook(fixture, "other", change);
+    }
+    const QByteArray before = fileBytes(fixture.file("data/other.sto"));
+    QCOMPARE(RegisterBookDataSource("other", true), DataSourceResult::Registered);
+    BookConnection connection;
+    QVERIFY(!OpenBookDatabase(&connection, "other"));
+    QVERIFY(!connection.isOpen());
+    QVERIFY2(connection.lastError().startsWith("文件“data/other.sto”不是本程序的帐本"),
+             qPrintable(connection.lastError()));
+    QVERIFY2(connection.lastError().contains(detail), qPrintable(connection.lastError()));
+    QCOMPARE(fileBytes(fixture.file("data/other.sto")), before);
+    UnregisterBookDataSource("other");
+}
+
+void TestDb::replacedBookCheckedAgain()
+{
+    LedgerFixture fixture;
+    QVERIFY(RegisterBookDataSource("mervalo", true) == DataSourceResult::Registered);
+    BookConnection connection;
+    QVERIFY(OpenBookDatabase(&connection));
+    connection.close();
+    // A foreign file renamed over a book that opened before must not pass on the earlier check.
+    makeAlteredBook(fixture, "other", {"drop table REMARK_ITEMS"});
+    QVERIFY(QFile::remove(fixture.file("data/mervalo.sto")));
+    QVERIFY(QFile::rename(fixture.file("data/other.sto"), fixture.file("data/mervalo.sto")));
+    QVERIFY(!OpenBookDatabase(&connection));
+    QVERIFY(connection.lastError().contains("REMARK_ITEMS"));
+    UnregisterBookDataSource("mervalo");
+}
+
+void TestDb::engineFailuresExplainedInChinese()
+{
+    LedgerFixture fixture;
+    setBookBusyTimeout(50);
+    QVERIFY(RegisterBookDataSource("mervalo", true) == DataSourceResult::Registered);
+    {
+        // A full disk, as the engine reports it when the file may not grow.
+        BookConnection connection;
+        QVERIFY(OpenBookDatabase(&connection));
+        QVERIFY(execStatement(connection.database(), {"PRAGMA max_page_count = 1", {}}).isEmpty());
+        QString error;
+        for (int i = 0; i < 200 && error.isEmpty(); ++i) {
+            error = execStatement(connection.database(),
+                                  {"insert into REMARK_ITEMS (items) values (?)", {QString(500, QChar(u'备'))}});
+        }
+        QVERIFY2(error.startsWith("磁盘空间已满"), qPrintable(error));
+        QVERIFY2(error.contains("详细信息：") && error.contains("full"), qPrintable(error));
+    }
+    {
+        // Another program holds the book.
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other-program");
+        other.setDatabaseName(fixture.file("data/mervalo.sto"));
+        QVERIFY(other.open());
+        QSqlQuery lock(other);
+        QVERIFY(lock.exec("begin exclusive"));
+        BookConnection connection;
+        if (OpenBookDatabase(&connection)) {
+            const QString error = execStatement(connection.database(), {"delete from REMARK_ITEMS", {}});
+            QVERIFY2(error.startsWith("帐本正被另一个程序使用"), qPrintable(error));
+        } else {
+            QVERIFY2(connection.lastError().startsWith("帐本正被另一个程序使用"), qPrintable(connection.lastError()));
+        }
+        lock.exec("rollback");
+        lock.finish();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("other-program");
+    // No English fallback when there is no book at all.
+    RowCursor closed(QSqlDatabase(), {"select 1", {}});
+    QVERIFY(closed.lastError().startsWith("帐本没有打开"));
+    UnregisterBookDataSource("mervalo");
+    setBookBusyTimeout(5000);
+}
+
 void TestDb::unsafeBookNames_data()
 {
     QTest::addColumn<QString>("name");
@@ -184,6 +304,12 @@ void TestDb::unsafeBookNames_data()
     QTest::newRow("backslash") << "a\\b" << false;
     QTest::newRow("newline") << "a\nb" << false;
     QTest::newRow("nul") << QString(QChar(0)) << false;
+    // "<name>.sto" must fit in a file name of 255 bytes.
+    QTest::newRow("251 bytes") << QString(251, QChar(u'a')) << true;
+    QTest::newRow("252 bytes") << QString(252, QChar(u'a')) << false;
+    QTest::newRow("83 chinese (249 bytes)") << QString(83, QChar(u'帐')) << true;
+    QTest::newRow("84 chinese (252 bytes)") << QString(84, QChar(u'帐')) << false;
+    QTest::newRow("10 MB") << QString(10 * 1024 * 1024, QChar(u'x')) << false;
 }
 
 void TestDb::unsafeBookNames()

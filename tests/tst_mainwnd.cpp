@@ -90,6 +90,7 @@ private slots:
     void roleMenus();
     void plainTextPasswordBecomesHash();
     void rememberedLoginWritesSetIni();
+    void loginOnFullDiskKeepsSetIni();
     void autoLoginShowsPurchases();
     void autoLoginWithVanishedUserShowsPanel();
     void modulePermissions_data();
@@ -252,6 +253,26 @@ void TestMainWindow::rememberedLoginWritesSetIni()
     QFile file(QStringLiteral("set.ini"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("1\r\n\xD5\xC5\xC8\xFD\r\n1\r\n7\r\nabc\r\n0\r\n"));
+}
+
+void TestMainWindow::loginOnFullDiskKeepsSetIni()
+{
+    Shop shop;
+    shop.fixture.writeSetIni({"0", "admin", "3", "0", "0", "0"});
+    auto window = shop.open();
+    MessageBox::takeShown();
+    {
+        FileSizeLimit fullDisk(4);
+        login(*window, QStringLiteral("张三"), QStringLiteral("zs"), true);
+    }
+    QVERIFY(window->m_bLoggedIn);
+    const auto shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1); // one report, and automatic login not switched on after a failed user line
+    QVERIFY2(shown.first().text.startsWith("无法保存文件“set.ini”"), qPrintable(shown.first().text));
+    QCOMPARE(shown.first().icon, MessageBox::Warning);
+    QFile file(QStringLiteral("set.ini"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("0\r\nadmin\r\n3\r\n0\r\n0\r\n0\r\n"));
 }
 
 void TestMainWindow::autoLoginShowsPurchases()
@@ -908,7 +929,7 @@ void TestMainWindow::contactLookup()
         return;
     }
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown.first().text, message);
+    QCOMPARE(shown.first().text.section(QStringLiteral("\n\n"), 0, 0), message); // a reason may follow
     QCOMPARE(shown.first().caption, caption);
     QCOMPARE(shown.first().icon, caption == "注意" ? MessageBox::Warning : MessageBox::NoIcon);
     QVERIFY(card.isEmpty());

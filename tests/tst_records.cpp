@@ -139,6 +139,8 @@ private slots:
     void deleteReselects();
     void multiDeleteStopsAtRefusal();
     void togglePaid();
+    void absurdValuesRefused_data();
+    void absurdValuesRefused();
 };
 
 void TestRecords::threePurchasesInARow()
@@ -623,6 +625,63 @@ void TestRecords::togglePaid()
     QCOMPARE(list->ItemColor(1), kBlack);
     QCOMPARE(shop.fixture.scalar("select paid from BUY_IN where name = '咖啡'").toString(), QString("未付"));
     QCOMPARE(shop.fixture.scalar("select paid from BUY_IN where name = '可乐'").toString(), QString("已付"));
+}
+
+void TestRecords::absurdValuesRefused_data()
+{
+    QTest::addColumn<bool>("purchase");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("field"); // empty: saved
+    QTest::newRow("20-digit quantity") << true << "99999999999999999999"
+                                       << "1"
+                                       << "数量";
+    QTest::newRow("sale quantity") << false << "-99999999999999999999"
+                                   << "1"
+                                   << "数量";
+    QTest::newRow("price at the limit") << true << "1"
+                                        << "10000000000000"
+                                        << "单价";
+    QTest::newRow("total beyond") << true << "10000000"
+                                  << "10000000"
+                                  << "总金额";
+    QTest::newRow("largest quantity") << true << "9999999999999.99"
+                                      << "0"
+                                      << "";
+}
+
+void TestRecords::absurdValuesRefused()
+{
+    QFETCH(bool, purchase);
+    QFETCH(QString, number);
+    QFETCH(QString, price);
+    QFETCH(QString, field);
+    Shop shop;
+    CLedgerDlg* window = shop.window.get();
+    chooseEntry(window->m_rangeCombo, "所有记录");
+    if (!purchase) {
+        window->ShowSales();
+    }
+    std::unique_ptr<RecordDialogBase> dialog;
+    if (purchase) {
+        dialog = openDialog<CPurchaseRecordDlg>(window);
+    } else {
+        dialog = openDialog<CSaleRecordDlg>(window);
+    }
+    fillRecord(dialog.get(), "雪碧", number, price);
+    const auto shown = save(dialog.get());
+    const int saved = shop.count(purchase ? "select count(*) from BUY_IN" : "select count(*) from SALE_OUT");
+    if (field.isEmpty()) {
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(saved, 1);
+        QVERIFY2(window->currentSummaryText().contains("进货总量:9999999999999.99"),
+                 qPrintable(window->currentSummaryText()));
+        return;
+    }
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, field + "超出范围，绝对值必须小于 10000000000000，请修改后再保存。");
+    QCOMPARE(shown.first().icon, MessageBox::Warning);
+    QCOMPARE(saved, 0);
 }
 
 QTEST_MAIN(TestRecords)

@@ -1,6 +1,7 @@
 #include "app/CLedgerApp.h"
 
 #include "app/AppState.h"
+#include "app/InstanceLock.h"
 #include "config/BookSetting.h"
 #include "config/OptionsFile.h"
 #include "controls/MessageBox.h"
@@ -10,9 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 #include <QScreen>
-#include <QStandardPaths>
 
 CLedgerApp::CLedgerApp(const QString& lockPath)
     : m_lockPath(lockPath.isEmpty() ? defaultLockPath() : lockPath)
@@ -23,11 +22,8 @@ CLedgerApp::~CLedgerApp() = default;
 
 QString CLedgerApp::defaultLockPath()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) {
-        folder = QDir::tempPath();
-    }
-    return folder + QStringLiteral("/korvane-ledger.lock");
+    // Beside the books, so that two copies can never work in one folder whatever their environment.
+    return QDir::current().absoluteFilePath(QStringLiteral(".korvane-ledger.lock"));
 }
 
 bool CLedgerApp::startUp(int* exitCode)
@@ -35,15 +31,16 @@ bool CLedgerApp::startUp(int* exitCode)
     *exitCode = 0;
     AppState& state = AppState::instance();
 
-    // One copy at a time: the lock is held until the process ends; a dead holder's lock is taken over.
-    m_lock = std::make_unique<QLockFile>(m_lockPath);
-    m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(100)) {
-        if (m_lock->error() == QLockFile::LockFailedError) {
-            MessageBox::show(nullptr, QStringLiteral("当前已有一个帐本程序在运行！"));
-        } else {
-            MessageBox::show(nullptr, QStringLiteral("创建Mutex失败! "), QStringLiteral("mervalo"));
-        }
+    // One copy at a time in this folder: the lock is held until the process ends.
+    m_lock = std::make_unique<InstanceLock>(m_lockPath);
+    switch (m_lock->acquire()) {
+    case InstanceLock::Acquired:
+        break;
+    case InstanceLock::HeldByAnother:
+        MessageBox::show(nullptr, QStringLiteral("当前已有一个帐本程序在运行！"));
+        return false;
+    case InstanceLock::Failed:
+        MessageBox::show(nullptr, QStringLiteral("创建Mutex失败! "), QStringLiteral("mervalo"));
         return false;
     }
 
@@ -59,10 +56,11 @@ bool CLedgerApp::startUp(int* exitCode)
 
     const bool bookFound = BookPaths::isSafeBookName(bookName) && QFile::exists(BookPaths::bookFile(bookName));
     if (!bookFound) {
-        MessageBox::show(nullptr,
-                         QStringLiteral("未找到数据库文件 “%1.sto” ，请选择需要打开的数据库!").arg(bookName),
-                         QString(),
-                         MessageBox::Critical);
+        MessageBox::show(
+            nullptr,
+            QStringLiteral("未找到数据库文件 “%1.sto” ，请选择需要打开的数据库!").arg(BookPaths::displayName(bookName)),
+            QString(),
+            MessageBox::Critical);
         if (m_openBookDialog) {
             m_openBookDialog();
         }

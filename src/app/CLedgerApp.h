@@ -4,14 +4,14 @@
 #include <functional>
 #include <memory>
 
-class QLockFile;
+class InstanceLock;
 
 // The start-up routine: single instance, working directory, leftover update file, current book,
 // options file, then the main window until it closes.
 class CLedgerApp
 {
 public:
-    // `lockPath` is the single-instance lock; empty means the user's runtime folder.
+    // `lockPath` is the single-instance lock; empty means the lock file in the working directory.
     explicit CLedgerApp(const QString& lockPath = QString());
     ~CLedgerApp();
 
@@ -28,5 +28,5 @@ public:
 
 private:
     QString m_lockPath;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<InstanceLock> m_lock;
 };

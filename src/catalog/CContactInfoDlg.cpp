@@ -29,7 +29,7 @@ void CContactInfoDlg::loadContact()
     }
     QSqlQuery query(db.database());
     if (!runQuery(db.database(), ContactStatements::byName(m_strName), &query)) {
-        reportDatabaseError(this, query.lastError().text());
+        reportDatabaseError(this, query.lastError());
         return;
     }
     if (query.next()) {

@@ -59,15 +59,37 @@ bool readLineFile(const QString& path, QList<QByteArray>* lines)
     return true;
 }
 
-bool writeLineFile(const QString& path, const QList<QByteArray>& lines)
+bool readFirstLine(const QString& path, qsizetype maxBytes, QByteArray* line)
 {
-    // Written to a temporary file and renamed over the old one, so a crash mid-write never leaves
-    // a half-written options file behind.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
         return false;
     }
-    file.write(joinLines(lines));
-    return file.commit();
+    const QList<QByteArray> lines = splitLines(file.readLine(maxBytes + 2));
+    *line = lines.isEmpty() ? QByteArray() : lines.first().left(maxBytes);
+    return true;
+}
+
+bool writeLineFile(const QString& path, const QList<QByteArray>& lines, QString* error)
+{
+    // Written to a temporary file and renamed over the old one only when every byte reached the disk,
+    // so neither a crash nor a full disk ever leaves a short or empty file behind.
+    QSaveFile file(path);
+    const QByteArray content = joinLines(lines);
+    bool written = file.open(QIODevice::WriteOnly);
+    if (written) {
+        written = file.write(content) == content.size() && file.flush() && file.error() == QFileDevice::NoError;
+        if (!written) {
+            file.cancelWriting();
+        }
+    }
+    if (written && file.commit()) {
+        return true;
+    }
+    if (error) {
+        *error = QStringLiteral("无法保存文件“%1”，文件保持原样。\n磁盘可能已满，或没有写入权限。\n\n详细信息：%2")
+                     .arg(path, file.errorString());
+    }
+    return false;
 }
 } // namespace GbkText

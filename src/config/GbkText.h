@@ -21,6 +21,9 @@ QByteArray joinLines(const QList<QByteArray>& lines);
 
 // Reads the file's lines as raw bytes; false when the file cannot be opened.
 bool readLineFile(const QString& path, QList<QByteArray>* lines);
-// Replaces the file with these lines; false when it cannot be written.
-bool writeLineFile(const QString& path, const QList<QByteArray>& lines);
+// Reads the first line only, at most `maxBytes` of it; false when the file cannot be opened.
+bool readFirstLine(const QString& path, qsizetype maxBytes, QByteArray* line);
+// Replaces the file with these lines. On any failure (full disk, no permission) the old file stays as
+// it was, false is returned and *error (when given) says why in Chinese.
+bool writeLineFile(const QString& path, const QList<QByteArray>& lines, QString* error = nullptr);
 } // namespace GbkText

@@ -65,3 +65,8 @@ QString formatCents(double value)
 {
     return QString::number(value, 'f', 2);
 }
+
+bool withinRecordRange(double value)
+{
+    return std::fabs(value) < MaxRecordValue;
+}

@@ -11,3 +11,8 @@ double leadingDecimal(QByteArrayView text); // ASCII or UTF-8 bytes
 // A value as the lists show it: rounded to two decimals.
 double roundedToCents(double value);
 QString formatCents(double value); // "%.2f"
+
+// The largest magnitude a quantity, price or amount may have. Its cents stay exact as a double, and
+// sums of them over any realistic book stay exact in 64-bit cents, so every summary is exact.
+constexpr double MaxRecordValue = 1e13;
+bool withinRecordRange(double value);

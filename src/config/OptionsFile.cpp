@@ -7,6 +7,8 @@
 
 namespace
 {
+const QList<QByteArray> DefaultLines = {"0", "admin", "3", "0", "0", "0"};
+
 QList<QByteArray> sixLines(QList<QByteArray> lines)
 {
     while (lines.size() < OptionsFile::LineCount) {
@@ -30,7 +32,7 @@ void ensureExists()
     if (file.exists()) {
         return;
     }
-    GbkText::writeLineFile(fileName(), {"0", "admin", "3", "0", "0", "0"});
+    GbkText::writeLineFile(fileName(), DefaultLines);
 }
 
 Options parse(const QList<QByteArray>& rawLines)
@@ -56,14 +58,24 @@ Options read()
     return parse(lines);
 }
 
-bool RewriteOptions(int lineNumber, const QString& text)
+bool RewriteOptions(int lineNumber, const QString& text, QString* error)
 {
     QList<QByteArray> lines;
-    GbkText::readLineFile(fileName(), &lines);
+    if (!GbkText::readLineFile(fileName(), &lines)) {
+        if (QFile::exists(fileName())) {
+            // Rewriting a file that cannot be read would replace every other option with an empty line
+            // (and an empty line 1 means automatic login).
+            if (error) {
+                *error = QStringLiteral("无法读取文件“%1”，设置没有保存。\n请检查文件的读写权限。").arg(fileName());
+            }
+            return false;
+        }
+        lines = DefaultLines;
+    }
     lines = sixLines(lines);
     if (lineNumber >= 1 && lineNumber <= LineCount) {
         lines[lineNumber - 1] = GbkText::encode(text);
     }
-    return GbkText::writeLineFile(fileName(), lines);
+    return GbkText::writeLineFile(fileName(), lines, error);
 }
 } // namespace OptionsFile

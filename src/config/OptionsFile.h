@@ -36,5 +36,6 @@ Options parse(const QList<QByteArray>& lines);
 // Reads set.ini; a missing file reads as six empty lines.
 Options read();
 // Rewrites all six lines, the other five byte for byte as read, with line `lineNumber` replaced.
-bool RewriteOptions(int lineNumber, const QString& text);
+// False when the file could not be written (it then stays as it was); *error says why.
+bool RewriteOptions(int lineNumber, const QString& text, QString* error = nullptr);
 } // namespace OptionsFile

@@ -1,6 +1,7 @@
 #include "controls/MessageBox.h"
 
 #include "db/BookDatabase.h"
+#include "db/EngineError.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -133,11 +134,16 @@ void reportDatabaseError(QWidget* parent, const QString& errorText)
     MessageBox::show(parent, errorText, QString(), MessageBox::Critical, MessageBox::Ok);
 }
 
+void reportDatabaseError(QWidget* parent, const QSqlError& error)
+{
+    reportDatabaseError(parent, EngineError::describe(error));
+}
+
 bool openBookOrReport(QWidget* parent, BookConnection* connection)
 {
     if (OpenBookDatabase(connection)) {
         return true;
     }
-    MessageBox::show(parent, QStringLiteral("不能打开数据库"));
+    MessageBox::show(parent, QStringLiteral("不能打开数据库\n\n") + connection->lastError());
     return false;
 }

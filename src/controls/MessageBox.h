@@ -56,9 +56,14 @@ public:
 };
 
 class BookConnection;
+class QSqlError;
 
-// Opens the current book for a command; when it cannot be opened, says "不能打开数据库" and returns false.
+// Opens the current book for a command; when it cannot be opened, says "不能打开数据库" with the reason
+// and returns false.
 bool openBookOrReport(QWidget* parent, BookConnection* connection);
 
-// Reports an engine error the way every command does: a message box with the engine's text.
+// Reports a failure of the book the way every command does: a message box with the explanation the
+// database layer gave (Chinese, the engine's text as detail).
 void reportDatabaseError(QWidget* parent, const QString& errorText);
+// The same for an error straight from the engine.
+void reportDatabaseError(QWidget* parent, const QSqlError& error);

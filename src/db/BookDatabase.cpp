@@ -2,12 +2,18 @@
 
 #include "app/AppState.h"
 #include "db/BookPaths.h"
+#include "db/BookSchema.h"
+#include "db/EngineError.h"
 
 #include <QAtomicInt>
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -16,10 +22,92 @@ QString dataSourceName(const QString& bookName)
     return QStringLiteral("book:") + bookName;
 }
 
+int& busyTimeoutMs()
+{
+    static int milliseconds = 5000;
+    return milliseconds;
+}
+
 QString nextConnectionName()
 {
     static QAtomicInt counter;
     return QStringLiteral("conn:%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+// Which file a path holds right now: a file replaced, copied over or written since has another identity.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 modifiedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+bool identityOf(const QString& path, FileIdentity* identity)
+{
+    struct stat info {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        return false;
+    }
+    *identity
+        = {info.st_dev, info.st_ino, info.st_size, qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+    return true;
+}
+
+// Books whose layout was found right, so that the connection opened before every list fill does not
+// read the schema again while the file stays the same.
+class CheckedBooks
+{
+public:
+    bool contains(const QString& path, const FileIdentity& identity)
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_files.constFind(path);
+        return it != m_files.constEnd() && *it == identity;
+    }
+    void insert(const QString& path, const FileIdentity& identity)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_files.insert(path, identity);
+    }
+
+private:
+    QMutex m_mutex;
+    QHash<QString, FileIdentity> m_files;
+};
+
+CheckedBooks& checkedBooks()
+{
+    static CheckedBooks books;
+    return books;
+}
+
+// Empty when the open database is one of our books; otherwise the message saying why not.
+QString bookLayoutProblem(const QSqlDatabase& db, const QString& bookName)
+{
+    const QString path = BookPaths::absoluteBookFile(bookName);
+    FileIdentity identity;
+    const bool identified = identityOf(path, &identity);
+    if (identified && checkedBooks().contains(path, identity)) {
+        return QString();
+    }
+    QString detail;
+    int code = 0;
+    switch (BookSchema::checkLayout(db, &detail, &code)) {
+    case BookSchema::LayoutCheck::Matches:
+        if (identified) {
+            checkedBooks().insert(path, identity);
+        }
+        return QString();
+    case BookSchema::LayoutCheck::Differs:
+        return EngineError::notABook(bookName, detail);
+    case BookSchema::LayoutCheck::EngineFailed:
+        break;
+    }
+    // A file that is no database at all is not a book either; other failures say what the engine met.
+    return (code & 0xff) == SQLITE_NOTADB ? EngineError::notABook(bookName, detail)
+                                          : EngineError::describe(code, detail);
 }
 } // namespace
 
@@ -36,9 +124,14 @@ DataSourceResult RegisterBookDataSource(const QString& bookName, bool checkFile)
     QSqlDatabase::removeDatabase(name);
     QSqlDatabase source = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     // Opened through a URI with mode=rw so that a missing book is an error instead of a new empty file.
-    source.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+    source.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs()));
     source.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw"));
     return DataSourceResult::Registered;
+}
+
+void setBookBusyTimeout(int milliseconds)
+{
+    busyTimeoutMs() = milliseconds;
 }
 
 void UnregisterBookDataSource(const QString& bookName)
@@ -62,7 +155,8 @@ bool BookConnection::open(const QString& bookName)
     m_lastError.clear();
     const QString source = dataSourceName(bookName);
     if (!QSqlDatabase::contains(source)) {
-        m_lastError = QStringLiteral("book not registered");
+        m_lastError = QStringLiteral("帐本“%1”没有登记，无法打开。\n请重新打开帐本后再试。")
+                          .arg(BookPaths::displayName(bookName));
         return false;
     }
     m_connectionName = nextConnectionName();
@@ -70,16 +164,15 @@ bool BookConnection::open(const QString& bookName)
     {
         QSqlDatabase db = QSqlDatabase::cloneDatabase(source, m_connectionName);
         if (!db.open()) {
-            m_lastError = db.lastError().text();
+            m_lastError = EngineError::describe(db.lastError());
         } else {
-            // Reading the schema proves the file is a database; a stray file named .sto fails here.
-            QSqlQuery probe(db);
-            if (!probe.exec(QStringLiteral("select count(*) from sqlite_master")) || !probe.next()) {
-                m_lastError = probe.lastError().text();
-            } else {
-                probe.finish();
+            // Reading the layout proves the file is one of our books; a stray file named .sto, or a
+            // database with other tables or columns in another order, fails here.
+            m_lastError = bookLayoutProblem(db, bookName);
+            if (m_lastError.isEmpty()) {
                 // A closed book is one file: rollback journal, every commit on disk before it returns.
-                probe.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+                QSqlQuery pragma(db);
+                pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
                 ok = true;
             }
         }

@@ -14,6 +14,9 @@ enum class DataSourceResult {
 DataSourceResult RegisterBookDataSource(const QString& bookName, bool checkFile);
 // Frees the name again. Removing a name that was never registered does nothing.
 void UnregisterBookDataSource(const QString& bookName);
+// How long a statement waits for a book that another program holds before it fails (5 s by default;
+// tests shorten it). Applies to books registered afterwards.
+void setBookBusyTimeout(int milliseconds);
 bool isBookDataSourceRegistered(const QString& bookName);
 
 // One open connection to a registered book. Dialogs hold one for the length of an operation; the
@@ -27,7 +30,8 @@ public:
     BookConnection& operator=(const BookConnection&) = delete;
 
     // Opens the registered book `bookName`; false when it is not registered, its file is missing or
-    // it is not a book.
+    // it is not a book (the eight tables with their columns in order). lastError() then says why, in
+    // Chinese, with the engine's text as detail.
     bool open(const QString& bookName);
     void close();
     bool isOpen() const;

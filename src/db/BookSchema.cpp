@@ -3,6 +3,7 @@
 #include "db/ListQuery.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -89,6 +90,78 @@ QStringList tableNames()
             QStringLiteral("REMARK_ITEMS"),
             QStringLiteral("table2"),
             QStringLiteral("USER")};
+}
+
+namespace
+{
+using TableColumns = QHash<QString, QStringList>; // upper-case table name -> upper-case column names
+
+// Reads every table's columns in their order; false with the engine's error when the read fails.
+bool readColumns(const QSqlDatabase& db, TableColumns* tables, QString* error, int* code)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("select m.name, p.name from sqlite_master m, pragma_table_info(m.name) p "
+                                   "where m.type = 'table' order by m.name, p.cid"))) {
+        *error = query.lastError().text();
+        *code = query.lastError().nativeErrorCode().toInt();
+        return false;
+    }
+    while (query.next()) {
+        (*tables)[query.value(0).toString().toUpper()].append(query.value(1).toString().toUpper());
+    }
+    return true;
+}
+
+// The layout the schema text makes, read once from an in-memory database built from it.
+const TableColumns& expectedColumns()
+{
+    static const TableColumns columns = [] {
+        TableColumns result;
+        const QString name = QStringLiteral("schema-layout-") + QUuid::createUuid().toString();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(QStringLiteral(":memory:"));
+            if (db.open()) {
+                for (const QString& statement : ddl().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+                    if (!statement.trimmed().isEmpty()) {
+                        execStatement(db, {statement, {}});
+                    }
+                }
+                QString error;
+                int code = 0;
+                readColumns(db, &result, &error, &code);
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return result;
+    }();
+    return columns;
+}
+} // namespace
+
+LayoutCheck checkLayout(const QSqlDatabase& db, QString* detail, int* engineCode)
+{
+    TableColumns found;
+    if (!readColumns(db, &found, detail, engineCode)) {
+        return LayoutCheck::EngineFailed;
+    }
+    const TableColumns& expected = expectedColumns();
+    for (const QString& table : tableNames()) {
+        const QStringList& want = expected.value(table.toUpper());
+        const auto it = found.constFind(table.toUpper());
+        if (it == found.constEnd()) {
+            *detail = QStringLiteral("缺少数据表 %1").arg(table);
+            return LayoutCheck::Differs;
+        }
+        if (*it != want) {
+            *detail = QStringLiteral("数据表 %1 的列为 (%2)，应为 (%3)")
+                          .arg(table, it->join(QStringLiteral(", ")), want.join(QStringLiteral(", ")));
+            return LayoutCheck::Differs;
+        }
+    }
+    return LayoutCheck::Matches;
 }
 
 bool createBookFile(const QString& path, QString* error)

@@ -3,11 +3,22 @@
 #include <QString>
 #include <QStringList>
 
+class QSqlDatabase;
+
 // The eight tables of a book, with their columns in the order readers rely on.
 namespace BookSchema
 {
 QString ddl();
 QStringList tableNames();
+
+// Compares the tables of an open database with the schema: each of the eight tables must be there with
+// its columns in the schema's order (names compared without case, as the engine does).
+enum class LayoutCheck {
+    Matches,
+    Differs, // *detail names the first difference
+    EngineFailed, // *detail is the engine's text, *engineCode its result code
+};
+LayoutCheck checkLayout(const QSqlDatabase& db, QString* detail, int* engineCode);
 
 // Makes a new, empty book file at `path` from the schema, holding only the user admin with an
 // empty password and the administrator role. Refuses to overwrite an existing file.

@@ -1,7 +1,17 @@
 #include "db/ListQuery.h"
 
+#include "db/EngineError.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
+
+namespace
+{
+QString errorOf(const QSqlQuery& query)
+{
+    return EngineError::describe(query.lastError());
+}
+} // namespace
 
 bool runQuery(const QSqlDatabase& db, const ListQuery& statement, QSqlQuery* query)
 {
@@ -22,18 +32,8 @@ QString execStatement(const QSqlDatabase& db, const ListQuery& statement)
     if (runQuery(db, statement, &query)) {
         return QString();
     }
-    const QString text = query.lastError().text();
-    return text.isEmpty() ? QStringLiteral("SQL error") : text;
+    return errorOf(query);
 }
-
-namespace
-{
-QString errorOf(const QSqlQuery& query)
-{
-    const QString text = query.lastError().text();
-    return text.isEmpty() ? QStringLiteral("SQL error") : text;
-}
-} // namespace
 
 QString execInsert(const QSqlDatabase& db, const ListQuery& statement, qint64* newId)
 {

@@ -1,5 +1,7 @@
 #include "db/RowCursor.h"
 
+#include "db/EngineError.h"
+
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QVariant>
@@ -21,12 +23,13 @@ RowCursor::RowCursor(const QSqlDatabase& db, const ListQuery& statement)
 {
     sqlite3* handle = handleOf(db);
     if (!handle) {
-        m_error = QStringLiteral("the book is not open");
+        m_error = EngineError::bookNotOpen();
         return;
     }
     const QByteArray sql = statement.sql.toUtf8();
-    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &m_statement, nullptr) != SQLITE_OK) {
-        m_error = QString::fromUtf8(sqlite3_errmsg(handle));
+    const int prepared = sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &m_statement, nullptr);
+    if (prepared != SQLITE_OK) {
+        m_error = EngineError::describe(prepared, QString::fromUtf8(sqlite3_errmsg(handle)));
         sqlite3_finalize(m_statement);
         m_statement = nullptr;
         return;
@@ -57,7 +60,7 @@ RowCursor::RowCursor(const QSqlDatabase& db, const ListQuery& statement)
             break;
         }
         if (rc != SQLITE_OK) {
-            m_error = QString::fromUtf8(sqlite3_errmsg(handle));
+            m_error = EngineError::describe(rc, QString::fromUtf8(sqlite3_errmsg(handle)));
             sqlite3_finalize(m_statement);
             m_statement = nullptr;
             return;
@@ -80,7 +83,7 @@ bool RowCursor::next()
         return true;
     }
     if (rc != SQLITE_DONE) {
-        m_error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_statement)));
+        m_error = EngineError::describe(rc, QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_statement))));
     }
     return false;
 }

@@ -251,10 +251,11 @@ bool CLedgerDlg::registerCurrentBook()
     if (RegisterBookDataSource(bookName, true) == DataSourceResult::Registered) {
         return true;
     }
-    MessageBox::show(this,
-                     QStringLiteral("数据库文件%1丢失!").arg(BookPaths::absoluteBookFile(bookName)),
-                     QStringLiteral("错误"),
-                     MessageBox::Critical);
+    MessageBox::show(
+        this,
+        QStringLiteral("数据库文件%1丢失!").arg(BookPaths::absoluteBookFile(BookPaths::displayName(bookName))),
+        QStringLiteral("错误"),
+        MessageBox::Critical);
     ProcessExit::exit(0);
     return false;
 }
@@ -299,14 +300,14 @@ void CLedgerDlg::setCaptionForLogin(bool startUp)
     // At start-up the caption has a full-width colon, after 更改用户 an ASCII one.
     const QString format = startUp ? QStringLiteral("Korvane店铺帐本V3.0.0  ——  帐本：%1")
                                    : QStringLiteral("Korvane店铺帐本V3.0.0  ——  帐本:%1");
-    setWindowTitle(format.arg(AppState::instance().m_strBookName));
+    setWindowTitle(format.arg(BookPaths::displayName(AppState::instance().m_strBookName)));
 }
 
 void CLedgerDlg::setCaptionForUser()
 {
     const AppState& state = AppState::instance();
     setWindowTitle(QStringLiteral("Korvane店铺帐本V3.0.0  ——  帐本:%1 — 记录人:%2（%3）")
-                       .arg(state.m_strBookName, state.m_strUserName, state.m_strRole));
+                       .arg(BookPaths::displayName(state.m_strBookName), state.m_strUserName, state.m_strRole));
 }
 
 void CLedgerDlg::onToolBarCommand(int command)
@@ -376,7 +377,17 @@ void CLedgerDlg::onDisplayRangeChosen(int index)
     } else if (module == ModuleSales) {
         ShowSales();
     }
-    OptionsFile::RewriteOptions(OptionsFile::DisplayRangeLine, QString::number(index));
+    saveOption(OptionsFile::DisplayRangeLine, QString::number(index));
+}
+
+bool CLedgerDlg::saveOption(int line, const QString& text)
+{
+    QString error;
+    if (OptionsFile::RewriteOptions(line, text, &error)) {
+        return true;
+    }
+    MessageBox::warning(this, error);
+    return false;
 }
 
 bool CLedgerDlg::eventFilter(QObject* watched, QEvent* event)

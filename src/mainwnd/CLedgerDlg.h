@@ -185,6 +185,8 @@ private:
     void setCaptionForLogin(bool startUp);
     void setCaptionForUser();
     void onDisplayRangeChosen(int index);
+    // Rewrites one line of set.ini; a failed write is reported and false returned.
+    bool saveOption(int line, const QString& text);
     void onToolBarCommand(int command);
     void onMenuCommand(int command);
 

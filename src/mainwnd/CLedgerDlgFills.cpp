@@ -306,7 +306,7 @@ void CLedgerDlg::UpdateRecordCounts()
     for (int i = 0; i < 2; ++i) {
         QSqlQuery query;
         if (!runQuery(m_db.database(), ListStatements::countAndMoney(tables[i]), &query) || !query.next()) {
-            reportDatabaseError(this, query.lastError().text());
+            reportDatabaseError(this, query.lastError());
             return;
         }
         counts[i] = query.value(0).toLongLong();

@@ -68,7 +68,7 @@ void CLedgerDlg::ShowContactInfo()
     }
     QSqlQuery query(m_db.database());
     if (!runQuery(m_db.database(), ContactStatements::byName(name), &query)) {
-        reportDatabaseError(this, query.lastError().text());
+        reportDatabaseError(this, query.lastError());
         return;
     }
     const bool known = query.next();

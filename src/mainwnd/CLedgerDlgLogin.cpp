@@ -50,7 +50,7 @@ void CLedgerDlg::FillUserCombo()
     }
     QSqlQuery query;
     if (!runQuery(m_db.database(), UserStatements::allUserNames(), &query)) {
-        reportDatabaseError(this, query.lastError().text());
+        reportDatabaseError(this, query.lastError());
         return;
     }
     QStringList names;
@@ -75,7 +75,7 @@ bool CLedgerDlg::LoadUserRecord()
     }
     QSqlQuery query;
     if (!runQuery(m_db.database(), UserStatements::userByName(state.m_strUserName), &query)) {
-        reportDatabaseError(this, query.lastError().text());
+        reportDatabaseError(this, query.lastError());
         return false;
     }
     if (!query.next()) {
@@ -105,10 +105,10 @@ void CLedgerDlg::Login()
             state.m_strPassword = hashed;
         }
     }
-    if (m_bRememberLogin) {
-        OptionsFile::RewriteOptions(OptionsFile::AutoLoginLine, QStringLiteral("1"));
+    // The user first: automatic login may only be switched on once it names the user who logged in.
+    if (saveOption(OptionsFile::UserNameLine, state.m_strUserName) && m_bRememberLogin) {
+        saveOption(OptionsFile::AutoLoginLine, QStringLiteral("1"));
     }
-    OptionsFile::RewriteOptions(OptionsFile::UserNameLine, state.m_strUserName);
 
     m_bLoggedIn = true;
     setLoginPanelVisible(false);
@@ -172,7 +172,7 @@ void CLedgerDlg::ChangeUser()
     m_toolBar->ReleaseAll();
     m_summaryLabel->hide();
     if (m_bAutoLogin) {
-        OptionsFile::RewriteOptions(OptionsFile::AutoLoginLine, QStringLiteral("0"));
+        saveOption(OptionsFile::AutoLoginLine, QStringLiteral("0"));
     }
     m_recordList->hide();
     m_stockList->hide();

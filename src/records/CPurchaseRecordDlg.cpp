@@ -90,6 +90,9 @@ void CPurchaseRecordDlg::SaveRecord()
         MessageBox::warning(this, QStringLiteral("商品名称一项不能为空!"));
         return;
     }
+    if (!valuesInRange()) {
+        return;
+    }
     reformatMoney();
     writeSaved(name);
     const RecordValues values = recordValues(name);

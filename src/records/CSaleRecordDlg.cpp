@@ -91,6 +91,9 @@ void CSaleRecordDlg::SaveRecord()
         MessageBox::warning(this, QStringLiteral("商品名称一项不能为空!"));
         return;
     }
+    if (!valuesInRange()) {
+        return;
+    }
     {
         BookConnection db;
         QVariant purchased;

@@ -387,6 +387,23 @@ void RecordDialogBase::reformatMoney()
     m_moneyEdit->setText(m_strMoney);
 }
 
+bool RecordDialogBase::valuesInRange()
+{
+    const struct {
+        const char* caption;
+        const QString& text;
+    } fields[] = {{"数量", m_strNumber}, {"单价", m_strPrice}, {"总金额", m_strMoney}};
+    for (const auto& field : fields) {
+        if (!withinRecordRange(leadingDecimal(field.text))) {
+            MessageBox::warning(this,
+                                QStringLiteral("%1超出范围，绝对值必须小于 10000000000000，请修改后再保存。")
+                                    .arg(QString::fromUtf8(field.caption)));
+            return false;
+        }
+    }
+    return true;
+}
+
 QString RecordDialogBase::paidText() const
 {
     return m_nPaid == 0 ? QStringLiteral("已付") : m_nPaid == 1 ? QStringLiteral("未付") : QString();
@@ -442,7 +459,10 @@ bool RecordDialogBase::runInTransaction(const std::function<QString(BookConnecti
     QSqlDatabase database = db.database();
     QElapsedTimer timer;
     timer.start();
-    database.transaction();
+    if (!database.transaction()) {
+        reportDatabaseError(this, database.lastError());
+        return false;
+    }
     const QString error = work(db);
     if (!error.isEmpty()) {
         database.rollback();
@@ -450,7 +470,7 @@ bool RecordDialogBase::runInTransaction(const std::function<QString(BookConnecti
         return false;
     }
     if (!database.commit()) {
-        const QString commitError = database.lastError().text();
+        const QSqlError commitError = database.lastError();
         database.rollback();
         reportDatabaseError(this, commitError);
         return false;

@@ -86,6 +86,9 @@ protected:
     // The total as saved: two decimals, shown in its field too.
     void reformatMoney();
 
+    // False, after saying which field is out of range, when a quantity, price or total is too large for
+    // the ledger's sums to stay exact.
+    bool valuesInRange();
     QString paidText() const;
     // Date text, name, quantity, price, total, paid, contact, remark and user into the main window's
     // hand-over entries 1 to 9.

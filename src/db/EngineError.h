@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class QSqlError;
+
+// What the user reads when the database engine fails: a Chinese sentence saying what happened and what
+// to do, then the engine's own text as detail for whoever helps him.
+namespace EngineError
+{
+// `sqliteCode` is an SQLite result code (primary or extended).
+QString describe(int sqliteCode, const QString& engineText);
+QString describe(const QSqlError& error);
+
+// The file of book `bookName` is not a book of this program (missing tables or columns in another order).
+QString notABook(const QString& bookName, const QString& detail);
+// A statement was run without an open book.
+QString bookNotOpen();
+} // namespace EngineError
