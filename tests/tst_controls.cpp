@@ -15,12 +15,16 @@ namespace
 {
 // Types one step into a line edit. "<bs>", "<del>", "<home>" and "<left>" are keys; "ime:X" commits X
 // through an input method; anything else is typed as a key carrying that text.
-void typeStep(QLineEdit* edit, const QString& step)
+// Sends one step to `edit` the way X11 delivers it: to the focus widget (for a combo, the combo itself,
+// which passes it on to its edit field), Backspace and Delete carrying their control characters.
+void typeStep(QWidget* edit, const QString& step)
 {
     if (step == "<bs>") {
-        QTest::keyClick(edit, Qt::Key_Backspace);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+        QApplication::sendEvent(edit, &press);
     } else if (step == "<del>") {
-        QTest::keyClick(edit, Qt::Key_Delete);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7f)));
+        QApplication::sendEvent(edit, &press);
     } else if (step == "<home>") {
         QTest::keyClick(edit, Qt::Key_Home);
     } else if (step == "<left>") {
@@ -196,6 +200,8 @@ void TestControls::autoComplete_data()
                                                  << "" << 1 << 0;
     QTest::newRow("delete does not complete") << drinks << QStringList{"可", "<del>"} << "可"
                                               << "" << 1 << 0;
+    QTest::newRow("backspace twice empties") << QStringList{"牛奶"} << QStringList{"牛", "<bs>", "<bs>"} << ""
+                                             << "" << 0 << 0;
     QTest::newRow("next ordinary key completes again") << drinks << QStringList{"可", "<bs>", "口"} << "可口"
                                                        << "" << 2 << 1;
     QTest::newRow("typing inside keeps the caret") << drinks << QStringList{"咖", "<home>", "x"} << "x咖啡"
@@ -217,9 +223,9 @@ void TestControls::autoComplete()
     combo.addItems(entries);
     combo.setCurrentIndex(-1);
     combo.show();
-    combo.lineEdit()->setFocus();
+    combo.setFocus();
     for (const QString& step : steps) {
-        typeStep(combo.lineEdit(), step);
+        typeStep(&combo, step);
     }
     QCOMPARE(combo.lineEdit()->text(), text);
     QCOMPARE(combo.lineEdit()->selectedText(), selected);

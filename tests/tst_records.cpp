@@ -101,13 +101,14 @@ QList<MessageBox::Shown> save(RecordDialogBase* dialog)
     return MessageBox::takeShown();
 }
 
-void wheel(QWidget* target, int delta)
+// A wheel turn of `delta` (vertical); `sideways` turns a horizontal wheel or tilt.
+void wheel(QWidget* target, int delta, int sideways = 0)
 {
     const QPoint at = target->rect().center();
     QWheelEvent event(at,
                       target->mapToGlobal(at),
                       QPoint(),
-                      QPoint(0, delta),
+                      QPoint(sideways, delta),
                       Qt::NoButton,
                       Qt::NoModifier,
                       Qt::NoScrollPhase,
@@ -128,6 +129,7 @@ private slots:
     void wheelStepsTheFocusedNumber();
     void numericKeyFilter_data();
     void numericKeyFilter();
+    void typingInsideANumberKeepsCaretAndUndo();
     void renameWarningInModifyMode_data();
     void renameWarningInModifyMode();
     void saleStockRules();
@@ -139,6 +141,8 @@ private slots:
     void deleteReselects();
     void multiDeleteStopsAtRefusal();
     void togglePaid();
+    void typedPriceAndContactSurviveLeavingTheProduct_data();
+    void typedPriceAndContactSurviveLeavingTheProduct();
     void absurdValuesRefused_data();
     void absurdValuesRefused();
 };
@@ -267,6 +271,9 @@ void TestRecords::wheelStepsTheFocusedNumber_data()
     QTest::newRow("price away from the user") << "price"
                                               << "2" << 120 << "3.00"
                                               << "3.00";
+    QTest::newRow("sideways wheel steps nothing") << "number"
+                                                  << "5" << 0 << "5"
+                                                  << "10.00";
     QTest::newRow("total steps alone") << "money"
                                        << "5" << 120 << "6.00"
                                        << "6.00";
@@ -290,7 +297,7 @@ void TestRecords::wheelStepsTheFocusedNumber()
     edit->setFocus();
     QVERIFY(edit->hasFocus());
     const QDateTime date = dialog->m_dateEdit->dateTime();
-    wheel(dialog->m_remarkCombo, delta); // anywhere over the dialog
+    wheel(dialog->m_remarkCombo, delta, delta == 0 ? 120 : 0); // anywhere over the dialog
     QCOMPARE(edit->text(), result);
     QCOMPARE(dialog->m_moneyEdit->text(), money);
     QCOMPARE(dialog->m_dateEdit->dateTime(), date);
@@ -340,6 +347,34 @@ void TestRecords::numericKeyFilter()
         }
     }
     QCOMPARE(edit->text(), text);
+}
+
+void TestRecords::typingInsideANumberKeepsCaretAndUndo()
+{
+    Shop shop;
+    auto dialog = openDialog<CPurchaseRecordDlg>(shop.window.get());
+    dialog->m_priceEdit->setText("2");
+    QLineEdit* edit = dialog->m_numberEdit;
+    edit->setText("12");
+    edit->setFocus();
+    edit->setCursorPosition(1);
+    // Keys as X11 delivers them: each with its text, Delete carrying "\x7f" and Backspace "\b".
+    auto press = [edit](Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(edit, &event);
+    };
+    press(Qt::Key_3, "3");
+    QCOMPARE(edit->text(), QString("132"));
+    QCOMPARE(edit->cursorPosition(), 2);
+    QCOMPARE(dialog->m_moneyEdit->text(), QString("264.00"));
+    press(Qt::Key_Delete, QString(QChar(0x7f)));
+    QCOMPARE(edit->text(), QString("13"));
+    press(Qt::Key_Backspace, "\b");
+    QCOMPARE(edit->text(), QString("1"));
+    QCOMPARE(dialog->m_moneyEdit->text(), QString("2.00"));
+    press(Qt::Key_Z, QString(QChar(0x1a)), Qt::ControlModifier);
+    QCOMPARE(edit->text(), QString("13"));
+    QCOMPARE(dialog->m_moneyEdit->text(), QString("26.00"));
 }
 
 void TestRecords::renameWarningInModifyMode_data()
@@ -625,6 +660,52 @@ void TestRecords::togglePaid()
     QCOMPARE(list->ItemColor(1), kBlack);
     QCOMPARE(shop.fixture.scalar("select paid from BUY_IN where name = '咖啡'").toString(), QString("未付"));
     QCOMPARE(shop.fixture.scalar("select paid from BUY_IN where name = '可乐'").toString(), QString("已付"));
+}
+
+void TestRecords::typedPriceAndContactSurviveLeavingTheProduct_data()
+{
+    QTest::addColumn<bool>("purchase");
+    QTest::addColumn<bool>("enter"); // Enter in the product field instead of a click on the button
+    QTest::newRow("purchase, leave and click") << true << false;
+    QTest::newRow("purchase, enter") << true << true;
+    QTest::newRow("sale, leave and click") << false << false;
+    QTest::newRow("sale, enter") << false << true;
+}
+
+void TestRecords::typedPriceAndContactSurviveLeavingTheProduct()
+{
+    QFETCH(bool, purchase);
+    QFETCH(bool, enter);
+    Shop shop;
+    shop.fixture.addRecord(true, "2026-02-01 09:00:00", "可乐", 10, 25);
+    CLedgerDlg* window = shop.window.get();
+    if (!purchase) {
+        window->ShowSales();
+    }
+    std::unique_ptr<RecordDialogBase> dialog;
+    if (purchase) {
+        dialog = openDialog<CPurchaseRecordDlg>(window);
+    } else {
+        dialog = openDialog<CSaleRecordDlg>(window);
+    }
+    // The text equals an entry without having been chosen from the list, as after a refill.
+    dialog->m_nameCombo->setEditText("可乐");
+    typeInto(dialog->m_priceEdit, "9.9");
+    dialog->m_personCombo->setEditText("王五");
+    MessageBox::takeShown();
+    dialog->m_nameCombo->setFocus();
+    if (enter) {
+        QTest::keyClick(dialog->m_nameCombo, Qt::Key_Return);
+    } else {
+        dialog->m_remarkCombo->setFocus(); // leaving the product field
+        QTest::mouseClick(dialog->m_saveButton, Qt::LeftButton);
+    }
+    QVERIFY(MessageBox::takeShown().isEmpty());
+    const QString table = purchase ? "BUY_IN" : "SALE_OUT";
+    QCOMPARE(shop.fixture.scalar("select standby from " + table + " order by id desc limit 1").toString(),
+             QString("9.9"));
+    QCOMPARE(shop.fixture.scalar("select person from " + table + " order by id desc limit 1").toString(),
+             QString("王五"));
 }
 
 void TestRecords::absurdValuesRefused_data()

@@ -3,6 +3,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSignalBlocker>
 
 namespace
 {
@@ -34,6 +35,33 @@ CAutoCompleteCombo::CAutoCompleteCombo(QWidget* parent)
     setCompleter(nullptr);
     lineEdit()->installEventFilter(this);
     connect(lineEdit(), &QLineEdit::textEdited, this, &CAutoCompleteCombo::onEditUpdate);
+    connect(lineEdit(), &QLineEdit::textChanged, this, &CAutoCompleteCombo::followText);
+}
+
+void CAutoCompleteCombo::followText(const QString& text)
+{
+    const int entry = findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (entry < 0 || entry == currentIndex()) {
+        return;
+    }
+    // Choosing the entry rewrites the edit field with the same text; the caret and selection stay.
+    QLineEdit* edit = lineEdit();
+    const int cursor = edit->cursorPosition();
+    const bool selected = edit->hasSelectedText();
+    const int selectionStart = edit->selectionStart();
+    const int selectionLength = int(edit->selectedText().size());
+    const QSignalBlocker blocker(this);
+    setCurrentIndex(entry);
+    if (selected) {
+        // The caret sits at whichever end the user extended the selection to.
+        if (cursor == selectionStart) {
+            edit->setSelection(selectionStart + selectionLength, -selectionLength);
+        } else {
+            edit->setSelection(selectionStart, selectionLength);
+        }
+    } else {
+        edit->setCursorPosition(cursor);
+    }
 }
 
 int CAutoCompleteCombo::findPrefix(const QString& typed) const
@@ -46,21 +74,42 @@ int CAutoCompleteCombo::findPrefix(const QString& typed) const
     return -1;
 }
 
+void CAutoCompleteCombo::noteKey(int key)
+{
+    m_bAutoComplete = key != Qt::Key_Delete && key != Qt::Key_Backspace;
+}
+
+void CAutoCompleteCombo::noteInputMethod(const QInputMethodEvent* event)
+{
+    // Text committed by an input method counts as typed.
+    if (!event->commitString().isEmpty()) {
+        m_bAutoComplete = true;
+    }
+}
+
 bool CAutoCompleteCombo::eventFilter(QObject* watched, QEvent* event)
 {
     // Runs before the edit field handles the key, so the flag is set when the text change arrives.
     if (watched == lineEdit()) {
         if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            m_bAutoComplete = key != Qt::Key_Delete && key != Qt::Key_Backspace;
+            noteKey(static_cast<QKeyEvent*>(event)->key());
         } else if (event->type() == QEvent::InputMethod) {
-            // Text committed by an input method counts as typed.
-            if (!static_cast<QInputMethodEvent*>(event)->commitString().isEmpty()) {
-                m_bAutoComplete = true;
-            }
+            noteInputMethod(static_cast<QInputMethodEvent*>(event));
         }
     }
     return QComboBox::eventFilter(watched, event);
+}
+
+void CAutoCompleteCombo::keyPressEvent(QKeyEvent* event)
+{
+    noteKey(event->key());
+    QComboBox::keyPressEvent(event);
+}
+
+void CAutoCompleteCombo::inputMethodEvent(QInputMethodEvent* event)
+{
+    noteInputMethod(event);
+    QComboBox::inputMethodEvent(event);
 }
 
 void CAutoCompleteCombo::onEditUpdate(const QString& typed)

@@ -32,10 +32,30 @@ QChar numericChar(QChar c)
     return c == QChar(0x3002) || c == QChar(0xFF0E) ? QLatin1Char('.') : c;
 }
 
+void setTextIfChanged(QLineEdit* edit, const QString& text)
+{
+    if (edit->text() != text) {
+        edit->setText(text);
+    }
+}
+
+void setEditTextIfChanged(QComboBox* combo, const QString& text)
+{
+    if (combo->currentText() != text) {
+        combo->setEditText(text);
+    }
+}
+
+// Keys that edit the field rather than type into it. X11 gives Delete the text "\x7f" and Backspace "\b".
+bool isEditingKey(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete || key->matches(QKeySequence::Undo)
+           || key->matches(QKeySequence::Redo);
+}
+
 bool isNumericChar(QChar c)
 {
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char('-')
-           || c == QChar(8);
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char('-');
 }
 } // namespace
 
@@ -213,19 +233,23 @@ void RecordDialogBase::UpdateData(bool fromControls)
         m_strRemark = m_remarkCombo->currentText();
         return;
     }
+    // Only fields whose text differs are written: rewriting the field being typed in would move its caret
+    // to the end and drop its undo history.
     m_bTransferring = true;
-    m_dateEdit->setDateTime(m_tDate);
-    if (exchangesName()) {
-        m_nameCombo->setEditText(m_strName);
+    if (m_dateEdit->dateTime() != m_tDate) {
+        m_dateEdit->setDateTime(m_tDate);
     }
-    m_numberEdit->setText(m_strNumber);
-    m_priceEdit->setText(m_strPrice);
-    m_moneyEdit->setText(m_strMoney);
+    if (exchangesName()) {
+        setEditTextIfChanged(m_nameCombo, m_strName);
+    }
+    setTextIfChanged(m_numberEdit, m_strNumber);
+    setTextIfChanged(m_priceEdit, m_strPrice);
+    setTextIfChanged(m_moneyEdit, m_strMoney);
     if (m_nPaid >= 0 && m_nPaid < m_paidCombo->count()) {
         m_paidCombo->setCurrentIndex(m_nPaid);
     }
-    m_personCombo->setEditText(m_strPerson);
-    m_remarkCombo->setEditText(m_strRemark);
+    setEditTextIfChanged(m_personCombo, m_strPerson);
+    setEditTextIfChanged(m_remarkCombo, m_strRemark);
     m_bTransferring = false;
 }
 
@@ -269,16 +293,14 @@ bool RecordDialogBase::FilterNumericKey(QObject* watched, QEvent* event)
             break;
         }
         const QString text = key->text();
-        if (text.isEmpty()) {
+        if (text.isEmpty() || isEditingKey(key)) {
             return false;
         }
         QString accepted;
         for (QChar c : text) {
             c = numericChar(c);
-            if (isNumericChar(c) && c != QChar(8)) {
+            if (isNumericChar(c)) {
                 accepted.append(c);
-            } else if (c == QChar(8)) {
-                return false; // Backspace: the field deletes as usual
             }
         }
         if (accepted != text) {
@@ -297,7 +319,7 @@ bool RecordDialogBase::FilterNumericKey(QObject* watched, QEvent* event)
         QString accepted;
         for (QChar c : input->commitString()) {
             c = numericChar(c);
-            if (isNumericChar(c) && c != QChar(8)) {
+            if (isNumericChar(c)) {
                 accepted.append(c);
             }
         }
@@ -352,8 +374,10 @@ bool RecordDialogBase::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Wheel) {
         auto* widget = qobject_cast<QWidget*>(watched);
         // Popup lists of the combos are windows of their own and scroll as usual.
-        if (widget && widget->window() == this) {
-            StepNumericField(static_cast<QWheelEvent*>(event)->angleDelta().y());
+        const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+        // A sideways wheel or tilt has no vertical turn: it steps nothing.
+        if (widget && widget->window() == this && delta != 0) {
+            StepNumericField(delta);
             return true;
         }
         return false;
