@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QDateTimeEdit>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -206,6 +207,20 @@ void TestRecords::productCodeAndNewProduct()
     auto next = openDialog<CPurchaseRecordDlg>(shop.window.get());
     chooseEntry(next->m_nameCombo, "雪碧");
     QCOMPARE(next->m_priceEdit->text(), QString("2.4"));
+
+    // The record of A01--可乐 is stored as 可乐; modifying it does not add 可乐 beside A01--可乐.
+    auto modify = std::make_unique<CPurchaseRecordDlg>(shop.window.get());
+    modify->m_nMode = RecordDialogBase::ModifyMode;
+    modify->m_nRecordId = shop.fixture.scalar("select min(id) from BUY_IN").toLongLong();
+    modify->m_strName = "可乐";
+    modify->m_strNumber = "2";
+    modify->m_strPrice = "2.60";
+    modify->show();
+    QVERIFY(save(modify.get()).isEmpty());
+    QCOMPARE(shop.fixture.scalar("select number from BUY_IN where id = ?", {modify->m_nRecordId}).toDouble(), 2.0);
+    QCOMPARE(shop.count("select count(*) from GOODS_ITEMS where items like '%可乐'"), 1);
+    QCOMPARE(shop.count("select count(*) from table2 where row1 = '可乐'"), 1);
+    QCOMPARE(shop.fixture.scalar("select row2 from table2 where row1 = '可乐'").toString(), QString("2.60"));
 }
 
 void TestRecords::moneyFollowsQuantityAndPrice_data()
@@ -420,8 +435,8 @@ void TestRecords::renameWarningInModifyMode()
     QCOMPARE(shop.fixture.scalar("select name from BUY_IN where id = 1").toString(), stored);
     QCOMPARE(dialog->result(), answer ? int(QDialog::Accepted) : int(QDialog::Rejected));
     QCOMPARE(dialog->isVisible(), !answer);
-    // A new name joins the catalogue even when the record kept its old one.
-    QCOMPARE(shop.count("select count(*) from GOODS_ITEMS where items = ?", {newName}), 1);
+    // A new name joins the catalogue even when the record kept its old one; 可乐 is A01--可乐 already.
+    QCOMPARE(shop.count("select count(*) from GOODS_ITEMS"), newName == "百事" ? 3 : 2);
 }
 
 void TestRecords::saleStockRules()
@@ -468,6 +483,32 @@ void TestRecords::saleStockRules()
         QCOMPARE(modify->result(), accepted ? int(QDialog::Accepted) : int(QDialog::Rejected));
     }
     QCOMPARE(shop.fixture.scalar("select number from SALE_OUT").toDouble(), 5.0);
+
+    // Changed to another product, the old quantity does not count into that product's stock.
+    shop.fixture.addRecord(true, "2026-02-11 10:00:00", "咖啡", 1, 8);
+    shop.fixture.addRecord(false, "2026-02-12 10:00:00", "咖啡", 1, 12); // balance 0
+    window->ShowSales();
+    auto modify = std::make_unique<CSaleRecordDlg>(window);
+    modify->m_nMode = RecordDialogBase::ModifyMode;
+    modify->m_nRecordId = shop.fixture.scalar("select min(id) from SALE_OUT").toLongLong();
+    modify->m_strName = "可乐";
+    modify->m_strNumber = "5.00";
+    modify->show();
+    modify->m_nameCombo->setEditText("咖啡");
+    modify->m_numberEdit->setText("5");
+    const QList<MessageBox::Shown> shown = save(modify.get());
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, QString("销售数量不能大于库存量,无法进行修改操作,请修改销售数量或进货!"));
+    QCOMPARE(shop.fixture.scalar("select name from SALE_OUT where id = ?", {modify->m_nRecordId}).toString(),
+             QString("可乐"));
+
+    // A stock that cannot be read is a failure, not a refusal.
+    QVERIFY(QFile::remove(shop.fixture.file("data/mervalo.sto")));
+    MessageBox::takeShown();
+    QCOMPARE(modify->CheckStock("咖啡"), CSaleRecordDlg::StockUnknown);
+    const QList<MessageBox::Shown> failure = MessageBox::takeShown();
+    QCOMPARE(failure.size(), 1);
+    QVERIFY(failure.first().text.startsWith("不能打开数据库"));
 }
 
 void TestRecords::saleNeedsAPurchase()

@@ -18,6 +18,11 @@ struct RecordValues {
 };
 
 // Statements of the record dialogs and the record commands.
+//
+// Product names are compared exactly as stored (binary comparison: Latin letters keep their case). The
+// stock and profit lists group that way, and so do the not-yet-purchased check, the stock test of a sale
+// and every catalogue lookup, so "Cola" and "cola" are two products everywhere. Only the typing help of
+// the combo boxes ignores the case of ASCII letters when it proposes an entry.
 namespace RecordStatements
 {
 ListQuery insertRecord(RecordTable table, const RecordValues& values);
@@ -36,6 +41,7 @@ ListQuery remarkEntries();
 ListQuery contactNames();
 // The remembered prices of a product: row1 name, row2 purchase price, row3 sale price, row4 contact.
 ListQuery productPrices(const QString& name);
+// One row when the catalogue holds the entry; a plain name also finds its entry "code--name".
 ListQuery productEntryExists(const QString& entry);
 ListQuery insertProductEntry(const QString& entry);
 ListQuery insertProductPrices(const QString& name);

@@ -30,6 +30,7 @@ void CSaleRecordDlg::OnInitDialog()
         m_saveButton->setText(QStringLiteral("修改(&M)"));
         selectProductEntry();
         m_strOldNumber = m_strNumber;
+        m_strOldName = StripProductCode(m_strName);
     }
     if (AppState::instance().m_strRole == Role::Salesperson) {
         m_termsButton->setEnabled(false);
@@ -65,22 +66,22 @@ void CSaleRecordDlg::onPriceChanged()
     m_moneyEdit->setText(m_strMoney);
 }
 
-bool CSaleRecordDlg::CheckStock(const QString& name)
+CSaleRecordDlg::StockCheck CSaleRecordDlg::CheckStock(const QString& name)
 {
     BookConnection db;
     if (!openBookOrReport(this, &db)) {
-        return false;
+        return StockUnknown;
     }
     QVariant balance;
     if (!lookUp(db, RecordStatements::stockBalance(name), &balance)) {
-        return false;
+        return StockUnknown;
     }
     double rest = leadingDecimal(balance.toString()) - leadingDecimal(m_strNumber);
-    if (m_nMode == ModifyMode) {
+    if (m_nMode == ModifyMode && name == m_strOldName) {
         rest += leadingDecimal(m_strOldNumber);
     }
     // Sums of two-decimal quantities carry binary noise; compare in cents.
-    return roundedToCents(rest) >= 0;
+    return roundedToCents(rest) >= 0 ? StockAllows : StockRefuses;
 }
 
 void CSaleRecordDlg::SaveRecord()
@@ -109,11 +110,14 @@ void CSaleRecordDlg::SaveRecord()
     reformatMoney();
     writeSaved(name);
     const RecordValues values = recordValues(name);
-    const bool stockAllows = CheckStock(name);
+    const StockCheck stock = CheckStock(name);
+    if (stock == StockUnknown) {
+        return;
+    }
 
     qint64 newId = 0;
     bool saved = false;
-    if (stockAllows) {
+    if (stock == StockAllows) {
         saved = runInTransaction([&](BookConnection& db) {
             const QString error
                 = m_nMode == AddMode

@@ -11,10 +11,19 @@ public:
     explicit CSaleRecordDlg(CLedgerDlg* mainWindow);
 
     QString m_strOldNumber = QStringLiteral("0");
+    // The product of the record being modified, without its code.
+    QString m_strOldName;
+
+    enum StockCheck {
+        StockAllows, // the stock may reach exactly zero
+        StockRefuses,
+        StockUnknown, // the book could not be read; the failure has been reported
+    };
 
     void SaveRecord() override;
-    // True when the stock of the product allows this sale (it may reach exactly zero).
-    bool CheckStock(const QString& name);
+    // Whether the stock of the product allows this sale. A modified sale's old quantity counts back into
+    // the stock only when the product stays the same.
+    StockCheck CheckStock(const QString& name);
 
 protected:
     void OnInitDialog() override;
