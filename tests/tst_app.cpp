@@ -22,6 +22,7 @@ private slots:
     void leftoverLockFileDoesNotBlock();
     void lockIsFreedWithItsHolder();
     void hugeBookNameRefusedWithShortMessage();
+    void titlesGetNoSuffix();
     void missingDatabaseSetEndsBeforeSetIni();
     void missingBookFileAsksThenGoesOn_data();
     void missingBookFileAsksThenGoesOn();
@@ -105,6 +106,14 @@ void TestApp::hugeBookNameRefusedWithShortMessage()
     QCOMPARE(shown.first().text,
              QStringLiteral("未找到数据库文件 “%1….sto” ，请选择需要打开的数据库!").arg(QString(40, QLatin1Char('x'))));
     QVERIFY(QDir(QStringLiteral("data")).entryList(QDir::Files).size() == 1); // no file made from the name
+}
+
+void TestApp::titlesGetNoSuffix()
+{
+    // X11 window titles get " — <display name>" appended whenever a display name is set; without one
+    // the display name reads as the application name and nothing is appended.
+    CLedgerApp::setUpApplication();
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
 }
 
 void TestApp::missingDatabaseSetEndsBeforeSetIni()

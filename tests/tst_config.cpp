@@ -265,6 +265,9 @@ void TestConfig::leadingNumbers_data()
     QTest::newRow("empty") << "" << 0 << 0.0;
     QTest::newRow("leading blanks") << "  7" << 7 << 7.0;
     QTest::newRow("chinese") << "五" << 0 << 0.0;
+    QTest::newRow("plus sign") << "+3" << 3 << 3.0;
+    QTest::newRow("two signs") << "+-3" << 0 << 0.0;
+    QTest::newRow("minus plus") << "-+3" << 0 << 0.0;
 }
 
 void TestConfig::leadingNumbers()

@@ -367,6 +367,11 @@ void TestControls::hyperLinkClick()
     link.SetURL(address);
     link.show();
     MessageBox::takeShown();
+    // Pressed on the link but released beside it: nothing opens.
+    QTest::mousePress(&link, Qt::LeftButton, {}, link.rect().center());
+    QTest::mouseRelease(&link, Qt::LeftButton, {}, QPoint(link.width() + 5, link.height() / 2));
+    QVERIFY(opened.isEmpty());
+    QVERIFY(MessageBox::shown().isEmpty());
     QTest::mouseClick(&link, Qt::LeftButton);
     const QList<MessageBox::Shown> shown = MessageBox::takeShown();
     CHyperLink::setOpenerForTesting({});

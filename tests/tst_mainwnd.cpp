@@ -2,6 +2,7 @@
 #include "app/AppState.h"
 #include "app/Clock.h"
 #include "catalog/CContactInfoDlg.h"
+#include "config/GbkText.h"
 #include "config/OptionsFile.h"
 #include "controls/CHoverButton.h"
 #include "controls/ListSorting.h"
@@ -93,6 +94,9 @@ private slots:
     void loginOnFullDiskKeepsSetIni();
     void autoLoginShowsPurchases();
     void autoLoginWithVanishedUserShowsPanel();
+    void enterLogsInFromEveryLoginField_data();
+    void enterLogsInFromEveryLoginField();
+    void columnOrderResetsWithTheModule();
     void modulePermissions_data();
     void modulePermissions();
     void purchaseListRowsColoursAndSummary();
@@ -117,14 +121,16 @@ private slots:
 void TestMainWindow::loginPanelAtStart()
 {
     Shop shop;
+    shop.fixture.addUser(QStringLiteral("Apple"), Role::Normal, QString());
+    shop.fixture.addUser(QStringLiteral("Boss"), Role::Normal, QString());
     auto window = shop.open();
     QVERIFY(window->initialised());
-    // Sorted in GBK order: ASCII first, then 李 (C0EE) before 张 (D5C5).
-    QCOMPARE(window->m_userCombo->count(), 4);
-    QCOMPARE(window->m_userCombo->itemText(0), QStringLiteral("admin"));
-    QCOMPARE(window->m_userCombo->itemText(1), QStringLiteral("boss"));
-    QCOMPARE(window->m_userCombo->itemText(2), QStringLiteral("李四"));
-    QCOMPARE(window->m_userCombo->itemText(3), QStringLiteral("张三"));
+    // Sorted in GBK order: ASCII first (letters without case), then 李 (C0EE) before 张 (D5C5).
+    QStringList users;
+    for (int i = 0; i < window->m_userCombo->count(); ++i) {
+        users.append(window->m_userCombo->itemText(i));
+    }
+    QCOMPARE(users, QStringList({"admin", "Apple", "Boss", "boss", "李四", "张三"}));
     QCOMPARE(window->m_positionLabel->text(), QStringLiteral("当前位置：登录界面"));
     QVERIFY(window->m_loginButton->isVisible());
     QVERIFY(!window->m_recordList->isVisible());
@@ -287,11 +293,58 @@ void TestMainWindow::autoLoginShowsPurchases()
     QVERIFY(window->action(CLedgerDlg::CmdManageUsers)->isEnabled());
     QVERIFY(!window->m_loginButton->isVisible());
 
-    shop.fixture.writeSetIni({"1", "张三", "5", "0", "0", "0"});
+    shop.fixture.writeSetIni({"1", GbkText::encode("张三"), "5", "0", "0", "0"});
     window.reset();
     window = shop.open();
     QCOMPARE(AppState::instance().m_nModule, int(ModulePurchases));
     QVERIFY(!window->action(CLedgerDlg::CmdManageUsers)->isEnabled());
+
+    // A salesperson may not open purchases: he starts on the sale list, without a refusal.
+    shop.fixture.writeSetIni({"1", GbkText::encode("李四"), "5", "0", "0", "0"});
+    window.reset();
+    MessageBox::takeShown();
+    window = shop.open();
+    QVERIFY(window->m_bLoggedIn);
+    QCOMPARE(AppState::instance().m_nModule, int(ModuleSales));
+    QVERIFY(MessageBox::takeShown().isEmpty());
+}
+
+void TestMainWindow::enterLogsInFromEveryLoginField_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("user list") << "user";
+    QTest::newRow("password") << "password";
+    QTest::newRow("remember box") << "remember";
+}
+
+void TestMainWindow::enterLogsInFromEveryLoginField()
+{
+    QFETCH(QString, field);
+    Shop shop;
+    auto window = shop.open();
+    window->m_userCombo->setCurrentIndex(window->m_userCombo->findText("admin"));
+    QWidget* target = field == "user"       ? static_cast<QWidget*>(window->m_userCombo)
+                      : field == "password" ? static_cast<QWidget*>(window->m_passwordEdit)
+                                            : static_cast<QWidget*>(window->m_rememberCheck);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Return);
+    QVERIFY(window->m_bLoggedIn);
+}
+
+void TestMainWindow::columnOrderResetsWithTheModule()
+{
+    Shop shop;
+    auto window = shop.open();
+    login(*window, QStringLiteral("admin"), QString());
+    window->ShowPurchases();
+    QHeaderView* header = window->m_recordList->horizontalHeader();
+    header->moveSection(2, 6); // 商品名称 dragged to the right
+    QCOMPARE(header->logicalIndex(6), 2);
+    window->ShowStock(); // a list of its own
+    window->ShowSales();
+    for (int logical = 0; logical < header->count(); ++logical) {
+        QCOMPARE(header->visualIndex(logical), logical);
+    }
 }
 
 void TestMainWindow::autoLoginWithVanishedUserShowsPanel()
@@ -581,6 +634,18 @@ void TestMainWindow::contactsList()
     QVERIFY(window->m_recordList->isColumnHidden(12));
     QVERIFY(!window->m_summaryLabel->isVisible());
     QCOMPARE(window->m_recordList->height(), window->m_client->height() - 180);
+
+    // Mobile numbers have 11 digits and identity-like numbers 18: they sort as 64-bit integers.
+    for (const char* mobile : {"13912345678", "13800000000", "999999999999999999", "999999999999999998"}) {
+        shop.fixture.exec("insert into ADDRESS (name, mobilephone) values ('x', ?)", {QString::fromUtf8(mobile)});
+    }
+    window->ShowContacts();
+    window->m_recordList->SortByColumn(5); // a new column sorts descending first
+    QStringList mobiles;
+    for (int row = 0; row < window->m_recordList->GetItemCount(); ++row) {
+        mobiles.append(window->m_recordList->GetItemText(row, 5));
+    }
+    QCOMPARE(mobiles, QStringList({"999999999999999999", "999999999999999998", "13912345678", "13800000000", "139"}));
 }
 
 void TestMainWindow::statusBarCountsIgnoreRange()

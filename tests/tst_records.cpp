@@ -13,8 +13,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QFile>
 #include <QDateTimeEdit>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -144,6 +144,7 @@ private slots:
     void togglePaid();
     void typedPriceAndContactSurviveLeavingTheProduct_data();
     void typedPriceAndContactSurviveLeavingTheProduct();
+    void catalogueListsOrder();
     void absurdValuesRefused_data();
     void absurdValuesRefused();
 };
@@ -430,6 +431,9 @@ void TestRecords::renameWarningInModifyMode()
     QCOMPARE(shown.size(), asked ? 1 : 0);
     if (asked) {
         QCOMPARE(shown.first().text, QString("商品“可乐”已存在销售记录，修改商品名会引起库存情况的紊乱，是否继续？"));
+        QCOMPARE(shown.first().caption, QString("注意"));
+        QCOMPARE(shown.first().icon, MessageBox::Warning);
+        QCOMPARE(shown.first().icon, MessageBox::Warning);
         QCOMPARE(shown.first().buttons, MessageBox::Yes | MessageBox::No);
     }
     QCOMPARE(shop.fixture.scalar("select name from BUY_IN where id = 1").toString(), stored);
@@ -673,6 +677,10 @@ void TestRecords::multiDeleteStopsAtRefusal()
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown.at(0).text, QString("真的要删除所选中的多条记录吗？"));
     QCOMPARE(shown.at(1).text, QString("商品“可乐”已存在销售记录，删除该商品的记录会引起库存情况的紊乱，是否继续？"));
+    for (const MessageBox::Shown& question : shown.mid(0, 2)) {
+        QCOMPARE(question.icon, MessageBox::Warning);
+        QCOMPARE(question.buttons, MessageBox::Yes | MessageBox::No);
+    }
     // Bottom-up: 雪碧 of February went, 可乐 and everything above it stayed.
     QCOMPARE(shop.count("select count(*) from BUY_IN"), 3);
     QCOMPARE(shop.count("select count(*) from BUY_IN where \"date\" = '2026-02-03 10:00:00'"), 0);
@@ -747,6 +755,30 @@ void TestRecords::typedPriceAndContactSurviveLeavingTheProduct()
              QString("9.9"));
     QCOMPARE(shop.fixture.scalar("select person from " + table + " order by id desc limit 1").toString(),
              QString("王五"));
+}
+
+void TestRecords::catalogueListsOrder()
+{
+    Shop shop;
+    for (const char* entry : {"雪碧", "Banana", "apple"}) {
+        shop.fixture.exec("insert into GOODS_ITEMS (items) values (?)", {QString::fromUtf8(entry)});
+    }
+    for (const char* name : {"Zoe", "阿明"}) {
+        shop.fixture.exec("insert into ADDRESS (name) values (?)", {QString::fromUtf8(name)});
+    }
+    shop.fixture.exec("insert into REMARK_ITEMS (items) values ('零售')");
+    auto dialog = openDialog<CSaleRecordDlg>(shop.window.get());
+    auto entries = [](const QComboBox* combo) {
+        QStringList texts;
+        for (int i = 0; i < combo->count(); ++i) {
+            texts.append(combo->itemText(i));
+        }
+        return texts;
+    };
+    // Products and contacts sorted (GBK bytes, ASCII letters without case); remarks in table order.
+    QCOMPARE(entries(dialog->m_nameCombo), QStringList({"A01--可乐", "apple", "Banana", "咖啡", "雪碧"}));
+    QCOMPARE(entries(dialog->m_personCombo), QStringList({"Zoe", "阿明", "赵六"}));
+    QCOMPARE(entries(dialog->m_remarkCombo), QStringList({"批发", "零售"}));
 }
 
 void TestRecords::absurdValuesRefused_data()

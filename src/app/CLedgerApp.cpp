@@ -26,6 +26,11 @@ QString CLedgerApp::defaultLockPath()
     return QDir::current().absoluteFilePath(QStringLiteral(".korvane-ledger.lock"));
 }
 
+void CLedgerApp::setUpApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("korvane-ledger"));
+}
+
 bool CLedgerApp::startUp(int* exitCode)
 {
     *exitCode = 0;

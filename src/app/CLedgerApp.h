@@ -25,6 +25,9 @@ public:
     std::function<void()> m_openBookDialog;
 
     static QString defaultLockPath();
+    // Names the application. No display name is set: the window system would append it to every window
+    // title and message box caption, which must read exactly as given.
+    static void setUpApplication();
 
 private:
     QString m_lockPath;

@@ -5,8 +5,7 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("korvane-ledger"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Korvane店铺帐本"));
+    CLedgerApp::setUpApplication();
     CLedgerApp ledger;
     return ledger.InitInstance();
 }

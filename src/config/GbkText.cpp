@@ -5,6 +5,9 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
+#include <vector>
+
 namespace GbkText
 {
 QByteArray encode(const QString& text)
@@ -17,6 +20,42 @@ QString decode(const QByteArray& bytes)
 {
     QStringDecoder decoder("GB18030");
     return decoder.decode(bytes);
+}
+
+void sortForList(QStringList* texts)
+{
+    struct Keyed {
+        QByteArray folded;
+        QByteArray bytes;
+        QString text;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(texts->size()));
+    for (const QString& text : std::as_const(*texts)) {
+        const QByteArray bytes = encode(text);
+        QByteArray folded = bytes;
+        // Only single-byte ASCII letters are folded; a GBK trail byte in A-Z belongs to its character.
+        for (qsizetype i = 0; i < folded.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(folded.at(i));
+            if (byte >= 0x80) {
+                ++i; // a two- or four-byte character: its next byte is never ASCII text
+                if (i + 2 < folded.size() && static_cast<unsigned char>(folded.at(i)) >= 0x30
+                    && static_cast<unsigned char>(folded.at(i)) <= 0x39) {
+                    i += 2; // GB18030 four-byte form
+                }
+            } else if (byte >= 'A' && byte <= 'Z') {
+                folded[i] = char(byte + ('a' - 'A'));
+            }
+        }
+        keyed.push_back({std::move(folded), bytes, text});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return a.folded != b.folded ? a.folded < b.folded : a.bytes < b.bytes;
+    });
+    texts->clear();
+    for (Keyed& entry : keyed) {
+        texts->append(std::move(entry.text));
+    }
 }
 
 QList<QByteArray> splitLines(const QByteArray& content)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The one place where text meets the GBK files of the shop (set.ini, DatabaseSet.ini, the text export).
 // GB18030 is written: it gives the same bytes as GBK for every GBK character and can still encode the
@@ -11,6 +12,11 @@ namespace GbkText
 {
 QByteArray encode(const QString& text);
 QString decode(const QByteArray& bytes);
+
+// Sorts texts the way the sorted lists of the program show them (user, product and contact lists): by
+// their GBK bytes, so Chinese follows the GB2312 order users know, with ASCII letters compared without
+// case ("admin" before "Boss"); texts equal but for case keep a fixed order. Keys are made once per text.
+void sortForList(QStringList* texts);
 
 // Splits file content into lines the way a text-mode reader does: a line ends at LF, and a CR
 // right before that LF belongs to the line end. The last line needs no line end.

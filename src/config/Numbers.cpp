@@ -29,6 +29,12 @@ int leadingInteger(const QString& text)
     return int(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
 
+qint64 leadingInteger64(const QString& text)
+{
+    const QByteArray bytes = leadingLatin(text);
+    return qint64(std::strtoll(bytes.constData(), nullptr, 10)); // saturates at the 64-bit limits
+}
+
 double leadingDecimal(const QString& text)
 {
     return leadingDecimal(QByteArrayView(leadingLatin(text)));
@@ -45,6 +51,9 @@ double leadingDecimal(QByteArrayView text)
     }
     if (begin != end && *begin == '+') {
         ++begin;
+        if (begin != end && *begin == '-') {
+            return 0.0; // one sign only: "+-3" is no number
+        }
     }
     double value = 0;
     if (begin == end || std::from_chars(begin, end, value, std::chars_format::general).ec != std::errc()) {

@@ -5,6 +5,8 @@
 
 // The number reading of the ledger: a leading-number parse where empty or non-numeric text counts as 0.
 int leadingInteger(const QString& text);
+// The same as a 64-bit number (an 11-digit phone number, an 18-digit identity number).
+qint64 leadingInteger64(const QString& text);
 double leadingDecimal(const QString& text);
 double leadingDecimal(QByteArrayView text); // ASCII or UTF-8 bytes
 

@@ -45,6 +45,13 @@ double BandListView::widthScale() const
 void BandListView::ResetColumns(const QList<ListColumn>& columns)
 {
     m_model->setColumns(columns);
+    // A column dragged in the previous list must not keep its place over another list's columns.
+    QHeaderView* header = horizontalHeader();
+    for (int logical = 0; logical < header->count(); ++logical) {
+        if (header->visualIndex(logical) != logical) {
+            header->moveSection(header->visualIndex(logical), logical);
+        }
+    }
     const double scale = widthScale();
     for (int i = 0; i < columns.size(); ++i) {
         setColumnHidden(i, columns.at(i).width <= 0);

@@ -147,7 +147,8 @@ void CHyperLink::checkMouseLeft()
 void CHyperLink::mouseReleaseEvent(QMouseEvent* event)
 {
     QLabel::mouseReleaseEvent(event);
-    if (event->button() != Qt::LeftButton) {
+    // A press taken back by releasing the button off the link opens nothing, as with any button.
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) {
         return;
     }
     m_bOverControl = false;

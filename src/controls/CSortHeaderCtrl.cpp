@@ -7,6 +7,7 @@ CSortHeaderCtrl::CSortHeaderCtrl(QWidget* parent)
     : QHeaderView(Qt::Horizontal, parent)
 {
     setSectionsClickable(true);
+    setSectionsMovable(true); // columns can be dragged into another order
     setHighlightSections(false);
 }
 

@@ -54,16 +54,24 @@ std::vector<double> numericKeys(const RowTable& table, const std::vector<int>& s
         if (kind == CompareKind::Decimal && cellKind == CellKind::Decimal) {
             const double value = table.decimal(row, column);
             keys[i] = value == value ? value : 0.0; // an empty cell reads as 0
-        } else if (kind == CompareKind::Integer && cellKind == CellKind::Integer) {
-            keys[i] = double(table.integer(row, column));
         } else if (kind == CompareKind::Date && cellKind == CellKind::DateTime) {
             keys[i] = double(table.integer(row, column) / 1000000);
         } else {
             const QString text = table.text(row, column);
-            keys[i] = kind == CompareKind::Integer   ? leadingInteger(text)
-                      : kind == CompareKind::Decimal ? leadingDecimal(text)
-                                                     : double(dayKey(text));
+            keys[i] = kind == CompareKind::Decimal ? leadingDecimal(text) : double(dayKey(text));
         }
+    }
+    return keys;
+}
+
+// Integer keys stay 64-bit: a double would tie numbers of more than 15 digits.
+std::vector<qint64> integerKeys(const RowTable& table, const std::vector<int>& sourceOf, int column)
+{
+    const bool typed = table.columns().at(column).kind == CellKind::Integer;
+    std::vector<qint64> keys(sourceOf.size());
+    for (size_t i = 0; i < sourceOf.size(); ++i) {
+        const int row = sourceOf[i];
+        keys[i] = typed ? table.integer(row, column) : leadingInteger64(table.text(row, column));
     }
     return keys;
 }
@@ -122,13 +130,13 @@ std::vector<double> textRanks(const RowTable& table, const std::vector<int>& sou
 }
 } // namespace
 
-std::vector<int>
-sortedOrder(const RowTable& table, const std::vector<int>& sourceOf, int column, CompareKind kind, bool ascending)
+namespace
 {
-    const std::vector<double> keys
-        = kind == CompareKind::Text ? textRanks(table, sourceOf, column) : numericKeys(table, sourceOf, column, kind);
+template <typename Key>
+std::vector<int> orderByKeys(const std::vector<Key>& keys, const std::vector<int>& sourceOf, bool ascending)
+{
     // Key and position side by side sort fast; the position breaks ties, which keeps equal rows in order.
-    std::vector<std::pair<double, int>> order(sourceOf.size());
+    std::vector<std::pair<Key, int>> order(sourceOf.size());
     for (size_t i = 0; i < order.size(); ++i) {
         order[i] = {keys[i], int(i)};
     }
@@ -144,5 +152,19 @@ sortedOrder(const RowTable& table, const std::vector<int>& sourceOf, int column,
         sorted[i] = sourceOf[size_t(order[i].second)];
     }
     return sorted;
+}
+} // namespace
+
+std::vector<int>
+sortedOrder(const RowTable& table, const std::vector<int>& sourceOf, int column, CompareKind kind, bool ascending)
+{
+    switch (kind) {
+    case CompareKind::Integer:
+        return orderByKeys(integerKeys(table, sourceOf, column), sourceOf, ascending);
+    case CompareKind::Text:
+        return orderByKeys(textRanks(table, sourceOf, column), sourceOf, ascending);
+    default:
+        return orderByKeys(numericKeys(table, sourceOf, column, kind), sourceOf, ascending);
+    }
 }
 } // namespace ListSorting

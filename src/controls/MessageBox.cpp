@@ -103,7 +103,7 @@ void MessageBox::error(QWidget* parent, const QString& text, const QString& capt
 
 bool MessageBox::askYesNo(QWidget* parent, const QString& text, const QString& caption)
 {
-    return show(parent, text, caption, Question, Yes | No, Yes) == Yes;
+    return show(parent, text, caption, Warning, Yes | No, Yes) == Yes;
 }
 
 void MessageBox::enableTestMode(bool on)

@@ -43,6 +43,7 @@ public:
     // "注意" with the warning icon, the caption of refusals and warnings.
     static void warning(QWidget* parent, const QString& text, const QString& caption = QStringLiteral("注意"));
     static void error(QWidget* parent, const QString& text, const QString& caption = QStringLiteral("错误"));
+    // A yes/no question about something that cannot be undone: "注意" with the warning icon.
     static bool askYesNo(QWidget* parent, const QString& text, const QString& caption = QStringLiteral("注意"));
 
     // Test mode: nothing is shown; each message is recorded and answered with the next queued answer,

@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -110,6 +111,8 @@ void CLedgerDlg::createControls()
     m_rememberCheck = new QCheckBox(m_client);
     m_rememberLabel = makeLabel(QStringLiteral("下次直接登录"), m_client);
     m_rememberLabel->installEventFilter(this);
+    m_userCombo->installEventFilter(this);
+    m_rememberCheck->installEventFilter(this);
     m_hintLabel = makeLabel(QStringLiteral("[用户名“admin” 初始密码为空]"), m_client, kBlueText);
     connect(m_loginButton, &QPushButton::clicked, this, &CLedgerDlg::Login);
     connect(m_passwordEdit, &QLineEdit::returnPressed, this, &CLedgerDlg::Login);
@@ -402,6 +405,13 @@ bool CLedgerDlg::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == m_rememberLabel && event->type() == QEvent::MouseButtonPress) {
         m_rememberCheck->setChecked(!m_rememberCheck->isChecked());
         return true;
+    } else if ((watched == m_userCombo || watched == m_rememberCheck) && event->type() == QEvent::KeyPress) {
+        // 登录 is the login panel's default button: Enter logs in from any of its fields.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Login();
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

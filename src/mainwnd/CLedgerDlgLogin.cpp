@@ -57,10 +57,7 @@ void CLedgerDlg::FillUserCombo()
     while (query.next()) {
         names.append(query.value(0).toString());
     }
-    // A sorted list, in the GBK order users know from their other programs.
-    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return GbkText::encode(a) < GbkText::encode(b);
-    });
+    GbkText::sortForList(&names);
     m_userCombo->addItems(names);
 }
 
@@ -132,7 +129,12 @@ void CLedgerDlg::autoLogin()
     m_rememberCheck->hide();
     m_rememberLabel->hide();
     setCaptionForUser();
-    ShowPurchases();
+    // A salesperson may not see purchases: he starts on the sale list.
+    if (AppState::instance().m_strRole == Role::Salesperson) {
+        ShowSales();
+    } else {
+        ShowPurchases();
+    }
     applyRoleMenu();
 }
 

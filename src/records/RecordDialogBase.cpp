@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/Clock.h"
+#include "config/GbkText.h"
 #include "config/Numbers.h"
 #include "controls/CAutoCompleteCombo.h"
 #include "controls/CHoverButton.h"
@@ -173,7 +174,7 @@ void RecordDialogBase::OnInitDialog()
     m_nameCombo->setFocus();
 }
 
-void RecordDialogBase::fillCombo(CAutoCompleteCombo* combo, const ListQuery& statement)
+void RecordDialogBase::fillCombo(CAutoCompleteCombo* combo, const ListQuery& statement, bool sorted)
 {
     const QString text = combo->currentText();
     combo->clear();
@@ -187,6 +188,9 @@ void RecordDialogBase::fillCombo(CAutoCompleteCombo* combo, const ListQuery& sta
         while (query.next()) {
             entries.append(query.value(0).toString());
         }
+        if (sorted) {
+            GbkText::sortForList(&entries);
+        }
         combo->addItems(entries);
     }
     // Emptying the list must not take the typed text with it.
@@ -196,17 +200,17 @@ void RecordDialogBase::fillCombo(CAutoCompleteCombo* combo, const ListQuery& sta
 
 void RecordDialogBase::fillProductList()
 {
-    fillCombo(m_nameCombo, RecordStatements::productEntries());
+    fillCombo(m_nameCombo, RecordStatements::productEntries(), true);
 }
 
 void RecordDialogBase::fillRemarkList()
 {
-    fillCombo(m_remarkCombo, RecordStatements::remarkEntries());
+    fillCombo(m_remarkCombo, RecordStatements::remarkEntries(), false); // remarks keep their own order
 }
 
 void RecordDialogBase::fillContactList()
 {
-    fillCombo(m_personCombo, RecordStatements::contactNames());
+    fillCombo(m_personCombo, RecordStatements::contactNames(), true);
 }
 
 void RecordDialogBase::selectProductEntry()

@@ -109,7 +109,8 @@ protected:
 private:
     void createControls();
     bool FilterNumericKey(QObject* watched, QEvent* event);
-    void fillCombo(CAutoCompleteCombo* combo, const ListQuery& statement);
+    // Refills the list keeping the typed text; `sorted` lists are shown in the order of sortForList.
+    void fillCombo(CAutoCompleteCombo* combo, const ListQuery& statement, bool sorted);
 
     bool m_bInitialised = false;
     qint64 m_nLastWriteNs = 0;
