@@ -583,6 +583,30 @@ void TestDb::sampleBookIsRepeatableAndVaried()
                 0);
             // Records name products as the list shows them, without a code.
             QCOMPARE(count("select count(*) from BUY_IN where name like '%--%'"), 0);
+            // Believable: purchases only by users who may enter them, gifts free, prices that move and
+            // margins that differ by product.
+            QCOMPARE(count("select count(*) from BUY_IN where \"user\" = '李四'"), 0);
+            QCOMPARE(count("select count(*) from SALE_OUT where remark = '赠品' and money <> 0"), 0);
+            QVERIFY(count("select max(n) from (select count(distinct standby) n from BUY_IN group by name)") > 3);
+            QVERIFY(count("select count(distinct cast(s.p * 100 / b.p as int)) from "
+                          "(select name, max(cast(standby as real)) p from SALE_OUT group by name) s join "
+                          "(select name, max(cast(standby as real)) p from BUY_IN group by name) b using (name)")
+                    > 5);
+            // In date order no sale takes a product below zero, and no two records share a moment.
+            QCOMPARE(count("select count(*) from (select d from (select \"date\" d from BUY_IN union all "
+                           "select \"date\" from SALE_OUT) group by d having count(*) > 1)"),
+                     0);
+            QHash<QString, double> stock;
+            int belowZero = 0;
+            for (const QStringList& row :
+                 rowsOf(db,
+                        {"select \"date\", name, number, 1 from BUY_IN union all "
+                         "select \"date\", name, -number, 0 from SALE_OUT order by 1, 4 desc",
+                         {}})) {
+                stock[row.at(1)] += row.at(2).toDouble();
+                belowZero += stock[row.at(1)] < -0.001 ? 1 : 0;
+            }
+            QCOMPARE(belowZero, 0);
         }
         QSqlDatabase::removeDatabase(name);
     }

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <sqlite3.h>
 #include <vector>
@@ -20,11 +22,34 @@ const char* const kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "黄"
 const char* const kGiven[] = {"伟", "芳", "娜", "敏", "静", "强", "磊", "军", "洋", "勇", "艳", "杰", "涛", "明"};
 const char* const kGroups[] = {"供应商", "批发客户", "零售客户", "朋友", "物流"};
 const char* const kRemarks[] = {"", "", "", "批发", "零售", "赠品", "节日促销", "月结", "现金", "微信支付"};
+// Purchases are entered by the users who may enter them (admin, 张三); sales by all three.
 const char* const kUsers[] = {"admin", "张三", "李四"};
+constexpr int kPurchasingUsers = 2;
+const QByteArray kGift = QByteArray("赠品");
 
-int priceCents(int product)
+int baseCostCents(int product)
 {
-    return 150 + (product * 7919) % 4850; // 1.50 to 49.99, fixed per product
+    return 150 + (product * 7919) % 4850; // 1.50 to 49.99
+}
+
+// What a product costs on a day: its base cost moving a few per cent over the seasons, each product in
+// its own phase.
+int costCents(int product, qint64 julianDay)
+{
+    const double phase = double(product % 12) / 12.0;
+    const double season = std::sin(2.0 * M_PI * (double(julianDay) / 365.25 + phase));
+    return std::max(10, int(std::lround(baseCostCents(product) * (1.0 + 0.06 * season))));
+}
+
+// Margins differ by product: 15 % to 59 % over cost.
+int saleCents(int product, qint64 julianDay)
+{
+    return costCents(product, julianDay) * (115 + (product * 37) % 45) / 100;
+}
+
+QByteArray centsText(int cents)
+{
+    return QByteArray::number(cents / 100.0, 'f', 2);
 }
 
 class Writer
@@ -138,10 +163,9 @@ bool generate(const QString& path, const SampleBookPlan& plan, QString* error)
     }
     sqlite3_finalize(remark);
 
-    // Products: every third one carries a code in the catalogue; table2 remembers the prices.
+    // Products: every third one carries a code in the catalogue.
     std::vector<QByteArray> names;
     sqlite3_stmt* goods = w.prepare("insert into GOODS_ITEMS (items) values (?)");
-    sqlite3_stmt* prices = w.prepare("insert into table2 (row1, row2, row3, row4) values (?, ?, ?, ?)");
     for (int i = 0; i < plan.products; ++i) {
         const QString name = productName(i);
         names.push_back(name.toUtf8());
@@ -149,19 +173,12 @@ bool generate(const QString& path, const SampleBookPlan& plan, QString* error)
             = i % 3 == 0 ? QStringLiteral("A%1--%2").arg(i + 1, 4, 10, QLatin1Char('0')).arg(name) : name;
         Writer::bindText(goods, 1, entry.toUtf8());
         ok = ok && w.step(goods);
-        const int cents = priceCents(i);
-        Writer::bindText(prices, 1, names.back());
-        Writer::bindText(prices, 2, QByteArray::number(cents / 100.0, 'f', 2));
-        Writer::bindText(prices, 3, QByteArray::number(cents * 3 / 2 / 100.0, 'f', 2));
-        Writer::bindText(prices, 4, contacts.empty() ? QByteArray() : contacts[size_t(i) % contacts.size()]);
-        ok = ok && w.step(prices);
     }
     sqlite3_finalize(goods);
-    sqlite3_finalize(prices);
 
     // Records in time order over the years before lastDay, during opening hours. Purchases and sales
-    // are written as the days go by, so a sale only takes what earlier purchases brought in and the
-    // stock never goes below zero.
+    // are written as the day goes by, each later than the one before, so a sale only takes what is in
+    // stock at that moment and the stock never goes below zero.
     const qint64 firstDay = plan.lastDay.addYears(-plan.years).addDays(1).toJulianDay();
     const qint64 days = plan.lastDay.toJulianDay() - firstDay + 1;
     auto dayOf = [&](qint64 i, qint64 count) { return firstDay + (count > 1 ? i * (days - 1) / (count - 1) : 0); };
@@ -177,6 +194,12 @@ bool generate(const QString& path, const SampleBookPlan& plan, QString* error)
     std::vector<qint64> stock(size_t(plan.products), 0);
     qint64 next[2] = {0, 0};
     const qint64 counts[2] = {plan.purchases, plan.sales};
+    // The clock of the day: it opens at 8:00 and moves on by a random step with every record, so that
+    // a day's records spread over about thirteen hours.
+    const double perDay = double(counts[0] + counts[1]) / double(days);
+    const int meanStep = std::max(2, int(13 * 3600 / (perDay + 1)));
+    qint64 clockDay = -1;
+    int clock = 0;
     while (ok && (next[0] < counts[0] || next[1] < counts[1])) {
         // The purchases of a day come before its sales.
         const int sale = next[0] >= counts[0]
@@ -184,8 +207,13 @@ bool generate(const QString& path, const SampleBookPlan& plan, QString* error)
                              : (next[1] < counts[1] && dayOf(next[1], counts[1]) < dayOf(next[0], counts[0]) ? 1 : 0);
         const qint64 day = dayOf(next[sale], counts[sale]);
         ++next[sale];
+        if (day != clockDay) {
+            clockDay = day;
+            clock = 8 * 3600 + pick(meanStep);
+        } else {
+            clock = std::min(clock + 1 + pick(2 * meanStep), 24 * 3600 - 1);
+        }
         const QDate date = QDate::fromJulianDay(day);
-        const int seconds = 8 * 3600 + pick(13 * 3600);
         char stamp[32];
         std::snprintf(stamp,
                       sizeof stamp,
@@ -193,9 +221,9 @@ bool generate(const QString& path, const SampleBookPlan& plan, QString* error)
                       date.year(),
                       date.month(),
                       date.day(),
-                      seconds / 3600,
-                      seconds / 60 % 60,
-                      seconds % 60);
+                      clock / 3600,
+                      clock / 60 % 60,
+                      clock % 60);
         int product = drawProduct();
         qint64 number = sale ? 1 + pick(10) : 5 + pick(26);
         if (pick(50) == 0) {
@@ -205,10 +233,18 @@ bool generate(const QString& path, const SampleBookPlan& plan, QString* error)
             for (int tries = 0; tries < 8 && stock[size_t(product)] <= 0; ++tries) {
                 product = drawProduct();
             }
-            number = stock[size_t(product)] > 0 ? std::min(number, stock[size_t(product)]) : number;
+            for (int step = 1; step < plan.products && stock[size_t(product)] <= 0; ++step) {
+                product = (product + 1) % plan.products;
+            }
+            // Nothing at all in stock: the customer brings one back instead.
+            number = stock[size_t(product)] > 0 ? std::min(number, stock[size_t(product)]) : -1;
+        } else if (!sale && number < 0 && stock[size_t(product)] < -number) {
+            number = -number; // only what is on the shelf goes back to the supplier
         }
         stock[size_t(product)] += sale ? -number : number;
-        const int cents = sale ? priceCents(product) * 3 / 2 : priceCents(product);
+        const QByteArray note(kRemarks[pick(int(std::size(kRemarks)))]);
+        // A gift costs nothing and brings nothing.
+        const int cents = note == kGift ? 0 : sale ? saleCents(product, day) : costCents(product, day);
         const double money = double(number) * cents / 100.0;
         sqlite3_stmt* insert = inserts[sale];
         sqlite3_bind_text(insert, 1, stamp, -1, SQLITE_TRANSIENT);
@@ -218,13 +254,25 @@ bool generate(const QString& path, const SampleBookPlan& plan, QString* error)
         Writer::bindText(insert, 5, QByteArray(pick(12) == 0 ? "未付" : "已付"));
         Writer::bindText(
             insert, 6, contacts.empty() || pick(3) == 0 ? QByteArray() : contacts[size_t(pick(int(contacts.size())))]);
-        Writer::bindText(insert, 7, QByteArray(kRemarks[pick(int(std::size(kRemarks)))]));
-        Writer::bindText(insert, 8, QByteArray(kUsers[pick(int(std::size(kUsers)))]));
-        Writer::bindText(insert, 9, QByteArray::number(cents / 100.0, 'f', 2));
+        Writer::bindText(insert, 7, note);
+        Writer::bindText(insert, 8, QByteArray(kUsers[pick(sale ? int(std::size(kUsers)) : kPurchasingUsers)]));
+        Writer::bindText(insert, 9, centsText(cents));
         ok = w.step(insert);
     }
     sqlite3_finalize(inserts[0]);
     sqlite3_finalize(inserts[1]);
+
+    // table2 remembers each product's prices of the last day and a supplier.
+    sqlite3_stmt* prices = w.prepare("insert into table2 (row1, row2, row3, row4) values (?, ?, ?, ?)");
+    const qint64 lastDay = plan.lastDay.toJulianDay();
+    for (int i = 0; ok && i < plan.products; ++i) {
+        Writer::bindText(prices, 1, names[size_t(i)]);
+        Writer::bindText(prices, 2, centsText(costCents(i, lastDay)));
+        Writer::bindText(prices, 3, centsText(saleCents(i, lastDay)));
+        Writer::bindText(prices, 4, contacts.empty() ? QByteArray() : contacts[size_t(i) % contacts.size()]);
+        ok = w.step(prices);
+    }
+    sqlite3_finalize(prices);
     if (ok) {
         ok = w.exec("COMMIT");
     }

@@ -1,5 +1,5 @@
 // Usage: korvane-mkbook PATH          a new, empty book (only the user admin, no password)
-//        korvane-mkbook --demo PATH   a demo book: a year of a small shop, ending today
+//        korvane-mkbook --demo PATH   a demo book: a year of a small shop, ending yesterday
 // Refuses to overwrite an existing file.
 #include "SampleBook.h"
 #include "db/BookSchema.h"
@@ -26,7 +26,7 @@ int main(int argc, char** argv)
         plan.products = 40;
         plan.contacts = 30;
         plan.years = 1;
-        plan.lastDay = QDate::currentDate();
+        plan.lastDay = QDate::currentDate().addDays(-1); // nothing lies after the moment the book is made
         ok = SampleBook::generate(path, plan, &error);
     } else {
         ok = BookSchema::createBookFile(path, &error);
