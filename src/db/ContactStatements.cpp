@@ -13,4 +13,9 @@ ListQuery deleteContact(qint64 id)
 {
     return {QStringLiteral("delete from ADDRESS where id = ?"), {id}};
 }
+
+ListQuery groupEntries()
+{
+    return {QStringLiteral("select items from ADDRESS_ITEMS order by rowid"), {}};
+}
 } // namespace ContactStatements

@@ -9,4 +9,6 @@ namespace ContactStatements
 // E_mail, address, other, remark.
 ListQuery byName(const QString& name);
 ListQuery deleteContact(qint64 id);
+// The contact groups (ADDRESS_ITEMS) in table order.
+ListQuery groupEntries();
 } // namespace ContactStatements

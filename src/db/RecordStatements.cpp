@@ -1,5 +1,11 @@
 #include "db/RecordStatements.h"
 
+QString stripProductCode(const QString& text)
+{
+    const qsizetype at = text.indexOf(QStringLiteral("--"));
+    return at < 0 ? text : text.mid(at + 2);
+}
+
 namespace RecordStatements
 {
 ListQuery insertRecord(RecordTable table, const RecordValues& v)

@@ -17,6 +17,10 @@ struct RecordValues {
     QString unitPrice;
 };
 
+// The product a text of a product box names: catalogue entries may read code--name, and the name is the
+// text after the first "--".
+QString stripProductCode(const QString& text);
+
 // Statements of the record dialogs and the record commands.
 //
 // Product names are compared exactly as stored (binary comparison: Latin letters keep their case). The

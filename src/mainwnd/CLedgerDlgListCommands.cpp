@@ -5,6 +5,11 @@
 #include "controls/MessageBox.h"
 #include "db/ContactStatements.h"
 #include "mainwnd/CRecordListCtrl.h"
+#include "queries/CQueryContactDlg.h"
+#include "queries/CQueryProfitDlg.h"
+#include "queries/CQueryPurchaseDlg.h"
+#include "queries/CQuerySaleDlg.h"
+#include "queries/CQueryStockDlg.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -86,6 +91,29 @@ void CLedgerDlg::ShowContactInfo()
 // are, their commands do nothing.
 void CLedgerDlg::ShowDetailRecords() { }
 
-void CLedgerDlg::OpenQueryDialog() { }
+void CLedgerDlg::OpenQueryDialog()
+{
+    std::unique_ptr<QueryDialogBase> dialog;
+    switch (AppState::instance().m_nModule) {
+    case ModulePurchases:
+        dialog = std::make_unique<CQueryPurchaseDlg>(this);
+        break;
+    case ModuleSales:
+        dialog = std::make_unique<CQuerySaleDlg>(this);
+        break;
+    case ModuleStock:
+        dialog = std::make_unique<CQueryStockDlg>(this);
+        break;
+    case ModuleProfit:
+        dialog = std::make_unique<CQueryProfitDlg>(this);
+        break;
+    case ModuleContacts:
+        dialog = std::make_unique<CQueryContactDlg>(this);
+        break;
+    default:
+        return; // the login panel and the charts have nothing to filter
+    }
+    dialog->exec();
+}
 
 void CLedgerDlg::ExportList() { }

@@ -7,6 +7,7 @@
 #include "controls/CAutoCompleteCombo.h"
 #include "controls/CHoverButton.h"
 #include "controls/MessageBox.h"
+#include "controls/NumericKeyFilter.h"
 #include "db/BookDatabase.h"
 #include "db/DateText.h"
 #include "mainwnd/CLedgerDlg.h"
@@ -27,12 +28,6 @@
 
 namespace
 {
-// Input methods give the full stop as "。" or as the full-width "．"; both mean a decimal point.
-QChar numericChar(QChar c)
-{
-    return c == QChar(0x3002) || c == QChar(0xFF0E) ? QLatin1Char('.') : c;
-}
-
 void setTextIfChanged(QLineEdit* edit, const QString& text)
 {
     if (edit->text() != text) {
@@ -47,17 +42,6 @@ void setEditTextIfChanged(QComboBox* combo, const QString& text)
     }
 }
 
-// Keys that edit the field rather than type into it. X11 gives Delete the text "\x7f" and Backspace "\b".
-bool isEditingKey(const QKeyEvent* key)
-{
-    return key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete || key->matches(QKeySequence::Undo)
-           || key->matches(QKeySequence::Redo);
-}
-
-bool isNumericChar(QChar c)
-{
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char('-');
-}
 } // namespace
 
 RecordDialogBase::RecordDialogBase(CLedgerDlg* mainWindow, RecordTable table)
@@ -71,8 +55,7 @@ RecordDialogBase::RecordDialogBase(CLedgerDlg* mainWindow, RecordTable table)
 
 QString RecordDialogBase::StripProductCode(const QString& text)
 {
-    const qsizetype at = text.indexOf(QStringLiteral("--"));
-    return at < 0 ? text : text.mid(at + 2);
+    return stripProductCode(text);
 }
 
 void RecordDialogBase::createControls()
@@ -283,58 +266,7 @@ bool RecordDialogBase::FilterNumericKey(QObject* watched, QEvent* event)
     if (!edit || (edit != m_numberEdit && edit != m_priceEdit && edit != m_moneyEdit) || !edit->hasFocus()) {
         return false;
     }
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        // Keys that move the focus or press a dialog button are not characters for the field.
-        switch (key->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            return false;
-        default:
-            break;
-        }
-        const QString text = key->text();
-        if (text.isEmpty() || isEditingKey(key)) {
-            return false;
-        }
-        QString accepted;
-        for (QChar c : text) {
-            c = numericChar(c);
-            if (isNumericChar(c)) {
-                accepted.append(c);
-            }
-        }
-        if (accepted != text) {
-            if (!accepted.isEmpty()) {
-                edit->insert(accepted);
-            }
-            return true;
-        }
-        return false;
-    }
-    if (event->type() == QEvent::InputMethod) {
-        auto* input = static_cast<QInputMethodEvent*>(event);
-        if (input->commitString().isEmpty()) {
-            return false;
-        }
-        QString accepted;
-        for (QChar c : input->commitString()) {
-            c = numericChar(c);
-            if (isNumericChar(c)) {
-                accepted.append(c);
-            }
-        }
-        if (accepted != input->commitString()) {
-            QInputMethodEvent replaced(input->preeditString(), input->attributes());
-            replaced.setCommitString(accepted, input->replacementStart(), input->replacementLength());
-            edit->event(&replaced);
-            return true;
-        }
-    }
-    return false;
+    return NumericKeyFilter::filter(edit, event, QStringLiteral(".-"));
 }
 
 void RecordDialogBase::StepNumericField(int delta)

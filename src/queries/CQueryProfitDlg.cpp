@@ -1,0 +1,86 @@
+#include "queries/CQueryProfitDlg.h"
+
+#include "app/AppState.h"
+#include "controls/CAutoCompleteCombo.h"
+#include "db/RecordStatements.h"
+#include "mainwnd/CLedgerDlg.h"
+#include "mainwnd/CRecordListCtrl.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+
+using namespace QueryCriteria;
+
+CQueryProfitDlg::CQueryProfitDlg(CLedgerDlg* mainWindow)
+    : QueryDialogBase(mainWindow, QStringLiteral("查询盈利情况"))
+{
+    addDateRows(QStringLiteral("日      期："), false);
+    m_productCombo = new CAutoCompleteCombo(this);
+    addFieldRow(QStringLiteral("商品名称："), m_productCombo, m_noDateCheck);
+    const QString decimals = QStringLiteral(".");
+    std::tie(m_costLowEdit, m_costHighEdit)
+        = addBoundRow(QStringLiteral("平均成本："), QStringLiteral("0"), Unlimited, decimals);
+    std::tie(m_outLowEdit, m_outHighEdit)
+        = addBoundRow(QStringLiteral("销售数量："), QStringLiteral("0"), Unlimited, decimals);
+    std::tie(m_moneyLowEdit, m_moneyHighEdit)
+        = addBoundRow(QStringLiteral("销售金额："), QStringLiteral("0"), Unlimited, decimals);
+    std::tie(m_totalCostLowEdit, m_totalCostHighEdit)
+        = addBoundRow(QStringLiteral("成本金额："), QStringLiteral("0"), Unlimited, decimals);
+    // A profit can be negative, and the wheel steps it below zero too.
+    std::tie(m_profitLowEdit, m_profitHighEdit)
+        = addBoundRow(QStringLiteral("盈利金额："), Unlimited, Unlimited, QStringLiteral("-."), true);
+    m_buyPersonCombo = makeEditableCombo();
+    addFieldRow(QStringLiteral("进货联系人："), m_buyPersonCombo);
+    m_salePersonCombo = makeEditableCombo();
+    addFieldRow(QStringLiteral("销售联系人："), m_salePersonCombo);
+    m_buyRemarkCombo = makeEditableCombo();
+    addFieldRow(QStringLiteral("进货备注："), m_buyRemarkCombo);
+    m_saleRemarkCombo = makeEditableCombo();
+    addFieldRow(QStringLiteral("销售备注："), m_saleRemarkCombo);
+    m_userCombo = makeEditableCombo();
+    addFieldRow(QStringLiteral("记  录 人："), m_userCombo);
+    finishLayout(QStringLiteral("查询方式"));
+
+    FillCriterionCombo(m_productCombo, RecordStatements::productEntries(), true);
+    FillCriterionCombo(m_userCombo, UserStatements::allUserNames(), true);
+    FillCriterionCombo(m_buyPersonCombo, RecordStatements::contactNames(), true);
+    FillCriterionCombo(m_salePersonCombo, RecordStatements::contactNames(), true);
+    FillCriterionCombo(m_buyRemarkCombo, RecordStatements::remarkEntries(), false);
+    FillCriterionCombo(m_saleRemarkCombo, RecordStatements::remarkEntries(), false);
+    for (QComboBox* combo :
+         {static_cast<QComboBox*>(m_productCombo), m_userCombo, m_buyPersonCombo, m_salePersonCombo, m_buyRemarkCombo,
+          m_saleRemarkCombo}) {
+        combo->setCurrentIndex(0);
+    }
+}
+
+void CQueryProfitDlg::RunQuery()
+{
+    ProfitQuery query;
+    query.dated = dated();
+    query.start = m_startDate->date();
+    query.end = m_endDate->date();
+    if (!readBounds(m_costLowEdit, m_costHighEdit, &query.costLow, &query.costHigh)
+        || !readBounds(m_outLowEdit, m_outHighEdit, &query.outLow, &query.outHigh)
+        || !readBounds(m_moneyLowEdit, m_moneyHighEdit, &query.moneyLow, &query.moneyHigh)
+        || !readBounds(m_totalCostLowEdit, m_totalCostHighEdit, &query.totalCostLow, &query.totalCostHigh)
+        || !readBounds(m_profitLowEdit, m_profitHighEdit, &query.profitLow, &query.profitHigh)) {
+        return;
+    }
+    query.name = productCriterionOf(m_productCombo);
+    query.user = criterionOf(m_userCombo);
+    query.buyPerson = criterionOf(m_buyPersonCombo);
+    query.salePerson = criterionOf(m_salePersonCombo);
+    query.buyRemark = criterionOf(m_buyRemarkCombo);
+    query.saleRemark = criterionOf(m_saleRemarkCombo);
+
+    AppState& state = AppState::instance();
+    state.m_bQueryDated = query.dated;
+    m_main->m_recordList->m_strRangeStart = startText();
+    m_main->m_recordList->m_strRangeEnd = endText();
+    state.m_strQueryRange = rangeText();
+    state.m_strListSql = QueryStatements::profit(query);
+    m_main->FillProfitList();
+}

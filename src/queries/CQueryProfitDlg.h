@@ -1,0 +1,33 @@
+#pragma once
+
+#include "queries/QueryDialogBase.h"
+
+class CAutoCompleteCombo;
+
+// "查询盈利情况": the profit per product over the purchases and sales the criteria admit, the sales
+// optionally limited to a date range, keeping the products whose figures lie in the given ranges.
+class CQueryProfitDlg : public QueryDialogBase
+{
+    Q_OBJECT
+public:
+    explicit CQueryProfitDlg(CLedgerDlg* mainWindow);
+
+    void RunQuery() override;
+
+    CAutoCompleteCombo* m_productCombo = nullptr;
+    QLineEdit* m_costLowEdit = nullptr;
+    QLineEdit* m_costHighEdit = nullptr;
+    QLineEdit* m_outLowEdit = nullptr;
+    QLineEdit* m_outHighEdit = nullptr;
+    QLineEdit* m_moneyLowEdit = nullptr;
+    QLineEdit* m_moneyHighEdit = nullptr;
+    QLineEdit* m_totalCostLowEdit = nullptr;
+    QLineEdit* m_totalCostHighEdit = nullptr;
+    QLineEdit* m_profitLowEdit = nullptr;
+    QLineEdit* m_profitHighEdit = nullptr;
+    QComboBox* m_buyPersonCombo = nullptr;
+    QComboBox* m_salePersonCombo = nullptr;
+    QComboBox* m_buyRemarkCombo = nullptr;
+    QComboBox* m_saleRemarkCombo = nullptr;
+    QComboBox* m_userCombo = nullptr;
+};

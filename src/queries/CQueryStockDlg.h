@@ -1,0 +1,29 @@
+#pragma once
+
+#include "queries/QueryDialogBase.h"
+
+class CAutoCompleteCombo;
+
+// "查询库存统计": the stock as it stood at the end of a day, over the purchases and sales the criteria
+// admit, keeping the products whose quantities lie in the given ranges.
+class CQueryStockDlg : public QueryDialogBase
+{
+    Q_OBJECT
+public:
+    explicit CQueryStockDlg(CLedgerDlg* mainWindow);
+
+    void RunQuery() override;
+
+    CAutoCompleteCombo* m_productCombo = nullptr;
+    QLineEdit* m_inLowEdit = nullptr;
+    QLineEdit* m_inHighEdit = nullptr;
+    QLineEdit* m_outLowEdit = nullptr;
+    QLineEdit* m_outHighEdit = nullptr;
+    QLineEdit* m_balanceLowEdit = nullptr;
+    QLineEdit* m_balanceHighEdit = nullptr;
+    QComboBox* m_buyPersonCombo = nullptr;
+    QComboBox* m_salePersonCombo = nullptr;
+    QComboBox* m_buyRemarkCombo = nullptr;
+    QComboBox* m_saleRemarkCombo = nullptr;
+    QComboBox* m_userCombo = nullptr;
+};
