@@ -16,10 +16,15 @@
 #include "db/RecordStatements.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CRecordListCtrl.h"
+#include "queries/CQueryProfitDlg.h"
+#include "queries/CQueryPurchaseDlg.h"
+#include "queries/CQueryStockDlg.h"
 #include "records/CPurchaseRecordDlg.h"
 #include "records/CSaleRecordDlg.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -274,6 +279,31 @@ int main(int argc, char** argv)
         });
         const double ours = best(r, [&] { return timed([&] { window->UpdateRecordCounts(); }); });
         add(QStringLiteral("status bar counters (UpdateRecordCounts)"), -1, ours, bare);
+    }
+
+    // Queries through the dialogs' own code: each run builds the statement and refills the list.
+    auto measureQuery = [&](const QString& what, QueryDialogBase& dialog, const std::function<void()>& show) {
+        show();
+        const double ours = best(r, [&] { return timed([&] { dialog.RunQuery(); }); });
+        const ListQuery statement = state.m_strListSql;
+        qint64 rows = 0;
+        const double bare = best(r, [&] { return floor.read(statement, &rows); });
+        add(what, rows, ours, bare);
+    };
+    {
+        CQueryPurchaseDlg purchases(window.get());
+        purchases.m_productCombo->setEditText(SampleBook::productName(0));
+        measureQuery(
+            QStringLiteral("进货 query: fuzzy 商品名称, all dates"), purchases, [&] { window->ShowPurchases(); });
+        CQueryStockDlg stock(window.get());
+        stock.m_noDateCheck->setChecked(false);
+        stock.m_endDate->setDate(QDate(2021, 6, 30));
+        measureQuery(QStringLiteral("库存 query: as of one day"), stock, [&] { window->ShowStock(); });
+        CQueryProfitDlg profit(window.get());
+        profit.m_noDateCheck->setChecked(false);
+        profit.m_startDate->setDate(QDate(2026, 1, 1));
+        profit.m_endDate->setDate(QDate(2026, 12, 31));
+        measureQuery(QStringLiteral("盈利 query: sales of one year"), profit, [&] { window->ShowProfit(); });
     }
 
     // Saves through the dialogs, on the list of 所有记录.

@@ -68,6 +68,11 @@ private:
 };
 
 const QString And = QStringLiteral(" and ");
+// The sums of the stock and profit queries group by "+name": their criteria read columns that no index
+// covers, and grouping along the (name, number, money) index would then fetch every row in name order,
+// all over the file (3 s instead of 0.3 s for a million rows). "+name" leaves the planner the table scan or
+// the date index, with a sort of the groups.
+//
 // A product whose admitted purchases add up to zero or less is divided by 1, never by zero.
 const QString CostDivisor = QStringLiteral("(case when Buy.in_number <= 0 then 1 else Buy.in_number end)");
 } // namespace
@@ -118,7 +123,7 @@ ListQuery stock(const StockQuery& q)
     if (q.dated) {
         b.text(QStringLiteral(" and \"date\" <= ?")).value(DateText::dayEnd(q.end));
     }
-    b.text(QStringLiteral(" group by name) Buy left join "
+    b.text(QStringLiteral(" group by +name) Buy left join "
                           "(select name, sum(number) as out_number from SALE_OUT where "))
         .criterion(QStringLiteral("person"), q.salePerson)
         .text(And)
@@ -126,7 +131,7 @@ ListQuery stock(const StockQuery& q)
     if (q.dated) {
         b.text(QStringLiteral(" and \"date\" <= ?")).value(DateText::dayEnd(q.end));
     }
-    b.text(QStringLiteral(" group by name) Sale on Buy.name = Sale.name) as stat where "))
+    b.text(QStringLiteral(" group by +name) Sale on Buy.name = Sale.name) as stat where "))
         .criterion(QStringLiteral("name"), q.name)
         .text(And)
         .between(QStringLiteral("in_number"), q.inLow, q.inHigh)
@@ -154,7 +159,7 @@ ListQuery profit(const ProfitQuery& q)
             .criterion(QStringLiteral("person"), q.buyPerson)
             .text(And)
             .criterion(QStringLiteral("remark"), q.buyRemark)
-            .text(QStringLiteral(" group by name) Buy"));
+            .text(QStringLiteral(" group by +name) Buy"));
     };
     auto saleSums = [&] {
         b.text(QStringLiteral("(select name, sum(money) as out_money, sum(number) as out_number from SALE_OUT where "));
@@ -169,7 +174,7 @@ ListQuery profit(const ProfitQuery& q)
             .criterion(QStringLiteral("remark"), q.saleRemark)
             .text(And)
             .criterion(QStringLiteral("\"user\""), q.user)
-            .text(QStringLiteral(" group by name) Sale"));
+            .text(QStringLiteral(" group by +name) Sale"));
     };
     if (q.dated) {
         saleSums();
