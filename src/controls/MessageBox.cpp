@@ -2,6 +2,7 @@
 
 #include "db/BookDatabase.h"
 #include "db/EngineError.h"
+#include "db/ListQuery.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -146,4 +147,19 @@ bool openBookOrReport(QWidget* parent, BookConnection* connection)
     }
     MessageBox::show(parent, QStringLiteral("不能打开数据库\n\n") + connection->lastError());
     return false;
+}
+
+bool readTextsOrReport(QWidget* parent, const ListQuery& statement, QStringList* texts)
+{
+    texts->clear();
+    BookConnection db;
+    if (!openBookOrReport(parent, &db)) {
+        return false;
+    }
+    const QString error = queryTexts(db.database(), statement, texts);
+    if (!error.isEmpty()) {
+        reportDatabaseError(parent, error);
+        return false;
+    }
+    return true;
 }

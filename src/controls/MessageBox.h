@@ -57,11 +57,16 @@ public:
 };
 
 class BookConnection;
+struct ListQuery;
 class QSqlError;
 
 // Opens the current book for a command; when it cannot be opened, says "不能打开数据库" with the reason
 // and returns false.
 bool openBookOrReport(QWidget* parent, BookConnection* connection);
+
+// Reads column 0 of every row of a statement on the current book (a dialog's choice list); a failure is
+// reported and false returned.
+bool readTextsOrReport(QWidget* parent, const ListQuery& statement, QStringList* texts);
 
 // Reports a failure of the book the way every command does: a message box with the explanation the
 // database layer gave (Chinese, the engine's text as detail).

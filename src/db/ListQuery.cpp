@@ -60,3 +60,16 @@ QString queryFirstValue(const QSqlDatabase& db, const ListQuery& statement, QVar
     }
     return QString();
 }
+
+QString queryTexts(const QSqlDatabase& db, const ListQuery& statement, QStringList* texts)
+{
+    texts->clear();
+    QSqlQuery query;
+    if (!runQuery(db, statement, &query)) {
+        return errorOf(query);
+    }
+    while (query.next()) {
+        texts->append(query.value(0).toString());
+    }
+    return QString();
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 class QSqlDatabase;
@@ -29,3 +30,7 @@ QString execInsert(const QSqlDatabase& db, const ListQuery& statement, qint64* n
 // Runs a query and reads column 0 of its first row; `value` stays invalid when no row comes back.
 // Returns the error text, empty on success.
 QString queryFirstValue(const QSqlDatabase& db, const ListQuery& statement, QVariant* value);
+
+// Runs a query and reads column 0 of every row as text, in the order the rows come. Returns the error
+// text, empty on success.
+QString queryTexts(const QSqlDatabase& db, const ListQuery& statement, QStringList* texts);

@@ -2,7 +2,6 @@
 
 #include "app/AppState.h"
 #include "controls/CAutoCompleteCombo.h"
-#include "db/RecordStatements.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CRecordListCtrl.h"
 
@@ -14,10 +13,10 @@
 using namespace QueryCriteria;
 
 CQueryProfitDlg::CQueryProfitDlg(CLedgerDlg* mainWindow)
-    : QueryDialogBase(mainWindow, QStringLiteral("查询盈利情况"))
+    : TradeQueryDialog(mainWindow, QStringLiteral("查询盈利情况"))
 {
     addDateRows(QStringLiteral("日      期："), false);
-    m_productCombo = new CAutoCompleteCombo(this);
+    makeProductCombo();
     addFieldRow(QStringLiteral("商品名称："), m_productCombo, m_noDateCheck);
     const QString decimals = QStringLiteral(".");
     std::tie(m_costLowEdit, m_costHighEdit)
@@ -31,29 +30,10 @@ CQueryProfitDlg::CQueryProfitDlg(CLedgerDlg* mainWindow)
     // A profit can be negative, and the wheel steps it below zero too.
     std::tie(m_profitLowEdit, m_profitHighEdit)
         = addBoundRow(QStringLiteral("盈利金额："), Unlimited, Unlimited, QStringLiteral("-."), true);
-    m_buyPersonCombo = makeEditableCombo();
-    addFieldRow(QStringLiteral("进货联系人："), m_buyPersonCombo);
-    m_salePersonCombo = makeEditableCombo();
-    addFieldRow(QStringLiteral("销售联系人："), m_salePersonCombo);
-    m_buyRemarkCombo = makeEditableCombo();
-    addFieldRow(QStringLiteral("进货备注："), m_buyRemarkCombo);
-    m_saleRemarkCombo = makeEditableCombo();
-    addFieldRow(QStringLiteral("销售备注："), m_saleRemarkCombo);
-    m_userCombo = makeEditableCombo();
-    addFieldRow(QStringLiteral("记  录 人："), m_userCombo);
+    addPartyRows();
     finishLayout(QStringLiteral("查询方式"));
 
-    FillCriterionCombo(m_productCombo, RecordStatements::productEntries(), true);
-    FillCriterionCombo(m_userCombo, UserStatements::allUserNames(), true);
-    FillCriterionCombo(m_buyPersonCombo, RecordStatements::contactNames(), true);
-    FillCriterionCombo(m_salePersonCombo, RecordStatements::contactNames(), true);
-    FillCriterionCombo(m_buyRemarkCombo, RecordStatements::remarkEntries(), false);
-    FillCriterionCombo(m_saleRemarkCombo, RecordStatements::remarkEntries(), false);
-    for (QComboBox* combo :
-         {static_cast<QComboBox*>(m_productCombo), m_userCombo, m_buyPersonCombo, m_salePersonCombo, m_buyRemarkCombo,
-          m_saleRemarkCombo}) {
-        combo->setCurrentIndex(0);
-    }
+    fillLists();
 }
 
 void CQueryProfitDlg::RunQuery()

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "queries/QueryDialogBase.h"
-
-class CAutoCompleteCombo;
+#include "queries/TradeQueryDialog.h"
 
 // "查询盈利情况": the profit per product over the purchases and sales the criteria admit, the sales
 // optionally limited to a date range, keeping the products whose figures lie in the given ranges.
-class CQueryProfitDlg : public QueryDialogBase
+class CQueryProfitDlg : public TradeQueryDialog
 {
     Q_OBJECT
 public:
@@ -14,7 +12,6 @@ public:
 
     void RunQuery() override;
 
-    CAutoCompleteCombo* m_productCombo = nullptr;
     QLineEdit* m_costLowEdit = nullptr;
     QLineEdit* m_costHighEdit = nullptr;
     QLineEdit* m_outLowEdit = nullptr;
@@ -25,9 +22,4 @@ public:
     QLineEdit* m_totalCostHighEdit = nullptr;
     QLineEdit* m_profitLowEdit = nullptr;
     QLineEdit* m_profitHighEdit = nullptr;
-    QComboBox* m_buyPersonCombo = nullptr;
-    QComboBox* m_salePersonCombo = nullptr;
-    QComboBox* m_buyRemarkCombo = nullptr;
-    QComboBox* m_saleRemarkCombo = nullptr;
-    QComboBox* m_userCombo = nullptr;
 };

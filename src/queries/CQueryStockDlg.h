@@ -1,12 +1,10 @@
 #pragma once
 
-#include "queries/QueryDialogBase.h"
-
-class CAutoCompleteCombo;
+#include "queries/TradeQueryDialog.h"
 
 // "查询库存统计": the stock as it stood at the end of a day, over the purchases and sales the criteria
 // admit, keeping the products whose quantities lie in the given ranges.
-class CQueryStockDlg : public QueryDialogBase
+class CQueryStockDlg : public TradeQueryDialog
 {
     Q_OBJECT
 public:
@@ -14,16 +12,10 @@ public:
 
     void RunQuery() override;
 
-    CAutoCompleteCombo* m_productCombo = nullptr;
     QLineEdit* m_inLowEdit = nullptr;
     QLineEdit* m_inHighEdit = nullptr;
     QLineEdit* m_outLowEdit = nullptr;
     QLineEdit* m_outHighEdit = nullptr;
     QLineEdit* m_balanceLowEdit = nullptr;
     QLineEdit* m_balanceHighEdit = nullptr;
-    QComboBox* m_buyPersonCombo = nullptr;
-    QComboBox* m_salePersonCombo = nullptr;
-    QComboBox* m_buyRemarkCombo = nullptr;
-    QComboBox* m_saleRemarkCombo = nullptr;
-    QComboBox* m_userCombo = nullptr;
 };

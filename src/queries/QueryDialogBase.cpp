@@ -6,7 +6,6 @@
 #include "controls/CHoverButton.h"
 #include "controls/MessageBox.h"
 #include "controls/NumericKeyFilter.h"
-#include "db/BookDatabase.h"
 #include "db/RecordStatements.h"
 #include "mainwnd/CLedgerDlg.h"
 
@@ -22,8 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QWheelEvent>
 
 using namespace QueryCriteria;
@@ -166,18 +163,9 @@ void QueryDialogBase::finishLayout(const QString& modeBoxTitle)
 void QueryDialogBase::FillCriterionCombo(QComboBox* combo, const ListQuery& statement, bool sorted)
 {
     combo->addItem(AllEntry);
-    BookConnection db;
-    if (!openBookOrReport(this, &db)) {
-        return;
-    }
-    QSqlQuery query;
-    if (!runQuery(db.database(), statement, &query)) {
-        reportDatabaseError(this, query.lastError());
-        return;
-    }
     QStringList entries;
-    while (query.next()) {
-        entries.append(query.value(0).toString());
+    if (!readTextsOrReport(this, statement, &entries)) {
+        return;
     }
     if (sorted) {
         GbkText::sortForList(&entries);

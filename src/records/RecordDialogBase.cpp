@@ -161,16 +161,8 @@ void RecordDialogBase::fillCombo(CAutoCompleteCombo* combo, const ListQuery& sta
 {
     const QString text = combo->currentText();
     combo->clear();
-    BookConnection db;
-    if (!openBookOrReport(this, &db)) {
-        return;
-    }
-    QSqlQuery query;
-    if (runQuery(db.database(), statement, &query)) {
-        QStringList entries;
-        while (query.next()) {
-            entries.append(query.value(0).toString());
-        }
+    QStringList entries;
+    if (readTextsOrReport(this, statement, &entries)) {
         if (sorted) {
             GbkText::sortForList(&entries);
         }
