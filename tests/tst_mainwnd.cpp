@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <memory>
 
 namespace
@@ -102,6 +103,11 @@ private slots:
     void purchaseListRowsColoursAndSummary();
     void displayRangeChangeRefillsAndSaves();
     void stockSummaries();
+    void stockAlarm_data();
+    void stockAlarm();
+    void alarmWheelAndSwitch();
+    void hideZeroStock();
+    void optionsSurviveARestart();
     void profitList();
     void contactsList();
     void statusBarCountsIgnoreRange();
@@ -546,6 +552,160 @@ void TestMainWindow::displayRangeChangeRefillsAndSaves()
     emit window->m_rangeCombo->activated(RangeAll);
     QCOMPARE(AppState::instance().m_nModule, int(ModuleStock));
     QCOMPARE(OptionsFile::read().displayRange, int(RangeAll));
+}
+
+namespace
+{
+// A stock row per product with the given balance: bought `balance` (or 1 and sold 1 - balance).
+void addBalance(LedgerFixture& fixture, const QString& name, double balance)
+{
+    if (balance > 0) {
+        fixture.addRecord(true, QStringLiteral("2026-03-01 08:00:00"), name, balance, balance);
+        return;
+    }
+    fixture.addRecord(true, QStringLiteral("2026-03-01 08:00:00"), name, 1, 1);
+    fixture.addRecord(false, QStringLiteral("2026-03-02 08:00:00"), name, 1 - balance, 1 - balance);
+}
+
+QColor stockColour(const CLedgerDlg& window, const QString& name)
+{
+    for (int row = 0; row < window.m_stockList->GetItemCount(); ++row) {
+        if (window.m_stockList->GetItemText(row, 1) == name) {
+            return window.m_stockList->ItemColor(row);
+        }
+    }
+    return QColor();
+}
+
+QByteArray setIniBytes()
+{
+    QFile file(QStringLiteral("set.ini"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void wheelOver(QWidget* target, int delta)
+{
+    const QPoint at = target->rect().center();
+    QWheelEvent event(at,
+                      target->mapToGlobal(at),
+                      QPoint(),
+                      QPoint(0, delta),
+                      Qt::NoButton,
+                      Qt::NoModifier,
+                      Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(target, &event);
+}
+} // namespace
+
+void TestMainWindow::stockAlarm_data()
+{
+    QTest::addColumn<QString>("threshold");
+    QTest::addColumn<QList<double>>("balances");
+    QTest::addColumn<QList<bool>>("red");
+    QTest::newRow("threshold 5") << "5" << QList<double>{4.99, 5.00, -1.00} << QList<bool>{true, false, true};
+    QTest::newRow("abc counts as 0") << "abc" << QList<double>{-1.00, -0.50, 3} << QList<bool>{true, false, false};
+}
+
+void TestMainWindow::stockAlarm()
+{
+    QFETCH(QString, threshold);
+    QFETCH(QList<double>, balances);
+    QFETCH(QList<bool>, red);
+    Shop shop;
+    for (int i = 0; i < balances.size(); ++i) {
+        addBalance(shop.fixture, QStringLiteral("货%1").arg(i), balances.at(i));
+    }
+    auto window = shop.open();
+    login(*window, QStringLiteral("admin"), QString());
+    window->ShowStock();
+    QVERIFY(window->m_alarmCheck->isVisible());
+    QVERIFY(!window->m_alarmEdit->isEnabled());
+    QTest::mouseClick(window->m_alarmCheck, Qt::LeftButton);
+    QVERIFY(window->m_alarmEdit->isEnabled());
+    window->m_alarmEdit->selectAll();
+    QTest::keyClicks(window->m_alarmEdit, threshold);
+    for (int i = 0; i < balances.size(); ++i) {
+        QCOMPARE(stockColour(*window, QStringLiteral("货%1").arg(i)), red.at(i) ? QColor(255, 0, 0) : QColor(0, 0, 0));
+    }
+    // Line 4 and line 5 hold the alarm; the other lines stay as they were.
+    QCOMPARE(setIniBytes(), QByteArray("0\r\nadmin\r\n3\r\n1\r\n") + GbkText::encode(threshold) + "\r\n0\r\n");
+}
+
+void TestMainWindow::alarmWheelAndSwitch()
+{
+    Shop shop;
+    addBalance(shop.fixture, QStringLiteral("少"), 2);
+    shop.fixture.writeSetIni({"0", "admin", "3", "1", "0abc", "0"});
+    auto window = shop.open();
+    login(*window, QStringLiteral("admin"), QString());
+    window->ShowStock();
+    QCOMPARE(window->m_alarmEdit->text(), QStringLiteral("0abc"));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    window->m_alarmEdit->setFocus();
+    QVERIFY(window->m_alarmEdit->hasFocus());
+    // Down on 0 stays 0 and is still saved; up goes to 3 and turns the row red at once. (A wheel turn over
+    // the edit reaches the window by propagation, which Qt does only for real events: send it there.)
+    wheelOver(window.get(), -120);
+    QCOMPARE(window->m_alarmEdit->text(), QStringLiteral("0"));
+    QCOMPARE(setIniBytes(), QByteArray("0\r\nadmin\r\n3\r\n1\r\n0\r\n0\r\n"));
+    for (int i = 0; i < 3; ++i) {
+        wheelOver(window.get(), 120);
+    }
+    QCOMPARE(window->m_alarmEdit->text(), QStringLiteral("3"));
+    QCOMPARE(stockColour(*window, QStringLiteral("少")), QColor(255, 0, 0));
+    // Off paints every row black at once; on again recolours at once.
+    QTest::mouseClick(window->m_alarmCheck, Qt::LeftButton);
+    QCOMPARE(stockColour(*window, QStringLiteral("少")), QColor(0, 0, 0));
+    QVERIFY(!window->m_alarmEdit->isEnabled());
+    QCOMPARE(OptionsFile::read().stockAlarm, false);
+    QTest::mouseClick(window->m_alarmCheck, Qt::LeftButton);
+    QCOMPARE(stockColour(*window, QStringLiteral("少")), QColor(255, 0, 0));
+    QCOMPARE(setIniBytes(), QByteArray("0\r\nadmin\r\n3\r\n1\r\n3\r\n0\r\n"));
+}
+
+void TestMainWindow::hideZeroStock()
+{
+    Shop shop;
+    addBalance(shop.fixture, QStringLiteral("有货"), 3);
+    addBalance(shop.fixture, QStringLiteral("卖完"), 0);
+    addBalance(shop.fixture, QStringLiteral("超卖"), -2);
+    auto window = shop.open();
+    login(*window, QStringLiteral("admin"), QString());
+    window->ShowStock();
+    QCOMPARE(window->m_stockList->GetItemCount(), 3);
+    AppState::instance().m_bQueryDated = true;
+    QTest::mouseClick(window->m_hideZeroCheck, Qt::LeftButton);
+    QCOMPARE(window->m_stockList->GetItemCount(), 1);
+    QCOMPARE(window->m_stockList->GetItemText(0, 1), QStringLiteral("有货"));
+    QVERIFY(!AppState::instance().m_bQueryDated);
+    QCOMPARE(setIniBytes(), QByteArray("0\r\nadmin\r\n3\r\n0\r\n0\r\n1\r\n"));
+    QTest::mouseClick(window->m_hideZeroCheck, Qt::LeftButton);
+    QCOMPARE(window->m_stockList->GetItemCount(), 3);
+}
+
+void TestMainWindow::optionsSurviveARestart()
+{
+    Shop shop;
+    {
+        auto window = shop.open();
+        login(*window, QStringLiteral("admin"), QString());
+        window->ShowStock();
+        QTest::mouseClick(window->m_alarmCheck, Qt::LeftButton);
+        window->m_alarmEdit->selectAll();
+        QTest::keyClicks(window->m_alarmEdit, QStringLiteral("12"));
+        QTest::mouseClick(window->m_hideZeroCheck, Qt::LeftButton);
+        window->m_rangeCombo->setCurrentIndex(RangeThisMonth);
+        emit window->m_rangeCombo->activated(RangeThisMonth);
+        window->ChangeUser(); // logging out keeps them
+    }
+    QCOMPARE(setIniBytes(), QByteArray("0\r\nadmin\r\n4\r\n1\r\n12\r\n1\r\n"));
+    auto window = shop.open();
+    QCOMPARE(window->m_rangeCombo->currentIndex(), int(RangeThisMonth));
+    QVERIFY(window->m_alarmCheck->isChecked());
+    QCOMPARE(window->m_alarmEdit->text(), QStringLiteral("12"));
+    QVERIFY(window->m_hideZeroCheck->isChecked());
 }
 
 void TestMainWindow::stockSummaries()

@@ -3,9 +3,13 @@
 #include "app/Clock.h"
 #include "controls/CAutoCompleteCombo.h"
 #include "controls/CHoverButton.h"
+#include "controls/CSortListCtrl.h"
 #include "controls/MessageBox.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CRecordListCtrl.h"
+#include "records/CDetailListPage.h"
+#include "records/CDetailRecordsDlg.h"
+#include "records/CDetailTabCtrl.h"
 #include "records/CPurchaseRecordDlg.h"
 #include "records/CSaleRecordDlg.h"
 
@@ -145,6 +149,7 @@ private slots:
     void typedPriceAndContactSurviveLeavingTheProduct_data();
     void typedPriceAndContactSurviveLeavingTheProduct();
     void catalogueListsOrder();
+    void detailRecords();
     void absurdValuesRefused_data();
     void absurdValuesRefused();
 };
@@ -755,6 +760,129 @@ void TestRecords::typedPriceAndContactSurviveLeavingTheProduct()
              QString("9.9"));
     QCOMPARE(shop.fixture.scalar("select person from " + table + " order by id desc limit 1").toString(),
              QString("王五"));
+}
+
+namespace
+{
+struct DetailView {
+    QStringList tabs;
+    QList<QStringList> sales;
+    QList<QStringList> purchases;
+    bool closedByEnter = true;
+    QStringList salesAfterSort; // 数量 column after a click on its header
+};
+
+QList<QStringList> pageRows(const CDetailListPage* page)
+{
+    QList<QStringList> rows;
+    for (int row = 0; row < page->m_list->GetItemCount(); ++row) {
+        QStringList texts;
+        for (int column = 0; column < page->m_list->model()->columnCount(); ++column) {
+            texts.append(page->m_list->GetItemText(row, column));
+        }
+        rows.append(texts);
+    }
+    return rows;
+}
+
+// Runs the list's 详细记录 command for the product in `row` of the shown list (-1: no row selected) and
+// reads what the modal dialog shows.
+DetailView showDetails(CRecordListCtrl* list, const QString& product)
+{
+    list->clearSelection();
+    for (int row = 0; row < list->GetItemCount(); ++row) {
+        if (list->GetItemText(row, 1) == product) {
+            list->selectRow(row);
+        }
+    }
+    DetailView view;
+    QTimer::singleShot(0, [&view] {
+        auto* dialog = qobject_cast<CDetailRecordsDlg*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            return;
+        }
+        for (int i = 0; i < dialog->m_tabs->count(); ++i) {
+            view.tabs.append(dialog->m_tabs->tabText(i));
+        }
+        QCOMPARE(dialog->m_tabs->currentIndex(), 0);
+        QCOMPARE(dialog->windowTitle(), QString("详细记录"));
+        view.sales = pageRows(dialog->m_salePage);
+        view.purchases = pageRows(dialog->m_purchasePage);
+        QTest::keyClick(dialog, Qt::Key_Return);
+        view.closedByEnter = !dialog->isVisible();
+        dialog->m_salePage->m_list->SortByColumn(3);
+        for (int row = 0; row < dialog->m_salePage->m_list->GetItemCount(); ++row) {
+            view.salesAfterSort.append(dialog->m_salePage->m_list->GetItemText(row, 3));
+        }
+        dialog->reject();
+    });
+    emit list->listCommand(CRecordListCtrl::CmdShowDetails);
+    return view;
+}
+} // namespace
+
+void TestRecords::detailRecords()
+{
+    Shop shop;
+    CLedgerDlg* window = shop.window.get();
+    shop.fixture.addRecord(true, "2026-02-10 10:00:00", "可乐", 10, 25, "已付", "2.5");
+    shop.fixture.addRecord(true, "2026-03-05 10:00:00", "可乐", 4, 10, "未付", "2.5");
+    shop.fixture.addRecord(false, "2026-02-11 09:30:00", "可乐", 3, 10.5, "已付", "3.5");
+    shop.fixture.addRecord(false, "2026-03-10 16:00:00", "可乐", 1, 3.6, "已付", "3.6");
+    shop.fixture.addRecord(false, "2026-03-11 16:00:00", "可乐", 2, 7, "已付", "3.5");
+    shop.fixture.addRecord(true, "2026-03-01 08:00:00", "雪碧", 6, 12);
+    shop.fixture.addRecord(true, "2026-03-01 08:00:00", "O'Neil", 2, 4);
+    shop.fixture.addRecord(false, "2026-03-02 08:00:00", "O'Neil", 1, 3);
+    window->ShowStock();
+
+    const DetailView cola = showDetails(window->m_stockList, "可乐");
+    QCOMPARE(cola.tabs, QStringList({"销售详细表", "进货详细表"}));
+    QCOMPARE(cola.sales.size(), 3);
+    QCOMPARE(cola.sales.first(),
+             QStringList({shop.fixture.scalar("select min(id) from SALE_OUT").toString(),
+                          "2026年2月11日",
+                          "可乐",
+                          "3",
+                          "3.50",
+                          "10.5",
+                          "已付",
+                          "",
+                          "",
+                          "admin"}));
+    QCOMPARE(cola.purchases.size(), 2);
+    QCOMPARE(cola.purchases.at(1).mid(1, 6), QStringList({"2026年3月5日", "可乐", "4", "2.50", "10", "未付"}));
+    QVERIFY(!cola.closedByEnter);
+    QCOMPARE(cola.salesAfterSort, QStringList({"1", "2", "3"}));
+
+    // Bought, never sold: an empty sale page.
+    const DetailView sprite = showDetails(window->m_stockList, "雪碧");
+    QVERIFY(sprite.sales.isEmpty());
+    QCOMPARE(sprite.purchases.size(), 1);
+
+    // A name with an apostrophe.
+    const DetailView quoted = showDetails(window->m_stockList, "O'Neil");
+    QCOMPARE(quoted.sales.size(), 1);
+    QCOMPARE(quoted.purchases.size(), 1);
+
+    // No row chosen: both pages empty.
+    const DetailView none = showDetails(window->m_stockList, QString());
+    QCOMPARE(none.tabs.size(), 2);
+    QVERIFY(none.sales.isEmpty() && none.purchases.isEmpty());
+
+    // After a dated stock query only the records of its range (here 2026-3-1 to 2026-3-10).
+    AppState::instance().m_bQueryDated = true;
+    window->m_stockList->m_strRangeStart = "2026-3-1 00:00:00";
+    window->m_stockList->m_strRangeEnd = "2026-3-10 23:59:59";
+    const DetailView dated = showDetails(window->m_stockList, "可乐");
+    QCOMPARE(dated.sales.size(), 1);
+    QCOMPARE(dated.sales.first().at(1), QString("2026年3月10日"));
+    QCOMPARE(dated.purchases.size(), 1);
+
+    // From the profit list the record list's range is used.
+    window->ShowProfit();
+    QVERIFY(!AppState::instance().m_bQueryDated);
+    const DetailView profit = showDetails(window->m_recordList, "可乐");
+    QCOMPARE(profit.sales.size(), 3);
 }
 
 void TestRecords::catalogueListsOrder()

@@ -61,4 +61,9 @@ QString dayEnd(const QDate& day)
 {
     return day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59");
 }
+
+QDate parseRangeDay(const QString& text)
+{
+    return QDate::fromString(text.section(QLatin1Char(' '), 0, 0), QStringLiteral("yyyy-M-d"));
+}
 } // namespace DateText

@@ -16,5 +16,7 @@ QString displayFromStored(const QString& stored);
 QDateTime parseDisplay(const QString& text);
 
 QString dayStart(const QDate& day); // 'YYYY-MM-DD 00:00:00'
+// The day of a range text "%d-%d-%d 00:00:00" (or "… 23:59:59") as the query dialogs write it.
+QDate parseRangeDay(const QString& text);
 QString dayEnd(const QDate& day); // 'YYYY-MM-DD 23:59:59'
 } // namespace DateText

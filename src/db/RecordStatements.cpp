@@ -1,5 +1,7 @@
 #include "db/RecordStatements.h"
 
+#include "db/DateText.h"
+
 QString stripProductCode(const QString& text)
 {
     const qsizetype at = text.indexOf(QStringLiteral("--"));
@@ -45,6 +47,17 @@ ListQuery stockBalance(const QString& name)
     return {QStringLiteral("select (select total(number) from BUY_IN where name = ?) - "
                            "(select total(number) from SALE_OUT where name = ?)"),
             {name, name}};
+}
+
+ListQuery productRecords(RecordTable table, const QString& name, bool dated, const QDate& start, const QDate& end)
+{
+    const QString from = QStringLiteral("select * from ") + ListStatements::tableName(table);
+    const QString order = QStringLiteral(" order by \"date\" asc, id asc");
+    if (!dated) {
+        return {from + QStringLiteral(" where name = ?") + order, {name}};
+    }
+    return {from + QStringLiteral(" where name = ? and \"date\" between ? and ?") + order,
+            {name, DateText::dayStart(start), DateText::dayEnd(end)}};
 }
 
 ListQuery productEntries()

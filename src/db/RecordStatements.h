@@ -3,6 +3,8 @@
 #include "db/ListQuery.h"
 #include "db/ListStatements.h"
 
+#include <QDate>
+
 // One purchase or sale as it is written: quantity and total as numbers with two decimals, the unit
 // price as the text typed (kept in [standby]).
 struct RecordValues {
@@ -38,6 +40,10 @@ ListQuery setPaid(RecordTable table, qint64 id, const QString& paid);
 ListQuery anyRecordOf(RecordTable table, const QString& name);
 // All purchased minus all sold quantity of the product: one row, one column.
 ListQuery stockBalance(const QString& name);
+
+// Every column of the product's records, in date order; with `dated`, only those between the start of
+// `start` and the end of `end` (the range of the last dated stock or profit query).
+ListQuery productRecords(RecordTable table, const QString& name, bool dated, const QDate& start, const QDate& end);
 
 // Catalogue lists in table order: product entries, remarks, contact names.
 ListQuery productEntries();

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/Clock.h"
+#include "config/Numbers.h"
 #include "config/OptionsFile.h"
 #include "controls/CHoverButton.h"
 #include "controls/MessageBox.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
+#include <QWheelEvent>
 
 namespace
 {
@@ -137,6 +139,9 @@ void CLedgerDlg::createControls()
     m_alarmEdit = new QLineEdit(m_client);
     m_alarmUnitLabel = makeLabel(QStringLiteral("时"), m_client);
     m_hideZeroCheck = new QCheckBox(QStringLiteral("不显示库存为零的商品"), m_client);
+    connect(m_alarmCheck, &QCheckBox::clicked, this, &CLedgerDlg::onStockAlarmClicked);
+    connect(m_alarmEdit, &QLineEdit::textEdited, this, &CLedgerDlg::onAlarmLevelChanged);
+    connect(m_hideZeroCheck, &QCheckBox::clicked, this, &CLedgerDlg::onHideZeroClicked);
 
     m_topLine = new QFrame(m_client);
     m_topLine->setFrameShape(QFrame::HLine);
@@ -381,6 +386,50 @@ void CLedgerDlg::onDisplayRangeChosen(int index)
         ShowSales();
     }
     saveOption(OptionsFile::DisplayRangeLine, QString::number(index));
+}
+
+void CLedgerDlg::onStockAlarmClicked()
+{
+    m_bStockAlarm = m_alarmCheck->isChecked();
+    m_alarmEdit->setEnabled(m_bStockAlarm);
+    if (m_bStockAlarm) {
+        ApplyStockAlarm();
+    } else {
+        m_stockList->SetItemColors(std::vector<QRgb>(size_t(m_stockList->GetItemCount()), qRgb(0, 0, 0)));
+    }
+    saveOption(OptionsFile::StockAlarmLine, m_bStockAlarm ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void CLedgerDlg::onAlarmLevelChanged()
+{
+    m_strAlarmLevel = m_alarmEdit->text();
+    ApplyStockAlarm();
+    saveOption(OptionsFile::AlarmLevelLine, m_strAlarmLevel);
+}
+
+void CLedgerDlg::onHideZeroClicked()
+{
+    m_bHideZeroStock = m_hideZeroCheck->isChecked();
+    AppState& state = AppState::instance();
+    state.m_strListSql = ListStatements::stockList(m_bHideZeroStock);
+    state.m_bQueryDated = false;
+    FillStockList();
+    saveOption(OptionsFile::HideZeroStockLine, m_bHideZeroStock ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void CLedgerDlg::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y();
+    if (!m_alarmEdit->hasFocus() || delta == 0) {
+        QMainWindow::wheelEvent(event);
+        return;
+    }
+    // Away from the user one up; towards the user one down, never below 0. The value is saved either way.
+    const int level = leadingInteger(m_alarmEdit->text());
+    const int stepped = delta > 0 ? level + 1 : (level > 0 ? level - 1 : level);
+    m_alarmEdit->setText(QString::number(stepped));
+    onAlarmLevelChanged();
+    event->accept();
 }
 
 bool CLedgerDlg::saveOption(int line, const QString& text)

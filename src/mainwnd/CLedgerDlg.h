@@ -164,6 +164,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // A wheel turn no child used: steps the alarm threshold while it has the focus.
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void createControls();
@@ -185,6 +187,10 @@ private:
     void setCaptionForLogin(bool startUp);
     void setCaptionForUser();
     void onDisplayRangeChosen(int index);
+    // The stock options: each change acts on the stock list at once and rewrites its set.ini line.
+    void onStockAlarmClicked();
+    void onAlarmLevelChanged();
+    void onHideZeroClicked();
     // Rewrites one line of set.ini; a failed write is reported and false returned.
     bool saveOption(int line, const QString& text);
     void onToolBarCommand(int command);

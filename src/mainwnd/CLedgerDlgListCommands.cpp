@@ -10,6 +10,7 @@
 #include "queries/CQueryPurchaseDlg.h"
 #include "queries/CQuerySaleDlg.h"
 #include "queries/CQueryStockDlg.h"
+#include "records/CDetailRecordsDlg.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -89,7 +90,21 @@ void CLedgerDlg::ShowContactInfo()
 
 // The detail records, query and export dialogs are built in their own parts of the program; until they
 // are, their commands do nothing.
-void CLedgerDlg::ShowDetailRecords() { }
+void CLedgerDlg::ShowDetailRecords()
+{
+    const int module = AppState::instance().m_nModule;
+    if (module != ModuleStock && module != ModuleProfit) {
+        return;
+    }
+    // Stock rows live in the stock list, profit rows in the record list; column 1 names the product.
+    const CRecordListCtrl* list = module == ModuleStock ? m_stockList : m_recordList;
+    const int row = list->selectionMark();
+    CDetailRecordsDlg dialog(this);
+    dialog.m_strName = row >= 0 ? list->GetItemText(row, 1) : QString();
+    dialog.m_strRangeStart = list->m_strRangeStart;
+    dialog.m_strRangeEnd = list->m_strRangeEnd;
+    dialog.exec();
+}
 
 void CLedgerDlg::OpenQueryDialog()
 {
