@@ -4,8 +4,10 @@
 #include "db/EngineError.h"
 #include "db/ListQuery.h"
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSqlError>
 
 namespace
 {
@@ -160,6 +162,37 @@ bool readTextsOrReport(QWidget* parent, const ListQuery& statement, QStringList*
     if (!error.isEmpty()) {
         reportDatabaseError(parent, error);
         return false;
+    }
+    return true;
+}
+
+bool runInTransactionOrReport(QWidget* parent, const std::function<QString(BookConnection&)>& work, qint64* elapsedNs)
+{
+    BookConnection db;
+    if (!openBookOrReport(parent, &db)) {
+        return false;
+    }
+    QSqlDatabase database = db.database();
+    QElapsedTimer timer;
+    timer.start();
+    if (!database.transaction()) {
+        reportDatabaseError(parent, database.lastError());
+        return false;
+    }
+    const QString error = work(db);
+    if (!error.isEmpty()) {
+        database.rollback();
+        reportDatabaseError(parent, error);
+        return false;
+    }
+    if (!database.commit()) {
+        const QSqlError commitError = database.lastError();
+        database.rollback();
+        reportDatabaseError(parent, commitError);
+        return false;
+    }
+    if (elapsedNs) {
+        *elapsedNs = timer.nsecsElapsed();
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -63,6 +64,13 @@ class QSqlError;
 // Opens the current book for a command; when it cannot be opened, says "不能打开数据库" with the reason
 // and returns false.
 bool openBookOrReport(QWidget* parent, BookConnection* connection);
+
+// Runs `work` in one transaction on a fresh connection to the current book. `work` returns an engine
+// error text, empty on success; any failure is reported and rolled back and false returned. When given,
+// *elapsedNs receives the time from the start of the transaction to its commit.
+bool runInTransactionOrReport(QWidget* parent,
+                              const std::function<QString(BookConnection&)>& work,
+                              qint64* elapsedNs = nullptr);
 
 // Reads column 0 of every row of a statement on the current book (a dialog's choice list); a failure is
 // reported and false returned.

@@ -14,6 +14,29 @@ ListQuery deleteContact(qint64 id)
     return {QStringLiteral("delete from ADDRESS where id = ?"), {id}};
 }
 
+ListQuery insertContact(const QStringList& values)
+{
+    QVariantList bound;
+    for (const QString& value : values) {
+        bound.append(value);
+    }
+    return {QStringLiteral("insert into ADDRESS (items, name, sex, company, mobilephone, telephone, QQ, E_mail, "
+                           "address, other, remark) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            bound};
+}
+
+ListQuery updateContact(qint64 id, const QStringList& values)
+{
+    QVariantList bound;
+    for (const QString& value : values) {
+        bound.append(value);
+    }
+    bound.append(id);
+    return {QStringLiteral("update ADDRESS set items = ?, name = ?, sex = ?, company = ?, mobilephone = ?, "
+                           "telephone = ?, QQ = ?, E_mail = ?, address = ?, other = ?, remark = ? where id = ?"),
+            bound};
+}
+
 ListQuery groupEntries()
 {
     return {QStringLiteral("select items from ADDRESS_ITEMS order by rowid"), {}};

@@ -2,6 +2,8 @@
 
 #include "db/ListQuery.h"
 
+#include <QStringList>
+
 // Statements on the address book (ADDRESS).
 namespace ContactStatements
 {
@@ -9,6 +11,10 @@ namespace ContactStatements
 // E_mail, address, other, remark.
 ListQuery byName(const QString& name);
 ListQuery deleteContact(qint64 id);
+// The eleven texts of a contact in column order: items, name, sex, company, mobilephone, telephone, QQ,
+// E_mail, address, other, remark.
+ListQuery insertContact(const QStringList& values);
+ListQuery updateContact(qint64 id, const QStringList& values);
 // The contact groups (ADDRESS_ITEMS) in table order.
 ListQuery groupEntries();
 } // namespace ContactStatements

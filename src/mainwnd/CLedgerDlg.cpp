@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/Clock.h"
+#include "catalog/CTermsDlg.h"
 #include "config/Numbers.h"
 #include "config/OptionsFile.h"
 #include "controls/CHoverButton.h"
@@ -371,6 +372,11 @@ void CLedgerDlg::onMenuCommand(int command)
     case CmdNotepad:
         ExternalTools::startTextEditor();
         break;
+    case CmdTerms: {
+        CTermsDlg dialog(this);
+        dialog.exec();
+        break;
+    }
     default:
         break;
     }

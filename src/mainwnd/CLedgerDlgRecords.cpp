@@ -2,6 +2,7 @@
 #include "mainwnd/CLedgerDlg.h"
 
 #include "app/AppState.h"
+#include "catalog/CContactDlg.h"
 #include "config/Numbers.h"
 #include "controls/MessageBox.h"
 #include "db/ContactStatements.h"
@@ -66,6 +67,9 @@ void CLedgerDlg::AddRecord()
         CSaleRecordDlg dialog(this);
         dialog.m_nMode = RecordDialogBase::AddMode;
         dialog.exec();
+    } else if (module == ModuleContacts) {
+        CContactDlg dialog(this, CContactDlg::AddMode);
+        dialog.exec();
     }
     m_recordList->setFocus();
 }
@@ -127,6 +131,18 @@ void CLedgerDlg::ModifyRecord()
             } else {
                 SumSaleList();
             }
+        }
+    } else if (state.m_nModule == ModuleContacts) {
+        CContactDlg dialog(this, CContactDlg::ModifyMode);
+        dialog.m_nContactId = m_recordList->GetItemText(row, ContactIdColumn).toLongLong();
+        for (int column = 1; column <= 11; ++column) {
+            dialog.m_strValues.append(m_recordList->GetItemText(row, column));
+        }
+        if (dialog.exec() == QDialog::Accepted) {
+            for (int column = 1; column <= 11; ++column) {
+                m_recordList->rowModel()->setCellText(row, column, m_strSaved.at(column));
+            }
+            SelectListRow(row);
         }
     }
     m_recordList->setFocus();
@@ -296,6 +312,15 @@ void CLedgerDlg::TogglePaid()
 void CLedgerDlg::AppendSavedRecord(qint64 newId)
 {
     const int module = AppState::instance().m_nModule;
+    if (module == ModuleContacts) {
+        const int row = m_recordList->GetItemCount();
+        QStringList texts = m_strSaved.mid(0, 12);
+        texts[0] = QString::number(row + 1);
+        texts.append(QString::number(newId));
+        m_recordList->rowModel()->appendRow(texts);
+        m_recordList->SetItemColor(row, kBlack);
+        return;
+    }
     if (!isRecordModule(module)) {
         return;
     }

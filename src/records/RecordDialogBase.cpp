@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/Clock.h"
+#include "catalog/CTermsDlg.h"
 #include "config/GbkText.h"
 #include "config/Numbers.h"
 #include "controls/CAutoCompleteCombo.h"
@@ -133,6 +134,7 @@ void RecordDialogBase::createControls()
         }
     });
     connect(m_saveButton, &QPushButton::clicked, this, [this] { SaveRecord(); });
+    connect(m_termsButton, &QPushButton::clicked, this, &RecordDialogBase::OpenTerms);
     connect(m_exitButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -170,6 +172,16 @@ void RecordDialogBase::fillCombo(CAutoCompleteCombo* combo, const ListQuery& sta
     // Emptying the list must not take the typed text with it.
     combo->setCurrentIndex(-1);
     combo->setEditText(text);
+}
+
+void RecordDialogBase::OpenTerms()
+{
+    CTermsDlg terms(this);
+    terms.exec();
+    // The lists take in what the catalogue now holds; what was typed stays.
+    fillProductList();
+    fillContactList();
+    fillRemarkList();
 }
 
 void RecordDialogBase::fillProductList()
@@ -403,29 +415,5 @@ bool RecordDialogBase::lookUp(BookConnection& db, const ListQuery& statement, QV
 
 bool RecordDialogBase::runInTransaction(const std::function<QString(BookConnection&)>& work)
 {
-    BookConnection db;
-    if (!openBookOrReport(this, &db)) {
-        return false;
-    }
-    QSqlDatabase database = db.database();
-    QElapsedTimer timer;
-    timer.start();
-    if (!database.transaction()) {
-        reportDatabaseError(this, database.lastError());
-        return false;
-    }
-    const QString error = work(db);
-    if (!error.isEmpty()) {
-        database.rollback();
-        reportDatabaseError(this, error);
-        return false;
-    }
-    if (!database.commit()) {
-        const QSqlError commitError = database.lastError();
-        database.rollback();
-        reportDatabaseError(this, commitError);
-        return false;
-    }
-    m_nLastWriteNs = timer.nsecsElapsed();
-    return true;
+    return runInTransactionOrReport(this, work, &m_nLastWriteNs);
 }

@@ -59,6 +59,8 @@ public:
     // Steps the focused number field by one for a wheel turn (delta > 0: away from the user).
     void StepNumericField(int delta);
     virtual void SaveRecord() = 0;
+    // ">>": the common terms dialog, then the lists filled again.
+    void OpenTerms();
     // How long the last save's writes took (the transaction, from its start to its commit).
     qint64 lastWriteNanoseconds() const { return m_nLastWriteNs; }
 

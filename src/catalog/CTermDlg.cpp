@@ -1,0 +1,212 @@
+#include "catalog/CTermDlg.h"
+
+#include "catalog/CTermsDlg.h"
+#include "config/GbkText.h"
+#include "controls/CAutoCompleteCombo.h"
+#include "controls/CHoverButton.h"
+#include "controls/CSortListCtrl.h"
+#include "controls/MessageBox.h"
+#include "db/BookDatabase.h"
+#include "db/RecordStatements.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+using TermStatements::Category;
+
+namespace
+{
+QString titleOf(Category category, CTermDlg::Mode mode)
+{
+    static const char* const titles[3][2]
+        = {{"添加商品名称", "修改商品名称"}, {"添加通讯录分组", "修改通讯录分组"}, {"添加备注", "修改备注"}};
+    return QString::fromUtf8(titles[category][mode]);
+}
+} // namespace
+
+CTermDlg::CTermDlg(CTermsDlg* owner, Category category, Mode mode)
+    : QDialog(owner)
+    , m_owner(owner)
+    , m_category(category)
+    , m_mode(mode)
+{
+    setWindowTitle(titleOf(category, mode));
+    m_codeEdit = new QLineEdit(this);
+    m_contentEdit = new QLineEdit(this);
+    m_buyPriceEdit = new QLineEdit(this);
+    m_salePriceEdit = new QLineEdit(this);
+    m_contactCombo = new CAutoCompleteCombo(this);
+    m_saveButton = new CHoverButton(mode == AddMode ? QStringLiteral("添加(&A)") : QStringLiteral("修改(&M)"), this);
+    m_exitButton = new CHoverButton(QStringLiteral("退出(&X)"), this);
+    m_saveButton->setDefault(true);
+    m_exitButton->setAutoDefault(false);
+    for (CHoverButton* button : {m_saveButton, m_exitButton}) {
+        button->setFixedSize(80, 26);
+    }
+    auto* grid = new QGridLayout;
+    const std::pair<const char*, QWidget*> rows[] = {{"代码：", m_codeEdit},
+                                                     {"内容：", m_contentEdit},
+                                                     {"进价：", m_buyPriceEdit},
+                                                     {"售价：", m_salePriceEdit},
+                                                     {"联系人：", m_contactCombo}};
+    int row = 0;
+    for (const auto& [label, field] : rows) {
+        grid->addWidget(new QLabel(QString::fromUtf8(label), this), row, 0);
+        grid->addWidget(field, row, 1);
+        ++row;
+    }
+    grid->setColumnMinimumWidth(1, 200);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_saveButton);
+    buttons->addSpacing(16);
+    buttons->addWidget(m_exitButton);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addSpacing(8);
+    layout->addLayout(buttons);
+    setFixedSize(sizeHint());
+
+    // Code, prices and contact belong to products only.
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{m_codeEdit, m_buyPriceEdit, m_salePriceEdit, m_contactCombo}) {
+        field->setEnabled(isProduct());
+    }
+    connect(m_saveButton, &QPushButton::clicked, this, &CTermDlg::SaveTerm);
+    connect(m_exitButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void CTermDlg::showEvent(QShowEvent* event)
+{
+    if (!m_bInitialised) {
+        m_bInitialised = true;
+        if (m_mode == ModifyMode) {
+            if (isProduct()) {
+                const qsizetype at = m_strOldText.indexOf(QStringLiteral("--"));
+                m_codeEdit->setText(at < 0 ? QString() : m_strOldText.left(at));
+                m_contentEdit->setText(stripProductCode(m_strOldText));
+                m_buyPriceEdit->setText(m_strOldBuyPrice);
+                m_salePriceEdit->setText(m_strOldSalePrice);
+            } else {
+                m_contentEdit->setText(m_strOldText);
+            }
+        }
+        if (isProduct()) {
+            QStringList contacts;
+            if (readTextsOrReport(this, RecordStatements::contactNames(), &contacts)) {
+                GbkText::sortForList(&contacts);
+                m_contactCombo->addItems(contacts);
+            }
+            m_contactCombo->setCurrentIndex(-1);
+            m_contactCombo->setEditText(m_strOldContact);
+        }
+        m_contentEdit->setFocus();
+    }
+    QDialog::showEvent(event);
+}
+
+bool CTermDlg::alreadyExists(const QString& entry, const QString& name)
+{
+    bool exists = false;
+    if (isProduct()) {
+        // Another entry naming the same product, with or without a code, would be a second catalogue
+        // entry for one product; a product keeps its own entry when its code, prices or contact change.
+        BookConnection db;
+        QVariant found;
+        if (!openBookOrReport(this, &db)) {
+            return true;
+        }
+        const QString error
+            = queryFirstValue(db.database(),
+                              TermStatements::otherEntryNaming(name, m_mode == ModifyMode ? m_strOldText : QString()),
+                              &found);
+        if (!error.isEmpty()) {
+            reportDatabaseError(this, error);
+            return true;
+        }
+        exists = found.isValid();
+    } else {
+        const CSortListCtrl* list = m_owner->m_nameList;
+        for (int row = 0; row < list->GetItemCount() && !exists; ++row) {
+            exists = list->GetItemText(row, 1) == entry;
+        }
+    }
+    if (exists) {
+        MessageBox::warning(this, QStringLiteral("此项已存在!"));
+        if (m_mode == AddMode) {
+            m_contentEdit->setFocus();
+        }
+    }
+    return exists;
+}
+
+QString CTermDlg::writeProduct(BookConnection& db, const QString& entry, const QString& name)
+{
+    const QString buy = m_buyPriceEdit->text();
+    const QString sell = m_salePriceEdit->text();
+    const QString contact = m_contactCombo->currentText();
+    if (m_mode == AddMode) {
+        const QString error = execStatement(db.database(), TermStatements::insertProductEntry(entry));
+        return error.isEmpty()
+                   ? execStatement(db.database(), TermStatements::insertProductPrices(name, buy, sell, contact))
+                   : error;
+    }
+    QString error = execStatement(db.database(), TermStatements::updateProductEntry(entry, m_strOldText));
+    if (error.isEmpty()) {
+        error = execStatement(
+            db.database(),
+            TermStatements::updateProductPrices(name, buy, sell, contact, stripProductCode(m_strOldText)));
+    }
+    // A product that had no table2 row keeps what was entered for it.
+    return error.isEmpty()
+               ? execStatement(db.database(), TermStatements::addMissingProductPrices(name, buy, sell, contact))
+               : error;
+}
+
+void CTermDlg::SaveTerm()
+{
+    const QString content = m_contentEdit->text();
+    if (content.isEmpty()) {
+        MessageBox::warning(this, QStringLiteral("名词不能为空!"));
+        return;
+    }
+    const QString code = isProduct() ? m_codeEdit->text() : QString();
+    const QString entry = code.isEmpty() ? content : QStringLiteral("%1--%2").arg(code, content);
+    if (m_mode == ModifyMode) {
+        const bool unchanged
+            = entry == m_strOldText
+              && (!isProduct()
+                  || (m_buyPriceEdit->text() == m_strOldBuyPrice && m_salePriceEdit->text() == m_strOldSalePrice
+                      && m_contactCombo->currentText() == m_strOldContact));
+        if (unchanged) {
+            reject();
+            return;
+        }
+    }
+    if (alreadyExists(entry, content)) {
+        return;
+    }
+    const bool saved = runInTransactionOrReport(this, [&](BookConnection& db) {
+        if (isProduct()) {
+            return writeProduct(db, entry, content);
+        }
+        return execStatement(db.database(),
+                             m_mode == AddMode ? TermStatements::insertName(m_category, entry)
+                                               : TermStatements::updateName(m_category, entry, m_strOldText));
+    });
+    if (!saved) {
+        return;
+    }
+    if (m_mode == ModifyMode) {
+        accept();
+        return;
+    }
+    // Added: the new entry is the selected last row behind the dialog, which stays for the next one.
+    m_owner->ReloadList();
+    m_owner->SelectRow(m_owner->visibleList()->GetItemCount() - 1);
+    m_contentEdit->clear();
+    m_contentEdit->setFocus();
+}
