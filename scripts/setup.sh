@@ -8,6 +8,7 @@ packages=(
     libxlsxwriter-dev libsodium-dev libsqlite3-dev
     fonts-noto-cjk
     xvfb xauth
+    python3 python3-openpyxl
 )
 
 missing=()

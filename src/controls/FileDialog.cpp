@@ -1,5 +1,8 @@
 #include "controls/FileDialog.h"
 
+#include "controls/CFileExportDialog.h"
+#include "export/ExportNames.h"
+
 #include <QFileDialog>
 
 namespace
@@ -7,6 +10,7 @@ namespace
 struct TestState {
     bool on = false;
     QList<QString> names;
+    QList<int> types;
     QList<FileDialog::Asked> asked;
 };
 
@@ -39,6 +43,31 @@ FileDialog::getSaveFileName(QWidget* parent, const QString& caption, const QStri
         return answerForTest({true, caption, suggested, filter});
     }
     return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+}
+
+QString FileDialog::getExportFileName(QWidget* parent,
+                                      const QString& caption,
+                                      const QString& defaultName,
+                                      const QString& typeString,
+                                      int* typeIndex)
+{
+    if (testState().on) {
+        *typeIndex = testState().types.isEmpty()
+                         ? ExportNames::initialTypeIndex(ExportNames::parseTypes(typeString), defaultName)
+                         : testState().types.takeFirst();
+        return answerForTest({true, caption, defaultName, typeString});
+    }
+    CFileExportDialog dialog(parent, caption, typeString, defaultName);
+    QString path;
+    if (!dialog.choose(&path, typeIndex)) {
+        return QString();
+    }
+    return path;
+}
+
+void FileDialog::setNextTypeIndex(int typeIndex)
+{
+    testState().types.append(typeIndex);
 }
 
 void FileDialog::enableTestMode(bool on)

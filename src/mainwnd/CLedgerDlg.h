@@ -102,6 +102,11 @@ public:
     void ShowDetailRecords();
     void OpenQueryDialog();
     void ExportList();
+    // The export's save dialog: full path, file name without folder and extension without dot of the
+    // file to write; false when the user cancelled.
+    bool ChooseExportFile(QString* path, QString* fileName, QString* extension);
+    // The percentages the last export reported to the status bar, in order.
+    QList<int> m_exportProgress;
 
     QAction* action(int command) const { return m_actions.value(command); }
     QString currentSummaryText() const;

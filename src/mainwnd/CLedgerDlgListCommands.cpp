@@ -1,9 +1,15 @@
 #include "mainwnd/CLedgerDlg.h"
 
 #include "app/AppState.h"
+#include "app/Clock.h"
 #include "catalog/CContactInfoDlg.h"
+#include "controls/FileDialog.h"
 #include "controls/MessageBox.h"
 #include "db/ContactStatements.h"
+#include "export/ExportNames.h"
+#include "export/ExportWriters.h"
+#include "export/ListExport.h"
+#include "mainwnd/CProgStatusBar.h"
 #include "mainwnd/CRecordListCtrl.h"
 #include "queries/CQueryContactDlg.h"
 #include "queries/CQueryProfitDlg.h"
@@ -12,6 +18,8 @@
 #include "queries/CQueryStockDlg.h"
 #include "records/CDetailRecordsDlg.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -131,4 +139,76 @@ void CLedgerDlg::OpenQueryDialog()
     dialog->exec();
 }
 
-void CLedgerDlg::ExportList() { }
+bool CLedgerDlg::ChooseExportFile(QString* path, QString* fileName, QString* extension)
+{
+    const QString typeString = ExportNames::typeString();
+    const QString defaultName = ExportNames::defaultFileName(AppState::instance().m_nModule, Clock::now().date());
+    int typeIndex = 0;
+    const QString chosen
+        = FileDialog::getExportFileName(this, QStringLiteral("导出"), defaultName, typeString, &typeIndex);
+    if (chosen.isEmpty()) {
+        return false;
+    }
+    // A name whose extension is no type of the list gets the chosen type's: something is always written,
+    // and the success message names the file actually written.
+    *path = ExportNames::withKnownExtension(chosen, ExportNames::parseTypes(typeString), typeIndex);
+    const QFileInfo info(*path);
+    if (info.exists()
+        && MessageBox::show(this,
+                            QStringLiteral("%1 已存在。\n要替换它吗？").arg(info.fileName()),
+                            QStringLiteral("确认另存为"),
+                            MessageBox::Warning,
+                            MessageBox::Yes | MessageBox::No,
+                            MessageBox::No)
+               != MessageBox::Yes) {
+        return false;
+    }
+    *fileName = info.fileName();
+    *extension = info.suffix();
+    return true;
+}
+
+void CLedgerDlg::ExportList()
+{
+    if (m_recordList->GetItemCount() == 0 && m_stockList->GetItemCount() == 0) {
+        MessageBox::warning(this, QStringLiteral("当前表单中没有数据可导出！"), QStringLiteral("无法导出"));
+        return;
+    }
+    QString path;
+    QString fileName;
+    QString extension;
+    if (!ChooseExportFile(&path, &fileName, &extension)) {
+        return;
+    }
+    const int module = AppState::instance().m_nModule;
+    const ExportSource source = ListExport::sourceFor(
+        module, module == ModuleStock ? m_stockList : m_recordList, m_strSummary, m_strStockSummary);
+    m_exportProgress.clear();
+    m_statusBar->SetPaneText(3, QStringLiteral("\t\t正在导出文件..."));
+    m_statusBar->SetProgress(0);
+    QString error;
+    bool written = false;
+    if (extension == QLatin1String("txt")) {
+        written = ExportWriters::writeText(path, source, &error);
+    } else {
+        written = ExportWriters::writeWorkbook(
+            path,
+            source,
+            [this](int percent) {
+                m_exportProgress.append(percent);
+                m_statusBar->SetProgress(unsigned(percent));
+                // The window keeps painting while a big list is written.
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            },
+            &error);
+    }
+    if (!written) {
+        MessageBox::error(this, error, QStringLiteral("导出失败"));
+        CreateStatusBar();
+        return;
+    }
+    m_statusBar->SetPaneText(3, QStringLiteral("\t\t导出完成"));
+    MessageBox::show(
+        this, QStringLiteral("%1已经成功保存！").arg(fileName), QStringLiteral("导出成功"), MessageBox::Information);
+    CreateStatusBar();
+}

@@ -1,0 +1,44 @@
+#include "export/ListExport.h"
+
+#include "app/AppState.h"
+#include "mainwnd/CRecordListCtrl.h"
+
+namespace ListExport
+{
+ExportSource sourceFor(int module, const CRecordListCtrl* list, const QString& summary, const QString& stockSummary)
+{
+    ExportSource source;
+    const QAbstractItemModel* model = list->model();
+    for (int column = 0; column < model->columnCount(); ++column) {
+        // Header texts are read with room for 99 characters.
+        source.headers.append(model->headerData(column, Qt::Horizontal).toString().left(99));
+    }
+    source.rowCount = list->GetItemCount();
+    source.cell = [list](int row, int column) { return list->GetItemText(row, column); };
+    switch (module) {
+    case ModuleStock:
+        source.title = stockSummary;
+        source.mergeColumns = 7;
+        source.numericColumns = {2, 3, 4};
+        source.quotedColumns = {1};
+        break;
+    case ModuleProfit:
+        source.title = QStringLiteral("汇总信息：") + summary;
+        source.numericColumns = {2, 3, 4, 5, 6};
+        source.quotedColumns = {1};
+        break;
+    case ModuleContacts:
+        // The address book has no summary line: the title names the list and its size.
+        source.title = QStringLiteral("汇总信息：通讯录，共%1位联系人").arg(source.rowCount);
+        source.numericColumns = {3, 4, 5};
+        source.quotedColumns = {5, 6, 7, 8};
+        break;
+    default:
+        source.title = QStringLiteral("汇总信息：") + summary;
+        source.numericColumns = {3, 4, 5};
+        source.quotedColumns = {1, 2, 8};
+        break;
+    }
+    return source;
+}
+} // namespace ListExport

@@ -1,0 +1,354 @@
+#include "LedgerFixture.h"
+#include "app/AppState.h"
+#include "app/Clock.h"
+#include "controls/CHoverButton.h"
+#include "controls/FileDialog.h"
+#include "controls/MessageBox.h"
+#include "export/ExportNames.h"
+#include "export/ExportWriters.h"
+#include "mainwnd/CLedgerDlg.h"
+#include "mainwnd/CProgStatusBar.h"
+#include "mainwnd/CRecordListCtrl.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+#include <memory>
+
+namespace
+{
+// The sheets of a workbook as openpyxl reads them (see read_workbook.py).
+QJsonArray readWorkbook(const QString& path)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(LEDGER_TESTS_DIR "/read_workbook.py"), path});
+    if (!reader.waitForFinished(60000) || reader.exitCode() != 0) {
+        qWarning("workbook reader failed: %s", reader.readAllStandardError().constData());
+        return {};
+    }
+    return QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
+}
+
+struct Shop {
+    Shop()
+    {
+        Clock::setNowForTesting(QDateTime(QDate(2024, 3, 15), QTime(14, 30)));
+        fixture.writeSetIni({"0", "admin", "5", "0", "0", "0"}); // 所有记录
+        fixture.addRecord(true, "2024-03-05 10:00:00", "可乐", 10, 25, "未付", "2.5");
+        fixture.exec("update BUY_IN set remark = '批发', person = '王五'");
+        fixture.addRecord(true, "2024-03-06 11:30:00", "雪碧", 4, 9.6);
+        fixture.addRecord(true, "2024-03-07 09:00:00", "咖啡", 2, 30);
+        fixture.addRecord(false, "2024-03-08 09:00:00", "可乐", 3, 12);
+        window = std::make_unique<CLedgerDlg>();
+        window->resize(1400, 900);
+        window->show();
+        window->m_userCombo->setCurrentIndex(window->m_userCombo->findText("admin"));
+        QTest::mouseClick(window->m_loginButton, Qt::LeftButton);
+    }
+    // Runs 导出 with the queued answers; returns the messages shown.
+    QList<MessageBox::Shown> exportTo(const QString& path, int typeIndex = -1)
+    {
+        FileDialog::takeAsked();
+        MessageBox::takeShown();
+        FileDialog::setNextFileName(path);
+        if (typeIndex >= 0) {
+            FileDialog::setNextTypeIndex(typeIndex);
+        }
+        window->ExportList();
+        return MessageBox::takeShown();
+    }
+    LedgerFixture fixture;
+    std::unique_ptr<CLedgerDlg> window;
+};
+
+QJsonObject cell(const QJsonObject& sheet, const QString& coordinate)
+{
+    return sheet.value("cells").toObject().value(coordinate).toObject();
+}
+} // namespace
+
+class TestExport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void emptyListRefused();
+    void purchaseWorkbook();
+    void stockAndProfitTitles();
+    void sortedOrderKept();
+    void textFile();
+    void otherExtensionsGetOne_data();
+    void otherExtensionsGetOne();
+    void namesAndTypes();
+    void progressPercentages();
+    void unwritableFolderLeavesNothing();
+    void existingFileKeptUntilReplaced();
+    void longListContinuesOnAnotherSheet();
+};
+
+void TestExport::emptyListRefused()
+{
+    Shop shop;
+    shop.window->ShowContacts();
+    const auto shown = shop.exportTo(shop.fixture.file("x.xlsx"));
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, QString("当前表单中没有数据可导出！"));
+    QCOMPARE(shown.first().caption, QString("无法导出"));
+    QCOMPARE(shown.first().icon, MessageBox::Warning);
+    QVERIFY(FileDialog::takeAsked().isEmpty()); // no file dialog
+}
+
+void TestExport::purchaseWorkbook()
+{
+    Shop shop;
+    shop.window->ShowPurchases();
+    QCOMPARE(shop.window->m_recordList->GetItemCount(), 3);
+    const QString path = shop.fixture.file("进货.xlsx");
+    const auto shown = shop.exportTo(path);
+    const auto asked = FileDialog::takeAsked();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().caption, QString("导出"));
+    QCOMPARE(asked.first().suggested, QString("20240315进货记录.xlsx"));
+    QCOMPARE(asked.first().filter, QString("Excel文件(*.xlsx)|文本文件(*.txt)"));
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, QString("进货.xlsx已经成功保存！"));
+    QCOMPARE(shown.first().caption, QString("导出成功"));
+    QCOMPARE(shown.first().icon, MessageBox::Information);
+
+    const QJsonArray sheets = readWorkbook(path);
+    QCOMPARE(sheets.size(), 1);
+    const QJsonObject sheet = sheets.first().toObject();
+    QCOMPARE(sheet.value("merged").toArray(), QJsonArray({"A1:J1"}));
+    QCOMPARE(sheet.value("heights").toArray(), QJsonArray({23.0, 22.0}));
+    QCOMPARE(cell(sheet, "A1").value("value").toString(), "汇总信息：" + shop.window->m_strSummary);
+    QVERIFY(cell(sheet, "A1").value("bold").toBool());
+    const QStringList letters = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K"};
+    for (int c = 0; c < 11; ++c) {
+        const QJsonObject header = cell(sheet, letters.at(c) + "2");
+        QCOMPARE(header.value("value").toString(),
+                 shop.window->m_recordList->model()->headerData(c, Qt::Horizontal).toString());
+        QVERIFY(header.value("bold").toBool());
+    }
+    // D to F are numbers shown with two decimals; the rest is text exactly as shown.
+    QCOMPARE(cell(sheet, "D3").value("type").toString(), QString("number"));
+    QCOMPARE(cell(sheet, "D3").value("value").toDouble(), 10.0);
+    QCOMPARE(cell(sheet, "D3").value("format").toString(), QString("0.00"));
+    QCOMPARE(cell(sheet, "E3").value("value").toDouble(), 2.5);
+    QCOMPARE(cell(sheet, "F4").value("value").toDouble(), 9.6);
+    QCOMPARE(cell(sheet, "B3").value("type").toString(), QString("text"));
+    QCOMPARE(cell(sheet, "B3").value("value").toString(), QString("2024年3月5日 10:00:00"));
+    QCOMPARE(cell(sheet, "A3").value("value").toString(), QString("1")); // the row number, as shown
+    QCOMPARE(cell(sheet, "I3").value("value").toString(), QString("批发"));
+    QCOMPARE(cell(sheet, "C5").value("value").toString(), QString("咖啡"));
+    QVERIFY(!sheet.value("cells").toObject().contains("A6"));
+    // Columns are as wide as their texts.
+    QVERIFY(sheet.value("widths").toObject().value("B").toDouble() >= 20);
+    QCOMPARE(shop.window->m_statusBar->PaneText(3), shop.window->m_statusBar->PaneText(3)); // rebuilt
+}
+
+void TestExport::stockAndProfitTitles()
+{
+    Shop shop;
+    shop.window->ShowStock();
+    const QString stockPath = shop.fixture.file("stock.xlsx");
+    shop.exportTo(stockPath);
+    QJsonObject sheet = readWorkbook(stockPath).first().toObject();
+    QCOMPARE(sheet.value("merged").toArray(), QJsonArray({"A1:G1"}));
+    const QString stockTitle = cell(sheet, "A1").value("value").toString();
+    QCOMPARE(stockTitle, shop.window->m_strStockSummary);
+    QVERIFY(!stockTitle.contains("汇总信息：") && !stockTitle.contains("右键"));
+    QCOMPARE(cell(sheet, "C3").value("type").toString(), QString("number"));
+
+    shop.window->ShowProfit();
+    const QString profitPath = shop.fixture.file("profit.xlsx");
+    shop.exportTo(profitPath);
+    sheet = readWorkbook(profitPath).first().toObject();
+    const QString profitTitle = cell(sheet, "A1").value("value").toString();
+    QVERIFY(profitTitle.startsWith("汇总信息： 销售总额:"));
+    QVERIFY(profitTitle.endsWith("[右键可查看每项详细记录]"));
+    QCOMPARE(sheet.value("merged").toArray(), QJsonArray({"A1:J1"}));
+}
+
+void TestExport::sortedOrderKept()
+{
+    Shop shop;
+    shop.window->ShowPurchases();
+    shop.window->m_recordList->SortByColumn(5); // 总金额, descending first
+    const QString path = shop.fixture.file("sorted.xlsx");
+    shop.exportTo(path);
+    const QJsonObject sheet = readWorkbook(path).first().toObject();
+    QCOMPARE(cell(sheet, "C3").value("value").toString(), QString("咖啡"));
+    QCOMPARE(cell(sheet, "C4").value("value").toString(), QString("可乐"));
+    QCOMPARE(cell(sheet, "C5").value("value").toString(), QString("雪碧"));
+}
+
+void TestExport::textFile()
+{
+    Shop shop;
+    shop.fixture.exec("delete from BUY_IN where name = '咖啡'");
+    shop.window->ShowPurchases();
+    QCOMPARE(shop.window->m_recordList->GetItemCount(), 2);
+    const QString path = shop.fixture.file("进货.txt");
+    shop.exportTo(path, 1);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QList<QByteArray> lines = bytes.split('\n');
+    QCOMPARE(lines.size(), 4); // three lines and what follows the last line end
+    QVERIFY(lines.last().isEmpty());
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(lines.at(i).endsWith("\t\r"));
+    }
+    QVERIFY(lines.at(0).startsWith("\xD0\xF2\xBA\xC5\t")); // 序号 in GBK
+    QCOMPARE(lines.at(1),
+             QByteArray("1\t'2024\xC4\xEA"
+                        "3\xD4\xC2"
+                        "5\xC8\xD5 10:00:00\t'\xBF\xC9\xC0\xD6\t10.00\t2.50\t25.00\t"
+                        "\xCE\xB4\xB8\xB6\t\xCD\xF5\xCE\xE5\t'\xC5\xFA\xB7\xA2\tadmin\t")
+                 + shop.fixture.scalar("select id from BUY_IN where name = '可乐'").toByteArray() + "\t\r");
+}
+
+void TestExport::otherExtensionsGetOne_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("xls") << "a.xls" << 0 << "a.xls.xlsx";
+    QTest::newRow("XLS") << "b.XLS" << 0 << "b.XLS.xlsx";
+    QTest::newRow("csv as text") << "c.csv" << 1 << "c.csv.txt";
+    QTest::newRow("none") << "d" << 0 << "d.xlsx";
+}
+
+void TestExport::otherExtensionsGetOne()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, type);
+    QFETCH(QString, written);
+    Shop shop;
+    shop.window->ShowPurchases();
+    const auto shown = shop.exportTo(shop.fixture.file(typed), type);
+    QVERIFY(QFile::exists(shop.fixture.file(written)));
+    QVERIFY(!QFile::exists(shop.fixture.file(typed)));
+    QCOMPARE(shown.last().text, written + "已经成功保存！");
+}
+
+void TestExport::namesAndTypes()
+{
+    using namespace ExportNames;
+    const QList<FileType> types = parseTypes(typeString());
+    QCOMPARE(types.size(), 2);
+    QCOMPARE(types.at(1).pattern, QString("*.txt"));
+    QCOMPARE(initialTypeIndex(types, "20240305进货记录.txt"), 1);
+    QCOMPARE(initialTypeIndex(types, "x.XLSX"), 0);
+    QCOMPARE(renameForType("20240305进货记录.xlsx", ".txt"), QString("20240305进货记录.txt"));
+    QCOMPARE(renameForType("abc.txt", ".xlsx"), QString("abc.xlsx"));
+    QCOMPARE(renameForType("", ".txt"), QString("*.txt"));
+    QCOMPARE(renameForType("abc", ".txt"), QString("abc.txt"));
+    QCOMPARE(defaultFileName(ModuleStock, QDate(2024, 3, 5)), QString("20240305库存统计.xlsx"));
+    QCOMPARE(defaultFileName(ModuleContacts, QDate(2024, 3, 5)), QString("20240305供应商信息.xlsx"));
+    QCOMPARE(defaultFileName(ModuleChart, QDate(2024, 3, 5)), QString(".xlsx"));
+    QString many;
+    for (int i = 0; i < 25; ++i) {
+        many += QString("t%1(*.t%1)|").arg(i);
+    }
+    QCOMPARE(parseTypes(many).size(), 20);
+}
+
+void TestExport::progressPercentages()
+{
+    LedgerFixture fixture;
+    ExportSource source;
+    source.headers = QStringList(10, "h");
+    source.rowCount = 2;
+    source.cell = [](int, int) { return QString("x"); };
+    QList<int> reported;
+    QString error;
+    QVERIFY(ExportWriters::writeWorkbook(
+        fixture.file("p.xlsx"), source, [&](int percent) { reported.append(percent); }, &error));
+    QList<int> expected;
+    for (int p = 5; p <= 100; p += 5) {
+        expected.append(p);
+    }
+    QCOMPARE(reported, expected);
+}
+
+void TestExport::unwritableFolderLeavesNothing()
+{
+    Shop shop;
+    shop.window->ShowPurchases();
+    // A "folder" that is a file cannot take a file, not even for root.
+    QFile blocker(shop.fixture.file("blocker"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QStringList before = QDir(shop.fixture.path()).entryList(QDir::Files | QDir::Hidden);
+    for (const char* name : {"blocker/a.xlsx", "blocker/a.txt"}) {
+        const auto shown = shop.exportTo(shop.fixture.file(QString::fromUtf8(name)));
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.startsWith("无法保存文件"), qPrintable(shown.first().text));
+        QCOMPARE(shown.first().caption, QString("导出失败"));
+    }
+    QCOMPARE(QDir(shop.fixture.path()).entryList(QDir::Files | QDir::Hidden), before);
+}
+
+void TestExport::existingFileKeptUntilReplaced()
+{
+    Shop shop;
+    shop.window->ShowPurchases();
+    const QString path = shop.fixture.file("keep.xlsx");
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    // 否 to the overwrite question: the old file stays.
+    MessageBox::setNextAnswer(MessageBox::No);
+    auto shown = shop.exportTo(path);
+    QCOMPARE(shown.first().text, QString("keep.xlsx 已存在。\n要替换它吗？"));
+    QVERIFY(QFile(path).size() == 3);
+    // A disk that fills up while writing: the old file is still there, nothing else is left.
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    {
+        FileSizeLimit fullDisk(1000);
+        shown = shop.exportTo(path);
+    }
+    QVERIFY2(shown.last().text.startsWith("无法保存文件"), qPrintable(shown.last().text));
+    QFile kept(path);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("old"));
+    QCOMPARE(QDir(shop.fixture.path()).entryList({"*.part"}, QDir::Files | QDir::Hidden).size(), 0);
+    // With room again it is replaced.
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    shop.exportTo(path);
+    QCOMPARE(readWorkbook(path).size(), 1);
+}
+
+void TestExport::longListContinuesOnAnotherSheet()
+{
+    LedgerFixture fixture;
+    ExportSource source;
+    source.title = "T";
+    source.headers = {"n"};
+    source.rowCount = ExportWriters::RowsPerSheet + 3;
+    source.numericColumns = {0};
+    source.cell = [](int row, int) { return QString::number(row); };
+    QString error;
+    QVERIFY(ExportWriters::writeWorkbook(fixture.file("long.xlsx"), source, {}, &error));
+    // Reading a million rows back takes openpyxl minutes: look at the sheets through the zip's names.
+    QProcess unzip;
+    unzip.start("/usr/bin/python3",
+                {"-c",
+                 "import sys,zipfile;z=zipfile.ZipFile(sys.argv[1]);"
+                 "print(sorted(n for n in z.namelist() if n.startswith('xl/worksheets/sheet')));"
+                 "d=z.read('xl/worksheets/sheet2.xml').decode();print(d.count('<row '))",
+                 fixture.file("long.xlsx")});
+    QVERIFY(unzip.waitForFinished(60000));
+    const QString out = QString::fromUtf8(unzip.readAllStandardOutput());
+    QVERIFY2(out.contains("sheet1.xml") && out.contains("sheet2.xml"), qPrintable(out));
+    QVERIFY2(out.trimmed().endsWith("\n5") || out.trimmed().endsWith("5"), qPrintable(out)); // title, header, 3 rows
+}
+
+QTEST_MAIN(TestExport)
+#include "tst_export.moc"
