@@ -14,6 +14,8 @@
 #include "db/BookDatabase.h"
 #include "db/ListStatements.h"
 #include "db/RecordStatements.h"
+#include "export/ExportWriters.h"
+#include "export/ListExport.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CRecordListCtrl.h"
 #include "queries/CQueryProfitDlg.h"
@@ -34,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
+#include <xlsxwriter.h>
 
 namespace
 {
@@ -54,6 +57,7 @@ struct Figure {
 
 std::vector<Figure> g_figures;
 double g_rangeShare = 0;
+double g_exportGrowthMb = 0;
 
 double timed(const std::function<void()>& work)
 {
@@ -146,8 +150,50 @@ void printTable(const Options& options)
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("\npeak resident memory: %.0f MB\n", double(usage.ru_maxrss) / 1024.0);
+    std::printf("peak memory growth during the exports: %.0f MB\n", g_exportGrowthMb);
 }
 } // namespace
+
+long peakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// libxlsxwriter alone: the same number of rows and columns, the title and header rows, numbers where the
+// export writes numbers and the first row's texts elsewhere.
+void floorWorkbook(const QString& path, const ExportSource& source)
+{
+    const QByteArray name = QFile::encodeName(path);
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* workbook = workbook_new_opt(name.constData(), &options);
+    lxw_format* bold = workbook_add_format(workbook);
+    format_set_bold(bold);
+    lxw_format* decimals = workbook_add_format(workbook);
+    format_set_num_format(decimals, "0.00");
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
+    const int columns = int(source.headers.size());
+    std::vector<QByteArray> texts;
+    for (int c = 0; c < columns; ++c) {
+        texts.push_back(source.cell(0, c).toUtf8());
+    }
+    worksheet_merge_range(sheet, 0, 0, 0, 9, source.title.toUtf8().constData(), bold);
+    for (int c = 0; c < columns; ++c) {
+        worksheet_write_string(sheet, 1, lxw_col_t(c), source.headers.at(c).toUtf8().constData(), bold);
+    }
+    for (lxw_row_t row = 2; row < lxw_row_t(source.rowCount) + 2; ++row) {
+        for (int c = 0; c < columns; ++c) {
+            if (source.numericColumns.contains(c)) {
+                worksheet_write_number(sheet, row, lxw_col_t(c), double(row), decimals);
+            } else {
+                worksheet_write_string(sheet, row, lxw_col_t(c), texts[size_t(c)].constData(), nullptr);
+            }
+        }
+    }
+    workbook_close(workbook);
+}
 
 int main(int argc, char** argv)
 {
@@ -264,6 +310,38 @@ int main(int argc, char** argv)
         const qint64 rows = window->m_recordList->GetItemCount();
         const double ours = best(r, [&] { return timed([&] { window->m_recordList->SortByColumn(column); }); });
         add(QString::fromUtf8(name), rows, ours);
+    }
+
+    // Export of the 进货 list on screen; floors: libxlsxwriter writing as many cells of the same kinds in
+    // constant-memory mode, and one buffered stream writing the text file's bytes.
+    {
+        const ExportSource source = ListExport::sourceFor(
+            ModulePurchases, window->m_recordList, window->m_strSummary, window->m_strStockSummary);
+        const qint64 rows = source.rowCount;
+        const long peakBefore = peakKilobytes();
+        QString error;
+        const QString workbook = dir + QStringLiteral("/export.xlsx");
+        const double ours
+            = best(r, [&] { return timed([&] { ExportWriters::writeWorkbook(workbook, source, {}, &error); }); });
+        const double bare
+            = best(r, [&] { return timed([&] { floorWorkbook(dir + QStringLiteral("/floor.xlsx"), source); }); });
+        add(QStringLiteral("export 进货 list to .xlsx"), rows, ours, bare);
+        const QString text = dir + QStringLiteral("/export.txt");
+        const double oursText = best(r, [&] { return timed([&] { ExportWriters::writeText(text, source, &error); }); });
+        g_exportGrowthMb = double(peakKilobytes() - peakBefore) / 1024.0;
+        QFile written(text);
+        written.open(QIODevice::ReadOnly);
+        const QByteArray bytes = written.readAll();
+        written.close();
+        const double bareText = best(r, [&] {
+            return timed([&] {
+                std::FILE* out = std::fopen(QFile::encodeName(dir + QStringLiteral("/floor.txt")).constData(), "wb");
+                std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);
+                std::fclose(out);
+            });
+        });
+        add(QStringLiteral("export 进货 list to .txt"), rows, oursText, bareText);
+        std::fprintf(stderr, "  peak memory grew by %.0f MB during the exports\n", g_exportGrowthMb);
     }
 
     window->ShowStock();

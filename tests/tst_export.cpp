@@ -145,6 +145,8 @@ void TestExport::purchaseWorkbook()
     QCOMPARE(cell(sheet, "I3").value("value").toString(), QString("批发"));
     QCOMPARE(cell(sheet, "C5").value("value").toString(), QString("咖啡"));
     QVERIFY(!sheet.value("cells").toObject().contains("A6"));
+    // A file like any other the user makes, not a private temporary one.
+    QVERIFY(QFileInfo(path).permissions().testFlag(QFileDevice::ReadGroup));
     // Columns are as wide as their texts.
     QVERIFY(sheet.value("widths").toObject().value("B").toDouble() >= 20);
     QCOMPARE(shop.window->m_statusBar->PaneText(3), shop.window->m_statusBar->PaneText(3)); // rebuilt

@@ -16,6 +16,39 @@ QByteArray encode(const QString& text)
     return encoder.encode(text);
 }
 
+struct Encoder::Converter {
+    QStringEncoder encoder{"GB18030"};
+};
+
+Encoder::Encoder()
+    : m_converter(new Converter)
+{
+}
+
+Encoder::~Encoder()
+{
+    delete m_converter;
+}
+
+void Encoder::append(const QString& text, QByteArray* out)
+{
+    const ushort* chars = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype ascii = 0;
+    while (ascii < size && chars[ascii] < 0x80) {
+        ++ascii;
+    }
+    const qsizetype start = out->size();
+    out->resize(start + ascii);
+    char* bytes = out->data() + start;
+    for (qsizetype i = 0; i < ascii; ++i) {
+        bytes[i] = char(chars[i]);
+    }
+    if (ascii < size) {
+        out->append(m_converter->encoder.encode(QStringView(text).mid(ascii)));
+    }
+}
+
 QString decode(const QByteArray& bytes)
 {
     QStringDecoder decoder("GB18030");

@@ -11,6 +11,22 @@
 namespace GbkText
 {
 QByteArray encode(const QString& text);
+
+// The same for many texts in a row (an export's lines): one converter for all of them, and ASCII text
+// copied as it is.
+class Encoder
+{
+public:
+    Encoder();
+    ~Encoder();
+    Encoder(const Encoder&) = delete;
+    Encoder& operator=(const Encoder&) = delete;
+    void append(const QString& text, QByteArray* out);
+
+private:
+    struct Converter;
+    Converter* m_converter;
+};
 QString decode(const QByteArray& bytes);
 
 // Sorts texts the way the sorted lists of the program show them (user, product and contact lists): by

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <xlsxwriter.h>
 
 namespace
@@ -84,6 +85,10 @@ QString partFile(const QString& path)
 
 bool renameIntoPlace(const QString& part, const QString& path, QString* error)
 {
+    // The part file was made private; the export gets the permissions any new file of the user gets.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(QFile::encodeName(part).constData(), 0666 & ~mask);
     // rename() replaces an existing target in one step: the old file stays until the new one is there.
     if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
@@ -174,19 +179,21 @@ bool writeText(const QString& path, const ExportSource& source, QString* error)
         return false;
     }
     const int columns = int(source.headers.size());
-    QString line;
+    std::vector<bool> quoted(static_cast<size_t>(columns), false);
+    for (int c = 0; c < columns; ++c) {
+        quoted[size_t(c)] = source.quotedColumns.contains(c);
+    }
+    GbkText::Encoder encoder;
     QByteArray buffer;
     bool written = true;
     for (int row = -1; row < source.rowCount && written; ++row) {
-        line.clear();
         for (int c = 0; c < columns; ++c) {
-            if (row >= 0 && source.quotedColumns.contains(c)) {
-                line += QLatin1Char('\'');
+            if (row >= 0 && quoted[size_t(c)]) {
+                buffer += '\'';
             }
-            line += row < 0 ? source.headers.at(c) : source.cell(row, c);
-            line += QLatin1Char('\t');
+            encoder.append(row < 0 ? source.headers.at(c) : source.cell(row, c), &buffer);
+            buffer += '\t';
         }
-        buffer += GbkText::encode(line);
         buffer += "\r\n";
         if (buffer.size() > (1 << 20)) {
             written = file.write(buffer) == buffer.size();
