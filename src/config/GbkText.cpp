@@ -18,6 +18,9 @@ QByteArray encode(const QString& text)
 
 struct Encoder::Converter {
     QStringEncoder encoder{"GB18030"};
+    // The bytes of each character of the Basic Multilingual Plane once it has been met: up to four
+    // bytes and their count in the top byte; 0 = not yet known.
+    std::vector<quint64> known = std::vector<quint64>(0x10000, 0);
 };
 
 Encoder::Encoder()
@@ -32,20 +35,35 @@ Encoder::~Encoder()
 
 void Encoder::append(const QString& text, QByteArray* out)
 {
+    // Characters are looked up one by one: the converter is asked once per distinct character, which
+    // keeps a large export from paying a conversion call per cell.
     const ushort* chars = text.utf16();
     const qsizetype size = text.size();
-    qsizetype ascii = 0;
-    while (ascii < size && chars[ascii] < 0x80) {
-        ++ascii;
-    }
-    const qsizetype start = out->size();
-    out->resize(start + ascii);
-    char* bytes = out->data() + start;
-    for (qsizetype i = 0; i < ascii; ++i) {
-        bytes[i] = char(chars[i]);
-    }
-    if (ascii < size) {
-        out->append(m_converter->encoder.encode(QStringView(text).mid(ascii)));
+    for (qsizetype i = 0; i < size; ++i) {
+        const ushort c = chars[i];
+        if (c < 0x80) {
+            out->append(char(c));
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            // Beyond the plane: the rest goes through the converter as it is.
+            out->append(m_converter->encoder.encode(QStringView(text).mid(i)));
+            return;
+        }
+        quint64& entry = m_converter->known[c];
+        if (entry == 0) {
+            const QByteArray bytes
+                = m_converter->encoder.encode(QStringView(reinterpret_cast<const QChar*>(&chars[i]), 1));
+            quint64 packed = quint64(bytes.size()) << 56;
+            for (qsizetype b = 0; b < bytes.size() && b < 4; ++b) {
+                packed |= quint64(quint8(bytes.at(b))) << (8 * b);
+            }
+            entry = packed;
+        }
+        const int count = int(entry >> 56);
+        for (int b = 0; b < count; ++b) {
+            out->append(char((entry >> (8 * b)) & 0xFF));
+        }
     }
 }
 

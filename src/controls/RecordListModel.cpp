@@ -195,19 +195,37 @@ QString RowTable::formatPackedDate(qint64 packed)
     if (packed <= 0) {
         return QString();
     }
-    const int second = int(packed % 100);
-    const int minute = int(packed / 100 % 100);
-    const int hour = int(packed / 10000 % 100);
-    const int day = int(packed / 1000000 % 100);
-    const int month = int(packed / 100000000 % 100);
-    const int year = int(packed / 10000000000LL);
-    return QStringLiteral("%1年%2月%3日 %4:%5:%6")
-        .arg(year)
-        .arg(month)
-        .arg(day)
-        .arg(hour, 2, 10, QLatin1Char('0'))
-        .arg(minute, 2, 10, QLatin1Char('0'))
-        .arg(second, 2, 10, QLatin1Char('0'));
+    // "%d年%d月%d日 %.2d:%.2d:%.2d", built by hand: it is shown for every visible row and exported for
+    // every row, so it must not cost six argument substitutions.
+    char16_t text[40];
+    int length = 0;
+    auto put = [&](qint64 value, int width) {
+        char16_t digits[20];
+        int count = 0;
+        do {
+            digits[count++] = char16_t(u'0' + value % 10);
+            value /= 10;
+        } while (value > 0 && count < 20);
+        while (count < width) {
+            digits[count++] = u'0';
+        }
+        while (count > 0) {
+            text[length++] = digits[--count];
+        }
+    };
+    put(packed / 10000000000LL, 1);
+    text[length++] = u'年';
+    put(packed / 100000000 % 100, 1);
+    text[length++] = u'月';
+    put(packed / 1000000 % 100, 1);
+    text[length++] = u'日';
+    text[length++] = u' ';
+    put(packed / 10000 % 100, 2);
+    text[length++] = u':';
+    put(packed / 100 % 100, 2);
+    text[length++] = u':';
+    put(packed % 100, 2);
+    return QString(reinterpret_cast<const QChar*>(text), length);
 }
 
 RecordListModel::RecordListModel(QObject* parent)
