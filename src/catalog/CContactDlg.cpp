@@ -2,6 +2,7 @@
 
 #include "catalog/CTermsDlg.h"
 #include "controls/CHoverButton.h"
+#include "controls/FormLayout.h"
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
 #include "db/ContactStatements.h"
@@ -9,9 +10,7 @@
 #include "mainwnd/CRecordListCtrl.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -41,46 +40,24 @@ CContactDlg::CContactDlg(CLedgerDlg* mainWindow, Mode mode)
     }
     m_saveButton = new CHoverButton(mode == AddMode ? QStringLiteral("添加(&A)") : QStringLiteral("修改(&M)"), this);
     m_exitButton = new CHoverButton(QStringLiteral("退出(&X)"), this);
-    m_saveButton->setDefault(true);
-    m_exitButton->setAutoDefault(false);
-    for (CHoverButton* button : {m_saveButton, m_exitButton}) {
-        button->setFixedSize(80, 26);
-    }
-
-    auto* grid = new QGridLayout;
     auto* groupRow = new QHBoxLayout;
     groupRow->addWidget(m_groupCombo, 1);
     groupRow->addWidget(m_termsButton);
-    const std::pair<const char*, QWidget*> rows[] = {{"姓      名：", m_nameEdit},
-                                                     {"性      别：", m_sexCombo},
-                                                     {"所在单位：", m_companyEdit},
-                                                     {"手机：", m_mobileEdit},
-                                                     {"电话：", m_telephoneEdit},
-                                                     {"Q Q：", m_qqEdit},
-                                                     {"EMail：", m_emailEdit},
-                                                     {"通信地址：", m_addressEdit},
-                                                     {"其      他：", m_otherEdit},
-                                                     {"备      注：", m_remarkEdit}};
-    grid->addWidget(new QLabel(QStringLiteral("分      组："), this), 0, 0);
-    grid->addLayout(groupRow, 0, 1);
-    int row = 1;
-    for (const auto& [label, field] : rows) {
-        grid->addWidget(new QLabel(QString::fromUtf8(label), this), row, 0);
-        grid->addWidget(field, row, 1);
-        ++row;
-    }
-    grid->setColumnMinimumWidth(1, 240);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_saveButton);
-    buttons->addSpacing(16);
-    buttons->addWidget(m_exitButton);
-    buttons->addStretch();
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addSpacing(8);
-    layout->addLayout(buttons);
-    setFixedSize(sizeHint());
+    FormLayout::layOut(this,
+                       {{QStringLiteral("分      组："), nullptr, groupRow},
+                        {QStringLiteral("姓      名："), m_nameEdit},
+                        {QStringLiteral("性      别："), m_sexCombo},
+                        {QStringLiteral("所在单位："), m_companyEdit},
+                        {QStringLiteral("手机："), m_mobileEdit},
+                        {QStringLiteral("电话："), m_telephoneEdit},
+                        {QStringLiteral("Q Q："), m_qqEdit},
+                        {QStringLiteral("EMail："), m_emailEdit},
+                        {QStringLiteral("通信地址："), m_addressEdit},
+                        {QStringLiteral("其      他："), m_otherEdit},
+                        {QStringLiteral("备      注："), m_remarkEdit}},
+                       m_saveButton,
+                       m_exitButton,
+                       240);
 
     connect(m_termsButton, &QPushButton::clicked, this, &CContactDlg::OpenTerms);
     connect(m_saveButton, &QPushButton::clicked, this, &CContactDlg::SaveContact);

@@ -5,13 +5,11 @@
 #include "controls/CAutoCompleteCombo.h"
 #include "controls/CHoverButton.h"
 #include "controls/CSortListCtrl.h"
+#include "controls/FormLayout.h"
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
 #include "db/RecordStatements.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 
 using TermStatements::Category;
@@ -40,35 +38,15 @@ CTermDlg::CTermDlg(CTermsDlg* owner, Category category, Mode mode)
     m_contactCombo = new CAutoCompleteCombo(this);
     m_saveButton = new CHoverButton(mode == AddMode ? QStringLiteral("添加(&A)") : QStringLiteral("修改(&M)"), this);
     m_exitButton = new CHoverButton(QStringLiteral("退出(&X)"), this);
-    m_saveButton->setDefault(true);
-    m_exitButton->setAutoDefault(false);
-    for (CHoverButton* button : {m_saveButton, m_exitButton}) {
-        button->setFixedSize(80, 26);
-    }
-    auto* grid = new QGridLayout;
-    const std::pair<const char*, QWidget*> rows[] = {{"代码：", m_codeEdit},
-                                                     {"内容：", m_contentEdit},
-                                                     {"进价：", m_buyPriceEdit},
-                                                     {"售价：", m_salePriceEdit},
-                                                     {"联系人：", m_contactCombo}};
-    int row = 0;
-    for (const auto& [label, field] : rows) {
-        grid->addWidget(new QLabel(QString::fromUtf8(label), this), row, 0);
-        grid->addWidget(field, row, 1);
-        ++row;
-    }
-    grid->setColumnMinimumWidth(1, 200);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_saveButton);
-    buttons->addSpacing(16);
-    buttons->addWidget(m_exitButton);
-    buttons->addStretch();
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addSpacing(8);
-    layout->addLayout(buttons);
-    setFixedSize(sizeHint());
+    FormLayout::layOut(this,
+                       {{QStringLiteral("代码："), m_codeEdit},
+                        {QStringLiteral("内容："), m_contentEdit},
+                        {QStringLiteral("进价："), m_buyPriceEdit},
+                        {QStringLiteral("售价："), m_salePriceEdit},
+                        {QStringLiteral("联系人："), m_contactCombo}},
+                       m_saveButton,
+                       m_exitButton,
+                       200);
 
     // Code, prices and contact belong to products only.
     for (QWidget* field :
