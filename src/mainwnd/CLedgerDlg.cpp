@@ -372,6 +372,12 @@ void CLedgerDlg::onMenuCommand(int command)
     case CmdNotepad:
         ExternalTools::startTextEditor();
         break;
+    case CmdBackup:
+        BackupBook();
+        break;
+    case CmdRestore:
+        RestoreBook();
+        break;
     case CmdTerms: {
         CTermsDlg dialog(this);
         dialog.exec();

@@ -102,6 +102,9 @@ public:
     void ShowDetailRecords();
     void OpenQueryDialog();
     void ExportList();
+    // 管理数据库: a checked snapshot of the open book to a file, and a backup brought back with today's users.
+    void BackupBook();
+    void RestoreBook();
     // The export's save dialog: full path, file name without folder and extension without dot of the
     // file to write; false when the user cancelled.
     bool ChooseExportFile(QString* path, QString* fileName, QString* extension);

@@ -1,0 +1,298 @@
+#include "db/BookBackup.h"
+
+#include "db/BookSchema.h"
+#include "db/EngineError.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QUuid>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sqlite3.h>
+
+namespace
+{
+std::function<bool(BookBackup::RestoreStep)>& failureHook()
+{
+    static std::function<bool(BookBackup::RestoreStep)> hook;
+    return hook;
+}
+
+bool injectedFailure(BookBackup::RestoreStep step)
+{
+    return failureHook() && failureHook()(step);
+}
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// A file name beside `path` for a file being built.
+QString partFile(const QString& path)
+{
+    QTemporaryFile file(QFileInfo(path).absolutePath() + QStringLiteral("/.book-XXXXXX.part"));
+    if (!file.open()) {
+        return QString();
+    }
+    file.setAutoRemove(false);
+    const QString name = file.fileName();
+    file.close();
+    return name;
+}
+
+// Copies the database `from` into the file `to` through SQLite's online backup: a consistent snapshot
+// of what is committed, whatever another connection is doing.
+bool snapshot(const QString& from, const QString& to, QString* error)
+{
+    sqlite3* source = nullptr;
+    sqlite3* target = nullptr;
+    bool ok
+        = sqlite3_open_v2(QFile::encodeName(from).constData(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+          && sqlite3_open_v2(QFile::encodeName(to).constData(), &target, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_busy_timeout(source, 5000);
+        sqlite3_backup* copy = sqlite3_backup_init(target, "main", source, "main");
+        ok = copy != nullptr;
+        if (ok) {
+            int rc = SQLITE_OK;
+            do {
+                rc = sqlite3_backup_step(copy, -1);
+                if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+                    sqlite3_sleep(50);
+                }
+            } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+            ok = rc == SQLITE_DONE;
+            sqlite3_backup_finish(copy);
+        }
+        if (!ok) {
+            *error = EngineError::describe(sqlite3_errcode(target), QString::fromUtf8(sqlite3_errmsg(target)));
+        }
+    } else {
+        *error = EngineError::describe(sqlite3_errcode(source ? source : target),
+                                       QString::fromUtf8(sqlite3_errmsg(source ? source : target)));
+    }
+    sqlite3_close(source);
+    sqlite3_close(target);
+    return ok;
+}
+
+// Runs `work` on a connection of its own to `path`.
+template <typename Work>
+bool withDatabase(const QString& path, bool readOnly, Work work)
+{
+    const QString name = QStringLiteral("backup-") + QUuid::createUuid().toString();
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY") : QString());
+        db.setDatabaseName(path);
+        if (db.open()) {
+            ok = work(db);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+// Opens, passes a quick integrity check, and has our layout.
+bool isSoundBook(const QString& path, QString* detail)
+{
+    if (!QFileInfo(path).isFile()) {
+        *detail = QStringLiteral("文件不存在");
+        return false;
+    }
+    const bool opened = withDatabase(path, true, [&](QSqlDatabase& db) {
+        QSqlQuery check(db);
+        if (!check.exec(QStringLiteral("PRAGMA quick_check")) || !check.next()) {
+            *detail = check.lastError().text();
+            return false;
+        }
+        if (check.value(0).toString() != QLatin1String("ok")) {
+            *detail = check.value(0).toString();
+            return false;
+        }
+        check.finish();
+        int code = 0;
+        return BookSchema::checkLayout(db, detail, &code) == BookSchema::LayoutCheck::Matches;
+    });
+    if (!opened && detail->isEmpty()) {
+        *detail = QStringLiteral("无法打开");
+    }
+    return opened;
+}
+
+struct User {
+    QString name;
+    QString role;
+    QString code;
+};
+
+bool readUsers(const QString& bookFile, QList<User>* users, QString* error)
+{
+    return withDatabase(bookFile, true, [&](QSqlDatabase& db) {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("select userName, power, code from \"USER\" order by id"))) {
+            *error = EngineError::describe(query.lastError());
+            return false;
+        }
+        while (query.next()) {
+            users->append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString()});
+        }
+        return true;
+    });
+}
+
+// The users of today replace those of the backup, in one transaction; ids come from the counter.
+bool writeUsers(const QString& path, const QList<User>& users, QString* error)
+{
+    return withDatabase(path, false, [&](QSqlDatabase& db) {
+        QSqlQuery query(db);
+        bool ok = db.transaction() && query.exec(QStringLiteral("delete from \"USER\""));
+        for (const User& user : users) {
+            if (!ok) {
+                break;
+            }
+            ok = query.prepare(QStringLiteral("insert into \"USER\" (userName, power, code) values (?, ?, ?)"));
+            query.addBindValue(user.name);
+            query.addBindValue(user.role);
+            query.addBindValue(user.code);
+            ok = ok && query.exec();
+        }
+        if (!ok) {
+            *error = EngineError::describe(query.lastError());
+            db.rollback();
+            return false;
+        }
+        if (!db.commit()) {
+            *error = EngineError::describe(db.lastError());
+            return false;
+        }
+        return true;
+    });
+}
+
+bool renameOver(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+} // namespace
+
+namespace BookBackup
+{
+QString offeredName(const QString& bookName, const QDate& today)
+{
+    return QStringLiteral("%1-%2-%3帐本“%4”数据库备份.sto")
+        .arg(today.year())
+        .arg(today.month())
+        .arg(today.day())
+        .arg(bookName);
+}
+
+bool checkRestorable(const QString& path, QString* error)
+{
+    QString detail;
+    if (isSoundBook(path, &detail)) {
+        return true;
+    }
+    *error = QStringLiteral("文件“%1”不是可以恢复的帐本备份（文件缺失、已损坏，或不是本程序的帐本），现有帐本没有改动。"
+                            "\n\n详细信息：%2")
+                 .arg(QDir::toNativeSeparators(path), detail);
+    return false;
+}
+
+bool backup(const QString& bookFile, const QString& target, QString* error)
+{
+    auto fail = [&](const QString& detail) {
+        *error = QStringLiteral("数据库备份失败，没有保存任何文件。\n请检查目标文件夹是否可以写入、磁盘是否已满。"
+                                "\n\n详细信息：%1")
+                     .arg(detail);
+        return false;
+    };
+    const QString part = partFile(target);
+    if (part.isEmpty()) {
+        return fail(QStringLiteral("不能在“%1”中创建文件").arg(QFileInfo(target).absolutePath()));
+    }
+    QString detail;
+    if (!snapshot(bookFile, part, &detail) || !isSoundBook(part, &detail)) {
+        QFile::remove(part);
+        return fail(detail);
+    }
+    // The backup is an ordinary file of the user, not a private temporary one.
+    QFile::setPermissions(part, QFile::permissions(bookFile));
+    if (!renameOver(part, target)) {
+        const QString reason = systemError();
+        QFile::remove(part);
+        return fail(reason);
+    }
+    return true;
+}
+
+bool restore(const QString& bookFile, const QString& backupFile, QString* trashedPath, QString* error)
+{
+    auto fail = [&](const QString& detail) {
+        *error = QStringLiteral("数据库恢复失败，现有帐本保持原样。\n\n详细信息：%1").arg(detail);
+        return false;
+    };
+    QList<User> users;
+    QString detail;
+    if (!readUsers(bookFile, &users, &detail)) {
+        return fail(detail);
+    }
+    const QString part = partFile(bookFile);
+    if (part.isEmpty()) {
+        return fail(QStringLiteral("不能在帐本文件夹中创建文件"));
+    }
+    if (injectedFailure(RestoreStep::Copy) || !snapshot(backupFile, part, &detail)) {
+        QFile::remove(part);
+        return fail(detail.isEmpty() ? QStringLiteral("复制备份失败") : detail);
+    }
+    if (injectedFailure(RestoreStep::Users) || !writeUsers(part, users, &detail) || !isSoundBook(part, &detail)) {
+        QFile::remove(part);
+        return fail(detail.isEmpty() ? QStringLiteral("写入用户失败") : detail);
+    }
+    QFile::setPermissions(part, QFile::permissions(bookFile));
+    // The old book goes to the user's trash, from where it can be taken back. Qt falls back to a folder
+    // under the working directory when the data folder is missing, so the folder is made first and the
+    // place checked.
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    QDir().mkpath(dataHome);
+    QString trashed;
+    QFile current(bookFile);
+    if (injectedFailure(RestoreStep::Trash) || !current.moveToTrash()) {
+        QFile::remove(part);
+        return fail(QStringLiteral("不能把现有帐本移到回收站：%1").arg(current.errorString()));
+    }
+    trashed = current.fileName();
+    errno = 0;
+    if (injectedFailure(RestoreStep::Rename) || !renameOver(part, bookFile)) {
+        const QString reason = errno != 0 ? systemError() : QStringLiteral("改名失败");
+        // Put the current book back where it was, and take its entry out of the trash's index.
+        renameOver(trashed, bookFile);
+        const qsizetype files = trashed.lastIndexOf(QStringLiteral("/files/"));
+        if (files >= 0) {
+            QFile::remove(trashed.left(files) + QStringLiteral("/info/") + trashed.mid(files + 7)
+                          + QStringLiteral(".trashinfo"));
+        }
+        QFile::remove(part);
+        return fail(reason);
+    }
+    *trashedPath = trashed;
+    return true;
+}
+
+void setFailureForTesting(std::function<bool(RestoreStep)> fail)
+{
+    failureHook() = std::move(fail);
+}
+} // namespace BookBackup

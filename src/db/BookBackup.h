@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <functional>
+
+// Backup and restore of a book file. A backup is a consistent snapshot taken through SQLite's online
+// backup interface while the book is open, written beside the target, checked, and renamed into place.
+// A restore builds the restored book (the backup plus the users of the current book) beside the current
+// file, moves the current file to the trash and renames the new one into place; any failure puts the
+// current book back. Nothing is ever written in the clear outside the book.
+namespace BookBackup
+{
+// "%d-%d-%d帐本“%s”数据库备份.sto".
+QString offeredName(const QString& bookName, const QDate& today);
+
+// False with the reason in Chinese when `path` is not a book that can be restored: it must open as an
+// SQLite database, pass a quick integrity check and hold the eight tables with their columns in order.
+bool checkRestorable(const QString& path, QString* error);
+
+bool backup(const QString& bookFile, const QString& target, QString* error);
+
+enum class RestoreStep {
+    Copy, // the backup copied beside the current book
+    Users, // the current users written into the copy
+    Trash, // the current book moved to the trash
+    Rename, // the copy renamed into the current book's place
+};
+// Replaces `bookFile` by `backupFile` with the users of `bookFile`. *trashedPath receives where the old
+// file went. No connection to `bookFile` may be open.
+bool restore(const QString& bookFile, const QString& backupFile, QString* trashedPath, QString* error);
+
+// Tests make a step fail: the function is asked before each step and returns true to fail it.
+void setFailureForTesting(std::function<bool(RestoreStep)> fail);
+} // namespace BookBackup

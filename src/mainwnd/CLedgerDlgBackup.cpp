@@ -1,0 +1,114 @@
+// The backup and restore commands of the 管理数据库 menu.
+#include "mainwnd/CLedgerDlg.h"
+
+#include "app/AppState.h"
+#include "app/Clock.h"
+#include "controls/FileDialog.h"
+#include "controls/MessageBox.h"
+#include "db/BookBackup.h"
+#include "db/BookPaths.h"
+#include "mainwnd/CRecordListCtrl.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+
+namespace
+{
+const QString BookTypes = QStringLiteral("数据库文件(*.sto)");
+
+bool sameFile(const QString& a, const QString& b)
+{
+    const QString first = QFileInfo(a).canonicalFilePath();
+    return !first.isEmpty() && first == QFileInfo(b).canonicalFilePath();
+}
+} // namespace
+
+void CLedgerDlg::BackupBook()
+{
+    AppState& state = AppState::instance();
+    if (state.m_strRole != Role::Admin) {
+        return;
+    }
+    int typeIndex = 0;
+    const QString target
+        = FileDialog::getExportFileName(this,
+                                        QStringLiteral("导出备份数据库"),
+                                        BookBackup::offeredName(state.m_strBookName, Clock::now().date()),
+                                        BookTypes,
+                                        &typeIndex);
+    if (!target.isEmpty()) {
+        QString error;
+        if (BookBackup::backup(BookPaths::absoluteBookFile(state.m_strBookName), target, &error)) {
+            MessageBox::show(this, QStringLiteral("数据库备份成功!"), QString(), MessageBox::Information);
+        } else {
+            MessageBox::error(this, error);
+        }
+    }
+    QDir::setCurrent(state.m_strWorkDir);
+}
+
+void CLedgerDlg::RestoreBook()
+{
+    AppState& state = AppState::instance();
+    if (state.m_strRole != Role::Admin) {
+        return;
+    }
+    const QString chosen
+        = FileDialog::getOpenFileName(this, QStringLiteral("导入恢复数据库"), state.m_strWorkDir, BookTypes);
+    QDir::setCurrent(state.m_strWorkDir);
+    if (chosen.isEmpty()) {
+        return;
+    }
+    const QString current = BookPaths::absoluteBookFile(state.m_strBookName);
+    if (sameFile(chosen, current)) {
+        MessageBox::warning(this, QStringLiteral("试图用原数据库进行恢复,操作失败!"));
+        return;
+    }
+    if (!MessageBox::askYesNo(this,
+                              QStringLiteral("进行数据恢复操作后，现有数据将会被全部覆盖，是否继续数据恢复操作？"))) {
+        return;
+    }
+    // The chosen file is checked before the current book is touched.
+    QString error;
+    if (!BookBackup::checkRestorable(chosen, &error)) {
+        MessageBox::error(this, error);
+        return;
+    }
+    // No connection may hold the book while its file is replaced.
+    m_db.close();
+    QString trashed;
+    const bool restored = BookBackup::restore(current, chosen, &trashed, &error);
+    QDir::setCurrent(state.m_strWorkDir);
+    if (!restored) {
+        MessageBox::error(this, error);
+        return;
+    }
+    MessageBox::show(this, QStringLiteral("数据库恢复成功!"), QString(), MessageBox::Information);
+    UpdateRecordCounts();
+    UpdateStatusTexts();
+    switch (state.m_nModule) {
+    case ModulePurchases:
+    case ModuleSales:
+        state.m_strSummaryRange = m_rangeCombo->currentText();
+        state.m_strSummaryProduct = QStringLiteral("所有");
+        if (state.m_nModule == ModulePurchases) {
+            FillPurchaseList();
+        } else {
+            FillSaleList();
+        }
+        break;
+    case ModuleStock:
+        FillStockList();
+        break;
+    case ModuleProfit:
+        FillProfitList();
+        break;
+    case ModuleContacts:
+        FillContactList();
+        break;
+    default:
+        m_client->update(0, 83, m_client->width(), m_client->height() - 83);
+        break;
+    }
+}

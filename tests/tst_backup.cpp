@@ -1,0 +1,272 @@
+#include "LedgerFixture.h"
+#include "app/AppState.h"
+#include "app/Clock.h"
+#include "controls/CHoverButton.h"
+#include "controls/FileDialog.h"
+#include "controls/MessageBox.h"
+#include "db/BookBackup.h"
+#include "db/BookSchema.h"
+#include "mainwnd/CLedgerDlg.h"
+#include "mainwnd/CRecordListCtrl.h"
+
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <memory>
+
+namespace
+{
+QByteArray checksum(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// A logged-in administrator on the purchase list of all records; the trash lives in the fixture.
+struct Shop {
+    Shop()
+    {
+        qputenv("XDG_DATA_HOME", fixture.file("xdg").toUtf8());
+        Clock::setNowForTesting(QDateTime(QDate(2024, 3, 7), QTime(10, 0)));
+        fixture.writeSetIni({"0", "admin", "5", "0", "0", "0"});
+        fixture.addUser("李四", Role::Salesperson, "ls");
+        fixture.addRecord(true, "2024-03-01 08:00:00", "米", 10, 50);
+        AppState::instance().m_strWorkDir = fixture.path();
+        window = std::make_unique<CLedgerDlg>();
+        window->resize(1400, 900);
+        window->show();
+        window->m_userCombo->setCurrentIndex(window->m_userCombo->findText("admin"));
+        QTest::mouseClick(window->m_loginButton, Qt::LeftButton);
+        window->ShowPurchases();
+    }
+    ~Shop()
+    {
+        BookBackup::setFailureForTesting({});
+        qunsetenv("XDG_DATA_HOME");
+    }
+    QString book() const { return fixture.file("data/mervalo.sto"); }
+    QList<MessageBox::Shown> backupTo(const QString& path)
+    {
+        MessageBox::takeShown();
+        FileDialog::setNextFileName(path);
+        window->BackupBook();
+        return MessageBox::takeShown();
+    }
+    QList<MessageBox::Shown> restoreFrom(const QString& path)
+    {
+        MessageBox::takeShown();
+        FileDialog::setNextFileName(path);
+        window->RestoreBook();
+        return MessageBox::takeShown();
+    }
+    LedgerFixture fixture;
+    std::unique_ptr<CLedgerDlg> window;
+};
+} // namespace
+
+class TestBackup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void offeredName();
+    void backupIsAConsistentSnapshot();
+    void restoreKeepsTodaysUsers();
+    void ownFileRefused();
+    void unusableBackupsRefused_data();
+    void unusableBackupsRefused();
+    void failureAtEachStepKeepsTheBook_data();
+    void failureAtEachStepKeepsTheBook();
+    void backupToUnwritableFolder();
+};
+
+void TestBackup::offeredName()
+{
+    QCOMPARE(BookBackup::offeredName("二店", QDate(2024, 3, 7)), QString("2024-3-7帐本“二店”数据库备份.sto"));
+    Shop shop;
+    shop.backupTo(shop.fixture.file("b.sto"));
+    const auto asked = FileDialog::takeAsked();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().caption, QString("导出备份数据库"));
+    QCOMPARE(asked.first().suggested, QString("2024-3-7帐本“mervalo”数据库备份.sto"));
+    QCOMPARE(asked.first().filter, QString("数据库文件(*.sto)"));
+}
+
+void TestBackup::backupIsAConsistentSnapshot()
+{
+    Shop shop;
+    // Another connection is in the middle of writing: committed rows are in the backup, the rest not.
+    QSqlDatabase writer = QSqlDatabase::addDatabase("QSQLITE", "writer");
+    writer.setDatabaseName(shop.book());
+    QVERIFY(writer.open());
+    QSqlQuery query(writer);
+    QVERIFY(
+        query.exec("insert into BUY_IN (\"date\", name, number, money) values ('2024-03-02 08:00:00', '面', 1, 2)"));
+    QVERIFY(writer.transaction());
+    QVERIFY(
+        query.exec("insert into BUY_IN (\"date\", name, number, money) values ('2024-03-03 08:00:00', '油', 1, 2)"));
+    const QString target = shop.fixture.file("backup.sto");
+    QString error;
+    QVERIFY2(BookBackup::backup(shop.book(), target, &error), qPrintable(error));
+    writer.rollback();
+    query.finish();
+    writer.close();
+    QSqlDatabase::removeDatabase("writer");
+    QVERIFY2(BookBackup::checkRestorable(target, &error), qPrintable(error));
+    QCOMPARE(
+        shop.fixture.scalar("select group_concat(name) from (select name from BUY_IN order by id)", {}, "../backup")
+            .toString(),
+        QString("米,面"));
+    // Through the menu command: the success message, and the working directory kept.
+    const auto shown = shop.backupTo(shop.fixture.file("menu.sto"));
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, QString("数据库备份成功!"));
+    QCOMPARE(shown.first().icon, MessageBox::Information);
+    QVERIFY(QFile::exists(shop.fixture.file("menu.sto")));
+    QCOMPARE(QDir::currentPath(), QDir(shop.fixture.path()).canonicalPath());
+    QCOMPARE(QDir(shop.fixture.path()).entryList({"*.part"}, QDir::Files | QDir::Hidden).size(), 0);
+}
+
+void TestBackup::restoreKeepsTodaysUsers()
+{
+    Shop shop;
+    const QString backup = shop.fixture.file("old.sto");
+    QCOMPARE(shop.backupTo(backup).first().text, QString("数据库备份成功!"));
+    // Since the backup: a user added, one deleted, a purchase added.
+    shop.fixture.addUser("张三", Role::Normal, "zs");
+    shop.fixture.exec("delete from \"USER\" where userName = '李四'");
+    shop.fixture.addRecord(true, "2024-03-06 08:00:00", "新货", 1, 1);
+    shop.window->ShowPurchases();
+    QCOMPARE(shop.window->m_recordList->GetItemCount(), 2);
+    AppState::instance().m_strSummaryProduct = "米";
+
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    const auto shown = shop.restoreFrom(backup);
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.at(0).text, QString("进行数据恢复操作后，现有数据将会被全部覆盖，是否继续数据恢复操作？"));
+    QCOMPARE(shown.at(0).icon, MessageBox::Warning);
+    QCOMPARE(shown.at(1).text, QString("数据库恢复成功!"));
+    // The list shows the backup's records, product text 所有.
+    QCOMPARE(shop.window->m_recordList->GetItemCount(), 1);
+    QCOMPARE(AppState::instance().m_strSummaryProduct, QString("所有"));
+    QVERIFY(shop.window->m_strSummary.contains(" 商品:所有 "));
+    // Today's users: 张三 with his password hash, 李四 gone; admin still logged in.
+    QCOMPARE(shop.fixture.scalar("select group_concat(userName) from (select userName from \"USER\" order by id)")
+                 .toString(),
+             QString("admin,张三"));
+    QVERIFY(shop.window->m_bLoggedIn);
+    QVERIFY(!QFile::exists(shop.fixture.file("userTemp.dat")));
+    // The replaced book is in the trash.
+    QVERIFY(QFile::exists(shop.fixture.file("xdg/Trash/files/mervalo.sto")));
+    // 张三 logs in with his password.
+    shop.window->ChangeUser();
+    shop.window->m_userCombo->setCurrentIndex(shop.window->m_userCombo->findText("张三"));
+    shop.window->m_passwordEdit->setText("zs");
+    QTest::mouseClick(shop.window->m_loginButton, Qt::LeftButton);
+    QVERIFY(shop.window->m_bLoggedIn);
+    QCOMPARE(AppState::instance().m_strUserName, QString("张三"));
+}
+
+void TestBackup::ownFileRefused()
+{
+    Shop shop;
+    const QByteArray before = checksum(shop.book());
+    for (const QString& path : {shop.book(), shop.fixture.file("data/../data/./mervalo.sto")}) {
+        const auto shown = shop.restoreFrom(path);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().text, QString("试图用原数据库进行恢复,操作失败!"));
+        QCOMPARE(shown.first().caption, QString("注意"));
+        QCOMPARE(shown.first().icon, MessageBox::Warning);
+    }
+    QCOMPARE(checksum(shop.book()), before);
+}
+
+void TestBackup::unusableBackupsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("text file") << "text";
+    QTest::newRow("truncated backup") << "truncated";
+    QTest::newRow("another schema") << "schema";
+    QTest::newRow("missing file") << "missing";
+}
+
+void TestBackup::unusableBackupsRefused()
+{
+    QFETCH(QString, kind);
+    Shop shop;
+    const QString path = shop.fixture.file("bad.sto");
+    if (kind == "text") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("进货\t米\r\n");
+    } else if (kind == "truncated") {
+        QString error;
+        QVERIFY(BookBackup::backup(shop.book(), path, &error));
+        QFile file(path);
+        QVERIFY(file.resize(file.size() / 2));
+    } else if (kind == "schema") {
+        QVERIFY(BookSchema::createBookFile(path));
+        shop.fixture.exec("drop table table2", {}, "../bad");
+    }
+    const QByteArray before = checksum(shop.book());
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    const auto shown = shop.restoreFrom(path);
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown.last().text.startsWith("文件“"), qPrintable(shown.last().text));
+    QVERIFY(shown.last().text.contains("不是可以恢复的帐本备份"));
+    QCOMPARE(checksum(shop.book()), before);
+    QCOMPARE(QDir(shop.fixture.file("data")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+void TestBackup::failureAtEachStepKeepsTheBook_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::newRow("copy") << int(BookBackup::RestoreStep::Copy);
+    QTest::newRow("users") << int(BookBackup::RestoreStep::Users);
+    QTest::newRow("trash") << int(BookBackup::RestoreStep::Trash);
+    QTest::newRow("rename") << int(BookBackup::RestoreStep::Rename);
+}
+
+void TestBackup::failureAtEachStepKeepsTheBook()
+{
+    QFETCH(int, step);
+    Shop shop;
+    const QString backup = shop.fixture.file("old.sto");
+    shop.backupTo(backup);
+    shop.fixture.addRecord(true, "2024-03-06 08:00:00", "新货", 1, 1);
+    const QByteArray before = checksum(shop.book());
+    BookBackup::setFailureForTesting([step](BookBackup::RestoreStep at) { return int(at) == step; });
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    const auto shown = shop.restoreFrom(backup);
+    QVERIFY2(shown.last().text.startsWith("数据库恢复失败，现有帐本保持原样。"), qPrintable(shown.last().text));
+    QCOMPARE(checksum(shop.book()), before);
+    QCOMPARE(QDir(shop.fixture.file("data")).entryList(QDir::Files | QDir::Hidden), QStringList({"mervalo.sto"}));
+    QVERIFY(!QFile::exists(shop.fixture.file("xdg/Trash/files/mervalo.sto")));
+    // The book is open and working.
+    shop.window->ShowPurchases();
+    QCOMPARE(shop.window->m_recordList->GetItemCount(), 2);
+}
+
+void TestBackup::backupToUnwritableFolder()
+{
+    Shop shop;
+    QFile blocker(shop.fixture.file("blocker"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QStringList before = QDir(shop.fixture.path()).entryList(QDir::Files | QDir::Hidden);
+    const auto shown = shop.backupTo(shop.fixture.file("blocker/b.sto"));
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().text.startsWith("数据库备份失败"), qPrintable(shown.first().text));
+    QCOMPARE(shown.first().icon, MessageBox::Critical);
+    QCOMPARE(QDir(shop.fixture.path()).entryList(QDir::Files | QDir::Hidden), before);
+}
+
+QTEST_MAIN(TestBackup)
+#include "tst_backup.moc"
