@@ -11,6 +11,7 @@
 #include "app/AppState.h"
 #include "controls/CAutoCompleteCombo.h"
 #include "controls/MessageBox.h"
+#include "db/BookBackup.h"
 #include "db/BookDatabase.h"
 #include "db/ListStatements.h"
 #include "db/RecordStatements.h"
@@ -30,6 +31,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -214,6 +216,8 @@ int main(int argc, char** argv)
         dir = temporary->path();
     }
     QDir().mkpath(dir + QStringLiteral("/data"));
+    // A restore moves the replaced book to the trash: keep it inside the benchmark's folder.
+    qputenv("XDG_DATA_HOME", (dir + QStringLiteral("/xdg")).toUtf8());
     const QString bookFile = dir + QStringLiteral("/data/bench.sto");
     if (!QFile::exists(bookFile)) {
         SampleBookPlan plan;
@@ -382,6 +386,34 @@ int main(int argc, char** argv)
         profit.m_startDate->setDate(QDate(2026, 1, 1));
         profit.m_endDate->setDate(QDate(2026, 12, 31));
         measureQuery(QStringLiteral("盈利 query: sales of one year"), profit, [&] { window->ShowProfit(); });
+    }
+
+    // Backup and restore of the whole book beside a plain copy of its file. The restore works on a copy
+    // of the book (the window keeps the book itself open); the replaced file goes to a trash in the folder.
+    {
+        const qint64 bytes = QFileInfo(bookFile).size();
+        const QString copyFile = dir + QStringLiteral("/data/copy.sto");
+        auto plainCopy = [&] {
+            QFile::remove(copyFile);
+            return timed([&] { QFile::copy(bookFile, copyFile); });
+        };
+        const double copySeconds = best(r, plainCopy);
+        const QString backupFile = dir + QStringLiteral("/backup.sto");
+        QString error;
+        const double backupSeconds
+            = best(r, [&] { return timed([&] { BookBackup::backup(bookFile, backupFile, &error); }); });
+        const QString size = QStringLiteral(" (%1 MB; floor: copying the file)").arg(bytes / (1024 * 1024));
+        add(QStringLiteral("backup of the book") + size, -1, backupSeconds, copySeconds);
+        const double restoreSeconds = best(r, [&] {
+            plainCopy();
+            QString trashed;
+            const double seconds = timed([&] { BookBackup::restore(copyFile, backupFile, &trashed, &error); });
+            QFile::remove(trashed);
+            return seconds;
+        });
+        add(QStringLiteral("restore of the book") + size, -1, restoreSeconds, copySeconds);
+        QFile::remove(copyFile);
+        QFile::remove(backupFile);
     }
 
     // Saves through the dialogs, on the list of 所有记录.

@@ -17,7 +17,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace
 {
@@ -61,6 +63,9 @@ bool snapshot(const QString& from, const QString& to, QString* error)
           && sqlite3_open_v2(QFile::encodeName(to).constData(), &target, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
     if (ok) {
         sqlite3_busy_timeout(source, 5000);
+        // The copy is a new file nobody else sees until it is complete: no journal while it is written;
+        // it reaches the disk in one sync below, before anything relies on it.
+        sqlite3_exec(target, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
         sqlite3_backup* copy = sqlite3_backup_init(target, "main", source, "main");
         ok = copy != nullptr;
         if (ok) {
@@ -83,6 +88,16 @@ bool snapshot(const QString& from, const QString& to, QString* error)
     }
     sqlite3_close(source);
     sqlite3_close(target);
+    if (ok) {
+        const int fd = ::open(QFile::encodeName(to).constData(), O_RDONLY | O_CLOEXEC);
+        ok = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        if (!ok) {
+            *error = systemError();
+        }
+    }
     return ok;
 }
 
