@@ -1,5 +1,7 @@
 #include "mainwnd/CLedgerDlg.h"
 
+#include "about/CAboutDlg.h"
+#include "about/CHelpWindow.h"
 #include "app/AppState.h"
 #include "app/Clock.h"
 #include "catalog/CTermsDlg.h"
@@ -237,6 +239,19 @@ void CLedgerDlg::createMenu()
             m_actions.insert(command, act);
         }
     }
+    // The menu bar ends with the vendor's address, shown but not a command.
+    bar->addAction(CAboutDlg::vendorAddress())->setEnabled(false);
+}
+
+void CLedgerDlg::ShowHelp()
+{
+    // One help window, brought forward on the page of the module on screen.
+    if (!m_helpWindow) {
+        m_helpWindow = new CHelpWindow(this);
+    }
+    m_helpWindow->ShowPage(CHelpWindow::pageForModule(AppState::instance().m_nModule));
+    m_helpWindow->show();
+    m_helpWindow->raise();
 }
 
 void CLedgerDlg::LoadOptions()
@@ -377,6 +392,14 @@ void CLedgerDlg::onMenuCommand(int command)
         break;
     case CmdRestore:
         RestoreBook();
+        break;
+    case CmdAbout: {
+        CAboutDlg dialog(this);
+        dialog.exec();
+        break;
+    }
+    case CmdHelp:
+        ShowHelp();
         break;
     case CmdTerms: {
         CTermsDlg dialog(this);

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <memory>
 
+class CHelpWindow;
 class CProgStatusBar;
 class CRecordListCtrl;
 class QCheckBox;
@@ -104,6 +105,9 @@ public:
     void ExportList();
     // 管理数据库: a checked snapshot of the open book to a file, and a backup brought back with today's users.
     void BackupBook();
+    // 帮助文档 and F1: the help window on the page of the module on screen.
+    void ShowHelp();
+    CHelpWindow* m_helpWindow = nullptr;
     void RestoreBook();
     // The export's save dialog: full path, file name without folder and extension without dot of the
     // file to write; false when the user cancelled.
