@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "app/Clock.h"
 #include "catalog/CTermsDlg.h"
+#include "charts/CChartPanel.h"
 #include "config/Numbers.h"
 #include "config/OptionsFile.h"
 #include "controls/CHoverButton.h"
@@ -142,6 +143,9 @@ void CLedgerDlg::createControls()
     m_alarmEdit = new QLineEdit(m_client);
     m_alarmUnitLabel = makeLabel(QStringLiteral("时"), m_client);
     m_hideZeroCheck = new QCheckBox(QStringLiteral("不显示库存为零的商品"), m_client);
+    m_chartPanel = new CChartPanel(m_dates.now, m_client);
+    m_chartPanel->hide();
+    connect(m_chartPanel, &CChartPanel::refreshRequested, this, &CLedgerDlg::RefreshCharts);
     connect(m_alarmCheck, &QCheckBox::clicked, this, &CLedgerDlg::onStockAlarmClicked);
     connect(m_alarmEdit, &QLineEdit::textEdited, this, &CLedgerDlg::onAlarmLevelChanged);
     connect(m_hideZeroCheck, &QCheckBox::clicked, this, &CLedgerDlg::onHideZeroClicked);
@@ -352,6 +356,9 @@ void CLedgerDlg::onToolBarCommand(int command)
     case CLedgerToolBar::Contacts:
         ShowContacts();
         break;
+    case CLedgerToolBar::Chart:
+        ShowChart();
+        break;
     default:
         break;
     }
@@ -389,6 +396,9 @@ void CLedgerDlg::onMenuCommand(int command)
         break;
     case CmdBackup:
         BackupBook();
+        break;
+    case CmdChart:
+        ShowChart();
         break;
     case CmdRestore:
         RestoreBook();
@@ -455,6 +465,10 @@ void CLedgerDlg::onHideZeroClicked()
 void CLedgerDlg::wheelEvent(QWheelEvent* event)
 {
     const int delta = event->angleDelta().y();
+    // Whatever module is shown, the wheel also steps the chart's date pickers.
+    if (delta != 0 && m_chartPanel) {
+        m_chartPanel->StepDates(delta);
+    }
     if (!m_alarmEdit->hasFocus() || delta == 0) {
         QMainWindow::wheelEvent(event);
         return;

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <memory>
 
+class CChartPanel;
 class CHelpWindow;
 class CProgStatusBar;
 class CRecordListCtrl;
@@ -107,6 +108,10 @@ public:
     void BackupBook();
     // 帮助文档 and F1: the help window on the page of the module on screen.
     void ShowHelp();
+    // The chart module: the sales money per day, month or year as bars or a curve.
+    void ShowChart();
+    void RefreshCharts();
+    CChartPanel* m_chartPanel = nullptr;
     CHelpWindow* m_helpWindow = nullptr;
     void RestoreBook();
     // The export's save dialog: full path, file name without folder and extension without dot of the

@@ -1,5 +1,6 @@
 // Login, automatic login, 更改用户 and the menu rules of the roles.
 #include "app/AppState.h"
+#include "charts/CChartPanel.h"
 #include "config/GbkText.h"
 #include "config/OptionsFile.h"
 #include "controls/MessageBox.h"
@@ -178,6 +179,7 @@ void CLedgerDlg::ChangeUser()
     }
     m_recordList->hide();
     m_stockList->hide();
+    m_chartPanel->hide();
     m_recordList->DeleteAllItems();
     m_stockList->DeleteAllItems();
     for (QWidget* widget : std::initializer_list<QWidget*>{

@@ -1,5 +1,6 @@
 // Module switching and the window's layout.
 #include "app/AppState.h"
+#include "charts/CChartPanel.h"
 #include "controls/MessageBox.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CProgStatusBar.h"
@@ -90,6 +91,7 @@ void CLedgerDlg::showModule(int module)
     m_rangeCombo->setEnabled(recordModule);
 
     if (state.m_nModule != module) {
+        m_chartPanel->hide();
         const ModuleInfo& info = infoOf(module);
         m_toolBar->ReleaseAll();
         m_toolBar->SetPressed(info.button, true);
@@ -196,6 +198,58 @@ void CLedgerDlg::showModule(int module)
     m_client->update();
 }
 
+void CLedgerDlg::ShowChart()
+{
+    AppState& state = AppState::instance();
+    if (state.m_strRole == Role::Salesperson) {
+        MessageBox::show(this, QStringLiteral("没有权限，请与管理员联系！"));
+        return;
+    }
+    if (!m_bLoggedIn) {
+        MessageBox::show(this, QStringLiteral("请先登录帐本!"), QStringLiteral("提示"), MessageBox::Warning);
+        return;
+    }
+    m_recordList->hide();
+    m_stockList->hide();
+    m_rangeCombo->setEnabled(false);
+    if (state.m_nModule != ModuleChart) {
+        m_toolBar->ReleaseAll();
+        m_toolBar->SetPressed(CLedgerToolBar::Chart, true);
+        for (QWidget* widget : std::initializer_list<QWidget*>{m_commandFrame,
+                                                               m_addButton,
+                                                               m_modifyButton,
+                                                               m_deleteButton,
+                                                               m_queryButton,
+                                                               m_exportButton,
+                                                               m_summaryLabel,
+                                                               m_alarmCheck,
+                                                               m_alarmLabel,
+                                                               m_alarmEdit,
+                                                               m_alarmUnitLabel,
+                                                               m_hideZeroCheck,
+                                                               m_rememberCheck,
+                                                               m_rememberLabel}) {
+            widget->hide();
+        }
+        // The charts and their option row fill the list area down to the status bar.
+        m_chartPanel->setGeometry(16, 87, m_client->width() - 32, m_client->height() - 107);
+        m_chartPanel->ApplyUnitDisplay();
+        m_chartPanel->show();
+    }
+    state.m_nModule = ModuleChart;
+    RefreshCharts();
+    m_positionLabel->setText(QStringLiteral("当前位置：销售图表"));
+}
+
+void CLedgerDlg::RefreshCharts()
+{
+    if (!reopenConnection(true)) {
+        return;
+    }
+    m_chartPanel->Refresh(m_db.database());
+    m_db.close();
+}
+
 void CLedgerDlg::layoutCommandRow()
 {
     const int w = m_client->width();
@@ -259,6 +313,8 @@ void CLedgerDlg::layoutWindow()
         m_summaryLabel->setGeometry(6, h - 124, w - 12, 28);
     } else if (module != ModuleChart) {
         layoutCommandRow();
+    } else {
+        m_chartPanel->setGeometry(16, 87, w - 32, h - 107);
     }
     m_topLine->setGeometry(0, 0, w, 2);
     m_midLine->setGeometry(0, 82, w, 2);
