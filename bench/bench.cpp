@@ -11,6 +11,9 @@
 #include "app/AppState.h"
 #include "controls/CAutoCompleteCombo.h"
 #include "controls/MessageBox.h"
+#include "charts/CChartPanel.h"
+#include "charts/CTChart.h"
+#include "charts/ChartData.h"
 #include "db/BookBackup.h"
 #include "db/BookDatabase.h"
 #include "db/ListStatements.h"
@@ -27,6 +30,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QElapsedTimer>
@@ -386,6 +390,26 @@ int main(int argc, char** argv)
         profit.m_startDate->setDate(QDate(2026, 1, 1));
         profit.m_endDate->setDate(QDate(2026, 12, 31));
         measureQuery(QStringLiteral("盈利 query: sales of one year"), profit, [&] { window->ShowProfit(); });
+    }
+
+    // The charts through the window's own refresh, beside their statements through the C API.
+    {
+        window->ShowChart();
+        CChartPanel* panel = window->m_chartPanel;
+        const SampleBookPlan plan; // the book's dates: the default plan's ten years
+        const QDate first(plan.lastDay.year() - plan.years + 1, 1, 1);
+        panel->m_unitCombo->setCurrentIndex(ChartData::Month);
+        panel->m_startDate->setDate(first);
+        panel->m_endDate->setDate(plan.lastDay);
+        const double monthly = best(r, [&] { return timed([&] { window->RefreshCharts(); }); });
+        const double monthlyFloor = best(r, [&] { return floor.read(ChartData::monthlySums(first, plan.lastDay)); });
+        add(QStringLiteral("monthly sales chart over %1 years").arg(plan.years), panel->m_barChart->PointCount(), monthly,
+            monthlyFloor);
+        panel->m_unitCombo->setCurrentIndex(ChartData::Day);
+        const double daily = best(r, [&] { return timed([&] { window->RefreshCharts(); }); });
+        const double dailyFloor
+            = best(r, [&] { return floor.read(ChartData::dailySums(plan.lastDay.year(), plan.lastDay.month())); });
+        add(QStringLiteral("daily sales chart of one month"), panel->m_barChart->PointCount(), daily, dailyFloor);
     }
 
     // Backup and restore of the whole book beside a plain copy of its file. The restore works on a copy
