@@ -97,11 +97,17 @@ void CChartPanel::Refresh(const QSqlDatabase& db)
     }
     m_barChart->SetTitle(series.barTitle);
     m_lineChart->SetTitle(series.lineTitle);
+    QList<double> xs;
+    QList<double> ys;
+    QStringList labels;
+    for (const ChartData::Point& point : std::as_const(series.points)) {
+        xs.append(point.x);
+        ys.append(point.y);
+        labels.append(point.label);
+    }
     for (CTChart* chart : {m_barChart, m_lineChart}) {
         chart->RemoveAllPoints();
-        for (const ChartData::Point& point : std::as_const(series.points)) {
-            chart->AddPoint(point.x, point.y, point.label);
-        }
+        chart->AddPoints(xs, ys, labels);
     }
 }
 
@@ -114,9 +120,8 @@ void CChartPanel::Annotate(int pixelX)
         return;
     }
     const int index = int(x + 0.5);
-    const QString text = QStringLiteral("日期：%1   销售额：%2 ")
-                             .arg(shown->PointLabel(index))
-                             .arg(shown->PointY(index), 0, 'f', 2);
+    const QString text
+        = QStringLiteral("日期：%1   销售额：%2 ").arg(shown->PointLabel(index)).arg(shown->PointY(index), 0, 'f', 2);
     m_barChart->SetAnnotation(text);
     m_lineChart->SetAnnotation(text);
 }

@@ -114,6 +114,25 @@ int CTChart::AddPoint(double x, double y, const QString& label)
     return int(m_values.size()) - 1;
 }
 
+void CTChart::AddPoints(const QList<double>& xs, const QList<double>& ys, const QStringList& labels)
+{
+    m_labels += labels;
+    m_values += ys;
+    if (m_barSet) {
+        QList<qreal> values(ys.begin(), ys.end());
+        m_barSet->append(values);
+    } else {
+        QList<QPointF> points;
+        points.reserve(xs.size());
+        for (qsizetype i = 0; i < xs.size() && i < ys.size(); ++i) {
+            points.append(QPointF(xs.at(i), ys.at(i)));
+        }
+        m_line->append(points);
+    }
+    m_axisX->append(labels);
+    rescale();
+}
+
 void CTChart::rescale()
 {
     const double top = m_values.isEmpty() ? 1.0 : std::max(1.0, *std::max_element(m_values.begin(), m_values.end()));

@@ -29,6 +29,8 @@ public:
     void RemoveAllPoints();
     // Adds a point; returns its index.
     int AddPoint(double x, double y, const QString& label);
+    // Adds many points at once, with one layout of the chart instead of one per point.
+    void AddPoints(const QList<double>& xs, const QList<double>& ys, const QStringList& labels);
     int PointCount() const;
     QString PointLabel(int index) const;
     double PointY(int index) const;
