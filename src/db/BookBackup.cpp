@@ -1,5 +1,7 @@
 #include "db/BookBackup.h"
 
+#include "config/FileReplace.h"
+
 #include "db/BookSchema.h"
 #include "db/EngineError.h"
 
@@ -12,7 +14,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QUuid>
 #include <cerrno>
 #include <cstdio>
@@ -37,19 +38,6 @@ bool injectedFailure(BookBackup::RestoreStep step)
 QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-// A file name beside `path` for a file being built.
-QString partFile(const QString& path)
-{
-    QTemporaryFile file(QFileInfo(path).absolutePath() + QStringLiteral("/.book-XXXXXX.part"));
-    if (!file.open()) {
-        return QString();
-    }
-    file.setAutoRemove(false);
-    const QString name = file.fileName();
-    file.close();
-    return name;
 }
 
 // Copies the database `from` into the file `to` through SQLite's online backup: a consistent snapshot
@@ -196,11 +184,6 @@ bool writeUsers(const QString& path, const QList<User>& users, QString* error)
         return true;
     });
 }
-
-bool renameOver(const QString& from, const QString& to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
 } // namespace
 
 namespace BookBackup
@@ -234,7 +217,7 @@ bool backup(const QString& bookFile, const QString& target, QString* error)
                      .arg(detail);
         return false;
     };
-    const QString part = partFile(target);
+    const QString part = FileReplace::partFileBeside(target, QStringLiteral("book"));
     if (part.isEmpty()) {
         return fail(QStringLiteral("不能在“%1”中创建文件").arg(QFileInfo(target).absolutePath()));
     }
@@ -245,7 +228,7 @@ bool backup(const QString& bookFile, const QString& target, QString* error)
     }
     // The backup is an ordinary file of the user, not a private temporary one.
     QFile::setPermissions(part, QFile::permissions(bookFile));
-    if (!renameOver(part, target)) {
+    if (!FileReplace::replace(part, target)) {
         const QString reason = systemError();
         QFile::remove(part);
         return fail(reason);
@@ -264,7 +247,7 @@ bool restore(const QString& bookFile, const QString& backupFile, QString* trashe
     if (!readUsers(bookFile, &users, &detail)) {
         return fail(detail);
     }
-    const QString part = partFile(bookFile);
+    const QString part = FileReplace::partFileBeside(bookFile, QStringLiteral("book"));
     if (part.isEmpty()) {
         return fail(QStringLiteral("不能在帐本文件夹中创建文件"));
     }
@@ -290,10 +273,10 @@ bool restore(const QString& bookFile, const QString& backupFile, QString* trashe
     }
     trashed = current.fileName();
     errno = 0;
-    if (injectedFailure(RestoreStep::Rename) || !renameOver(part, bookFile)) {
+    if (injectedFailure(RestoreStep::Rename) || !FileReplace::replace(part, bookFile)) {
         const QString reason = errno != 0 ? systemError() : QStringLiteral("改名失败");
         // Put the current book back where it was, and take its entry out of the trash's index.
-        renameOver(trashed, bookFile);
+        FileReplace::replace(trashed, bookFile);
         const qsizetype files = trashed.lastIndexOf(QStringLiteral("/files/"));
         if (files >= 0) {
             QFile::remove(trashed.left(files) + QStringLiteral("/info/") + trashed.mid(files + 7)

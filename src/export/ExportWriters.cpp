@@ -1,12 +1,12 @@
 #include "export/ExportWriters.h"
 
+#include "config/FileReplace.h"
 #include "config/GbkText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryFile>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -70,19 +70,6 @@ private:
     const ExportProgress& m_report;
 };
 
-// A name in the target's folder for the file being written.
-QString partFile(const QString& path)
-{
-    QTemporaryFile file(QFileInfo(path).absolutePath() + QStringLiteral("/.export-XXXXXX.part"));
-    if (!file.open()) {
-        return QString();
-    }
-    file.setAutoRemove(false);
-    const QString name = file.fileName();
-    file.close();
-    return name;
-}
-
 bool renameIntoPlace(const QString& part, const QString& path, QString* error)
 {
     // The part file was made private; the export gets the permissions any new file of the user gets.
@@ -90,7 +77,7 @@ bool renameIntoPlace(const QString& part, const QString& path, QString* error)
     ::umask(mask);
     ::chmod(QFile::encodeName(part).constData(), 0666 & ~mask);
     // rename() replaces an existing target in one step: the old file stays until the new one is there.
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
+    if (!FileReplace::replace(part, path)) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(part);
         *error = failure(path, reason);
@@ -104,7 +91,7 @@ namespace ExportWriters
 {
 bool writeWorkbook(const QString& path, const ExportSource& source, const ExportProgress& progress, QString* error)
 {
-    const QString part = partFile(path);
+    const QString part = FileReplace::partFileBeside(path, QStringLiteral("export"));
     if (part.isEmpty()) {
         *error = failure(path, QStringLiteral("不能在该文件夹中创建文件"));
         return false;

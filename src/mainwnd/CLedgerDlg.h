@@ -196,6 +196,8 @@ private:
     void showModule(int module);
     void layoutWindow();
     void layoutCommandRow();
+    // Fills the list of `module` from the statement behind it.
+    void fillModuleList(int module);
     void fitWideColumn();
     void paintClient();
     void setLoginPanelVisible(bool visible);

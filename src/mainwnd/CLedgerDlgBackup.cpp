@@ -88,27 +88,19 @@ void CLedgerDlg::RestoreBook()
     UpdateRecordCounts();
     UpdateStatusTexts();
     switch (state.m_nModule) {
+    case ModuleNone:
+        m_client->update(0, 83, m_client->width(), m_client->height() - 83);
+        break;
+    case ModuleChart:
+        RefreshCharts();
+        break;
     case ModulePurchases:
     case ModuleSales:
         state.m_strSummaryRange = m_rangeCombo->currentText();
         state.m_strSummaryProduct = QStringLiteral("所有");
-        if (state.m_nModule == ModulePurchases) {
-            FillPurchaseList();
-        } else {
-            FillSaleList();
-        }
-        break;
-    case ModuleStock:
-        FillStockList();
-        break;
-    case ModuleProfit:
-        FillProfitList();
-        break;
-    case ModuleContacts:
-        FillContactList();
-        break;
+        [[fallthrough]];
     default:
-        m_client->update(0, 83, m_client->width(), m_client->height() - 83);
+        fillModuleList(state.m_nModule);
         break;
     }
 }

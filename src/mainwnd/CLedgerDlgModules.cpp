@@ -174,25 +174,7 @@ void CLedgerDlg::showModule(int module)
         state.m_strSummaryProduct = QStringLiteral("所有");
     }
 
-    switch (module) {
-    case ModulePurchases:
-        FillPurchaseList();
-        break;
-    case ModuleSales:
-        FillSaleList();
-        break;
-    case ModuleStock:
-        FillStockList();
-        break;
-    case ModuleProfit:
-        FillProfitList();
-        break;
-    case ModuleContacts:
-        FillContactList();
-        break;
-    default:
-        break;
-    }
+    fillModuleList(module);
     UpdateRecordCounts();
     CreateStatusBar();
     m_client->update();
@@ -248,6 +230,29 @@ void CLedgerDlg::RefreshCharts()
     }
     m_chartPanel->Refresh(m_db.database());
     m_db.close();
+}
+
+void CLedgerDlg::fillModuleList(int module)
+{
+    switch (module) {
+    case ModulePurchases:
+        FillPurchaseList();
+        break;
+    case ModuleSales:
+        FillSaleList();
+        break;
+    case ModuleStock:
+        FillStockList();
+        break;
+    case ModuleProfit:
+        FillProfitList();
+        break;
+    case ModuleContacts:
+        FillContactList();
+        break;
+    default:
+        break;
+    }
 }
 
 void CLedgerDlg::layoutCommandRow()
