@@ -288,21 +288,26 @@ bool CLedgerDlg::registerCurrentBook()
     return false;
 }
 
+QList<QWidget*> CLedgerDlg::listModuleControls() const
+{
+    return {m_commandFrame,
+            m_addButton,
+            m_modifyButton,
+            m_deleteButton,
+            m_queryButton,
+            m_exportButton,
+            m_alarmCheck,
+            m_alarmLabel,
+            m_alarmEdit,
+            m_alarmUnitLabel,
+            m_hideZeroCheck,
+            m_summaryLabel};
+}
+
 void CLedgerDlg::initialiseWindow()
 {
     // Everything but the login panel starts hidden.
-    for (QWidget* widget : std::initializer_list<QWidget*>{m_commandFrame,
-                                                           m_addButton,
-                                                           m_modifyButton,
-                                                           m_deleteButton,
-                                                           m_queryButton,
-                                                           m_exportButton,
-                                                           m_alarmCheck,
-                                                           m_alarmLabel,
-                                                           m_alarmEdit,
-                                                           m_alarmUnitLabel,
-                                                           m_hideZeroCheck,
-                                                           m_summaryLabel}) {
+    for (QWidget* widget : listModuleControls()) {
         widget->hide();
     }
     LoadOptions();

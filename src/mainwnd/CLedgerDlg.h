@@ -198,6 +198,8 @@ private:
     void layoutCommandRow();
     // Fills the list of `module` from the statement behind it.
     void fillModuleList(int module);
+    // The command row, the summary line and the stock options: what the list modules show.
+    QList<QWidget*> listModuleControls() const;
     void fitWideColumn();
     void paintClient();
     void setLoginPanelVisible(bool visible);

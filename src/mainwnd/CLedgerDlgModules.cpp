@@ -197,20 +197,7 @@ void CLedgerDlg::ShowChart()
     if (state.m_nModule != ModuleChart) {
         m_toolBar->ReleaseAll();
         m_toolBar->SetPressed(CLedgerToolBar::Chart, true);
-        for (QWidget* widget : std::initializer_list<QWidget*>{m_commandFrame,
-                                                               m_addButton,
-                                                               m_modifyButton,
-                                                               m_deleteButton,
-                                                               m_queryButton,
-                                                               m_exportButton,
-                                                               m_summaryLabel,
-                                                               m_alarmCheck,
-                                                               m_alarmLabel,
-                                                               m_alarmEdit,
-                                                               m_alarmUnitLabel,
-                                                               m_hideZeroCheck,
-                                                               m_rememberCheck,
-                                                               m_rememberLabel}) {
+        for (QWidget* widget : listModuleControls() + QList<QWidget*>{m_rememberCheck, m_rememberLabel}) {
             widget->hide();
         }
         // The charts and their option row fill the list area down to the status bar.

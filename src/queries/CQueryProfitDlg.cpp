@@ -1,6 +1,5 @@
 #include "queries/CQueryProfitDlg.h"
 
-#include "app/AppState.h"
 #include "controls/CAutoCompleteCombo.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CRecordListCtrl.h"
@@ -56,11 +55,6 @@ void CQueryProfitDlg::RunQuery()
     query.buyRemark = criterionOf(m_buyRemarkCombo);
     query.saleRemark = criterionOf(m_saleRemarkCombo);
 
-    AppState& state = AppState::instance();
-    state.m_bQueryDated = query.dated;
-    m_main->m_recordList->m_strRangeStart = startText();
-    m_main->m_recordList->m_strRangeEnd = endText();
-    state.m_strQueryRange = rangeText();
-    state.m_strListSql = QueryStatements::profit(query);
+    handOver(query.dated, m_main->m_recordList, QueryStatements::profit(query));
     m_main->FillProfitList();
 }

@@ -1,6 +1,5 @@
 #include "queries/CQueryStockDlg.h"
 
-#include "app/AppState.h"
 #include "controls/CAutoCompleteCombo.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CRecordListCtrl.h"
@@ -46,11 +45,6 @@ void CQueryStockDlg::RunQuery()
     query.saleRemark = criterionOf(m_saleRemarkCombo);
     query.name = productCriterionOf(m_productCombo);
 
-    AppState& state = AppState::instance();
-    state.m_bQueryDated = query.dated;
-    m_main->m_stockList->m_strRangeStart = startText();
-    m_main->m_stockList->m_strRangeEnd = endText();
-    state.m_strQueryRange = rangeText();
-    state.m_strListSql = QueryStatements::stock(query);
+    handOver(query.dated, m_main->m_stockList, QueryStatements::stock(query));
     m_main->FillStockList();
 }

@@ -1,7 +1,9 @@
 #include "queries/TradeQueryDialog.h"
 
+#include "app/AppState.h"
 #include "controls/CAutoCompleteCombo.h"
 #include "db/RecordStatements.h"
+#include "mainwnd/CRecordListCtrl.h"
 
 void TradeQueryDialog::makeProductCombo()
 {
@@ -38,4 +40,14 @@ void TradeQueryDialog::fillLists()
                              m_saleRemarkCombo}) {
         combo->setCurrentIndex(0);
     }
+}
+
+void TradeQueryDialog::handOver(bool dated, CRecordListCtrl* list, const ListQuery& statement)
+{
+    AppState& state = AppState::instance();
+    state.m_bQueryDated = dated;
+    list->m_strRangeStart = startText();
+    list->m_strRangeEnd = endText();
+    state.m_strQueryRange = rangeText();
+    state.m_strListSql = statement;
 }

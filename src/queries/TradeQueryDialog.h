@@ -3,6 +3,7 @@
 #include "queries/QueryDialogBase.h"
 
 class CAutoCompleteCombo;
+class CRecordListCtrl;
 
 // What the stock and the profit query add to every query dialog: the product list and the five lists
 // that pick which purchases and sales enter the sums (contacts and remarks of each side, the recording
@@ -27,4 +28,7 @@ protected:
     void addPartyRows();
     // Fills the six lists from the book, each starting on the all-entry.
     void fillLists();
+    // Hands a query to the main window: whether it is dated, the range texts of `list` and of the
+    // 日期 column, and the statement behind the list.
+    void handOver(bool dated, CRecordListCtrl* list, const ListQuery& statement);
 };
