@@ -112,6 +112,13 @@ void LedgerFixture::addRecord(bool purchase,
           unitPrice.isNull() ? QString::number(number == 0 ? 0 : money / number, 'f', 2) : unitPrice});
 }
 
+void LedgerFixture::makeBookFile(const QString& fileName)
+{
+    if (!BookSchema::createBookFile(file(QStringLiteral("data/") + fileName))) {
+        qFatal("fixture cannot create %s", qPrintable(fileName));
+    }
+}
+
 void LedgerFixture::writeSetIni(const QList<QByteArray>& lines)
 {
     GbkText::writeLineFile(QStringLiteral("set.ini"), lines);

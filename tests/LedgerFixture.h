@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QApplication>
 #include <QDateTime>
+#include <QDialog>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 #include <memory>
 #include <sys/resource.h>
 
@@ -31,6 +35,8 @@ public:
                    const QString& paid = QStringLiteral("已付"),
                    const QString& unitPrice = QString());
     void writeSetIni(const QList<QByteArray>& lines);
+    // data/<name> made from the schema (the user admin without password); "NewBook.newS" gives the template.
+    void makeBookFile(const QString& fileName);
 
 private:
     QTemporaryDir m_dir;
@@ -50,3 +56,24 @@ public:
 private:
     rlimit m_previous{};
 };
+
+// Acts on the dialog of type D that the next modal loop shows. Any other dialog is closed instead, so a
+// test never hangs; *seen then stays false.
+template <class D>
+void whenShown(std::function<void(D*)> act, bool* seen = nullptr)
+{
+    if (seen) {
+        *seen = false;
+    }
+    QTimer::singleShot(0, [act, seen] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<D*>(modal)) {
+            if (seen) {
+                *seen = true;
+            }
+            act(dialog);
+        } else if (auto* other = qobject_cast<QDialog*>(modal)) {
+            other->reject();
+        }
+    });
+}

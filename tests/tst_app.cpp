@@ -3,6 +3,7 @@
 #include "app/CLedgerApp.h"
 #include "app/Clock.h"
 #include "app/InstanceLock.h"
+#include "books/COpenBookDlg.h"
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
 #include "mainwnd/CLedgerDlg.h"
@@ -100,7 +101,11 @@ void TestApp::hugeBookNameRefusedWithShortMessage()
     file.close();
     CLedgerApp app(lockPath(fixture));
     int code = -1;
+    // The book list is offered; cancelled, start-up goes on.
+    bool offered = false;
+    whenShown<COpenBookDlg>([](COpenBookDlg* dialog) { dialog->reject(); }, &offered);
     QVERIFY(app.startUp(&code));
+    QVERIFY(offered);
     const auto shown = MessageBox::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().text,

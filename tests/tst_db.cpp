@@ -598,11 +598,10 @@ void TestDb::sampleBookIsRepeatableAndVaried()
                      0);
             QHash<QString, double> stock;
             int belowZero = 0;
-            for (const QStringList& row :
-                 rowsOf(db,
-                        {"select \"date\", name, number, 1 from BUY_IN union all "
-                         "select \"date\", name, -number, 0 from SALE_OUT order by 1, 4 desc",
-                         {}})) {
+            for (const QStringList& row : rowsOf(db,
+                                                 {"select \"date\", name, number, 1 from BUY_IN union all "
+                                                  "select \"date\", name, -number, 0 from SALE_OUT order by 1, 4 desc",
+                                                  {}})) {
                 stock[row.at(1)] += row.at(2).toDouble();
                 belowZero += stock[row.at(1)] < -0.001 ? 1 : 0;
             }

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/InstanceLock.h"
+#include "books/COpenBookDlg.h"
 #include "config/BookSetting.h"
 #include "config/OptionsFile.h"
 #include "controls/MessageBox.h"
@@ -14,7 +15,11 @@
 #include <QScreen>
 
 CLedgerApp::CLedgerApp(const QString& lockPath)
-    : m_lockPath(lockPath.isEmpty() ? defaultLockPath() : lockPath)
+    : m_openBookDialog([] {
+        COpenBookDlg dialog;
+        dialog.exec();
+    })
+    , m_lockPath(lockPath.isEmpty() ? defaultLockPath() : lockPath)
 {
 }
 

@@ -83,6 +83,13 @@ void BandListView::SetItemColor(int row, const QColor& color)
     m_model->setItemColor(row, color);
 }
 
+void BandListView::SetBkColor(const QColor& color)
+{
+    m_model->setRowBackground(color);
+    setStyleSheet(
+        QStringLiteral("QTableView { background: %1; selection-background-color: #3874d8; }").arg(color.name()));
+}
+
 QList<int> BandListView::selectedRowNumbers() const
 {
     QList<int> rows;

@@ -23,6 +23,8 @@ public:
     void DeleteAllItems();
 
     void SetItemColor(int row, const QColor& color);
+    // The list's background and that of every row, in place of the bands.
+    void SetBkColor(const QColor& color);
     void SetItemColors(const std::vector<QRgb>& colors) { m_model->setItemColors(colors); }
     QColor ItemColor(int row) const { return m_model->itemColor(row); }
     int GetItemData(int row) const { return m_model->itemData(row); }

@@ -22,7 +22,8 @@ void layOut(QDialog* dialog,
     }
     auto* grid = new QGridLayout;
     for (int row = 0; row < rows.size(); ++row) {
-        grid->addWidget(new QLabel(rows.at(row).label, dialog), row, 0);
+        grid->addWidget(
+            rows.at(row).labelWidget ? rows.at(row).labelWidget : new QLabel(rows.at(row).label, dialog), row, 0);
         if (rows.at(row).fieldLayout) {
             grid->addLayout(rows.at(row).fieldLayout, row, 1);
         } else {

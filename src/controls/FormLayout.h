@@ -16,6 +16,7 @@ struct Row {
     QString label;
     QWidget* field = nullptr;
     QLayout* fieldLayout = nullptr; // instead of `field`: a field with something beside it
+    QWidget* labelWidget = nullptr; // instead of `label`: a control in the label's place
 };
 
 void layOut(QDialog* dialog,

@@ -1,5 +1,6 @@
 #include "controls/MessageBox.h"
 
+#include "app/AppState.h"
 #include "db/BookDatabase.h"
 #include "db/EngineError.h"
 #include "db/ListQuery.h"
@@ -144,7 +145,12 @@ void reportDatabaseError(QWidget* parent, const QSqlError& error)
 
 bool openBookOrReport(QWidget* parent, BookConnection* connection)
 {
-    if (OpenBookDatabase(connection)) {
+    return openBookOrReport(parent, connection, AppState::instance().m_strBookName);
+}
+
+bool openBookOrReport(QWidget* parent, BookConnection* connection, const QString& bookName)
+{
+    if (OpenBookDatabase(connection, bookName)) {
         return true;
     }
     MessageBox::show(parent, QStringLiteral("不能打开数据库\n\n") + connection->lastError());

@@ -64,6 +64,8 @@ class QSqlError;
 // Opens the current book for a command; when it cannot be opened, says "不能打开数据库" with the reason
 // and returns false.
 bool openBookOrReport(QWidget* parent, BookConnection* connection);
+// The same for the registered book `bookName`.
+bool openBookOrReport(QWidget* parent, BookConnection* connection, const QString& bookName);
 
 // Runs `work` in one transaction on a fresh connection to the current book. `work` returns an engine
 // error text, empty on success; any failure is reported and rolled back and false returned. When given,

@@ -331,6 +331,14 @@ void RecordListModel::setOrder(std::vector<int>&& order)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+void RecordListModel::setRowBackground(const QColor& color)
+{
+    m_rowBackground = color;
+    if (rowCount() > 0) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::BackgroundRole});
+    }
+}
+
 void RecordListModel::setItemColor(int row, const QColor& color)
 {
     if (row < 0) {
@@ -389,6 +397,9 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
     case Qt::ForegroundRole:
         return itemColor(index.row());
     case Qt::BackgroundRole:
+        if (m_rowBackground.isValid()) {
+            return m_rowBackground;
+        }
         return index.row() % 2 == 0 ? bandBlue() : QColor(Qt::white);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(m_table.columns().at(index.column()).alignment | Qt::AlignVCenter);

@@ -118,6 +118,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     static QColor bandBlue() { return QColor(220, 220, 255); }
+    // One background for every row instead of the bands; an invalid colour brings the bands back.
+    void setRowBackground(const QColor& color);
 
 private:
     int sourceRow(int row) const { return m_order.empty() ? row : m_order[size_t(row)]; }
@@ -125,4 +127,5 @@ private:
     RowTable m_table;
     std::vector<int> m_order;
     std::vector<QRgb> m_colors; // 0 = no entry
+    QColor m_rowBackground;
 };

@@ -172,4 +172,45 @@ ListQuery updateCode(const QString& userName, const QString& code)
 {
     return {QStringLiteral("update \"USER\" set code = ? where userName = ?"), {code, userName}};
 }
+
+ListQuery usersById()
+{
+    return {QStringLiteral("select id, userName, power from \"USER\" order by id asc"), {}};
+}
+
+ListQuery nameTaken(const QString& userName)
+{
+    return {QStringLiteral("select 1 from \"USER\" where userName = ? limit 1"), {userName}};
+}
+
+ListQuery smallestFreeId()
+{
+    // 1 when it is free, otherwise one past the first used id whose successor is free.
+    return {QStringLiteral("select case when not exists (select 1 from \"USER\" where id = 1) then 1 "
+                           "else (select min(u.id) + 1 from \"USER\" u where u.id >= 1 "
+                           "and not exists (select 1 from \"USER\" v where v.id = u.id + 1)) end"),
+            {}};
+}
+
+ListQuery insertUser(qint64 id, const QString& userName, const QString& role, const QString& code)
+{
+    return {QStringLiteral("insert into \"USER\" (id, userName, power, code) values (?, ?, ?, ?)"),
+            {id, userName, role, code}};
+}
+
+ListQuery updateUser(qint64 id, const QString& userName, const QString& role)
+{
+    return {QStringLiteral("update \"USER\" set userName = ?, power = ? where id = ?"), {userName, role, id}};
+}
+
+ListQuery updateUserAndCode(qint64 id, const QString& userName, const QString& role, const QString& code)
+{
+    return {QStringLiteral("update \"USER\" set userName = ?, power = ?, code = ? where id = ?"),
+            {userName, role, code, id}};
+}
+
+ListQuery deleteUser(qint64 id)
+{
+    return {QStringLiteral("delete from \"USER\" where id = ?"), {id}};
+}
 } // namespace UserStatements

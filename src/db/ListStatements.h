@@ -56,4 +56,15 @@ namespace UserStatements
 ListQuery allUserNames();
 ListQuery userByName(const QString& userName); // userName, power, code
 ListQuery updateCode(const QString& userName, const QString& code);
+
+// id, userName, power of every user, by id.
+ListQuery usersById();
+// One row when some user has exactly this name.
+ListQuery nameTaken(const QString& userName);
+// The smallest positive id no user has.
+ListQuery smallestFreeId();
+ListQuery insertUser(qint64 id, const QString& userName, const QString& role, const QString& code);
+ListQuery updateUser(qint64 id, const QString& userName, const QString& role);
+ListQuery updateUserAndCode(qint64 id, const QString& userName, const QString& role, const QString& code);
+ListQuery deleteUser(qint64 id);
 } // namespace UserStatements

@@ -421,6 +421,18 @@ void CLedgerDlg::onMenuCommand(int command)
         dialog.exec();
         break;
     }
+    case CmdManageUsers:
+        ManageUsers();
+        break;
+    case CmdChangePassword:
+        ChangePassword();
+        break;
+    case CmdNewBook:
+        NewBook();
+        break;
+    case CmdOpenBook:
+        OpenBook();
+        break;
     default:
         break;
     }

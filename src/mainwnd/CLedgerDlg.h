@@ -87,6 +87,12 @@ public:
     void Login();
     void ChangeUser();
 
+    // Users and books: the administrator's user list, one's own password, a new book and the book list.
+    void ManageUsers();
+    void ChangePassword();
+    void NewBook();
+    void OpenBook();
+
     // Record commands.
     void AddRecord();
     void ModifyRecord();
@@ -207,6 +213,8 @@ private:
     void applyRoleMenu();
     void setCaptionForLogin(bool startUp);
     void setCaptionForUser();
+    // After a book switch: the login panel for the new book, without asking first.
+    void loginToSwitchedBook();
     void onDisplayRangeChosen(int index);
     // The stock options: each change acts on the stock list at once and rewrites its set.ini line.
     void onStockAlarmClicked();

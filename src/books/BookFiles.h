@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The book files in data/: listing, a new book from the template, renaming and moving to the desktop
+// trash. Each operation either completes or leaves every file as it was; a failure comes back as a
+// Chinese reason with the system's text as detail, success as an empty text.
+namespace BookFiles
+{
+// The books in data/, in the order the file system gives them: every entry that is not a folder and
+// whose text after the first "." is exactly "sto", named by the text before that ".".
+QStringList listBooks();
+// data/<name>.sto exists as something other than a folder.
+bool bookExists(const QString& name);
+bool templateExists();
+
+QString createFromTemplate(const QString& name);
+QString renameBook(const QString& oldName, const QString& newName);
+// *pathInTrash receives where the file went, so it can be brought back from there.
+QString moveToTrash(const QString& name, QString* pathInTrash = nullptr);
+
+// What a user is told about a name that cannot be a book's file name.
+QString unsafeNameMessage(const QString& name);
+QString existsMessage();
+} // namespace BookFiles
+
+// DatabaseSet.ini names AppState::m_strBookName, so the next start opens it. False, with the reason, when
+// the file could not be written; it then stays as it was.
+bool WriteBookSetting(QString* error);

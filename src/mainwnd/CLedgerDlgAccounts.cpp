@@ -1,0 +1,66 @@
+// The commands of the users and books: 管理用户, 修改密码, 新建帐本 and 打开/删除帐本.
+#include "app/AppState.h"
+#include "books/BookFiles.h"
+#include "books/CNewBookDlg.h"
+#include "books/COpenBookDlg.h"
+#include "controls/MessageBox.h"
+#include "db/BookPaths.h"
+#include "mainwnd/CLedgerDlg.h"
+#include "users/CChangePasswordDlg.h"
+#include "users/CManageUsersDlg.h"
+
+#include <QComboBox>
+
+void CLedgerDlg::ManageUsers()
+{
+    CManageUsersDlg dialog(this);
+    dialog.m_onUserChanged = [this] { setCaptionForUser(); };
+    dialog.exec();
+    // An administrator who gave himself another role loses the administrator's commands at once.
+    if (AppState::instance().m_strRole != Role::Admin) {
+        applyRoleMenu();
+    }
+}
+
+void CLedgerDlg::ChangePassword()
+{
+    CChangePasswordDlg dialog(this);
+    dialog.exec();
+}
+
+void CLedgerDlg::loginToSwitchedBook()
+{
+    m_bAskOnUserChange = false;
+    ChangeUser();
+}
+
+void CLedgerDlg::NewBook()
+{
+    CNewBookDlg dialog(this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    QString error;
+    if (!WriteBookSetting(&error)) {
+        MessageBox::warning(this, error, QStringLiteral("错误"));
+    }
+    loginToSwitchedBook();
+    MessageBox::show(
+        this,
+        QStringLiteral("新帐本 “%1” 创建成功!").arg(BookPaths::displayName(AppState::instance().m_strBookName)),
+        QStringLiteral("恭喜"),
+        MessageBox::Information);
+    m_bAskOnUserChange = true;
+    m_rangeCombo->setCurrentIndex(m_nDisplayRange);
+}
+
+void CLedgerDlg::OpenBook()
+{
+    COpenBookDlg dialog(this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    loginToSwitchedBook();
+    m_bAskOnUserChange = true;
+    m_rangeCombo->setCurrentIndex(m_nDisplayRange);
+}

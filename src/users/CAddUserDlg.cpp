@@ -1,0 +1,85 @@
+#include "users/CAddUserDlg.h"
+
+#include "controls/CHoverButton.h"
+#include "controls/FormLayout.h"
+#include "controls/MessageBox.h"
+#include "db/BookDatabase.h"
+#include "db/ListStatements.h"
+#include "db/PasswordHash.h"
+#include "users/CPermissionInfoDlg.h"
+#include "users/UserLookups.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+
+CAddUserDlg::CAddUserDlg(QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("添加用户"));
+    m_nameEdit = new QLineEdit(this);
+    m_passwordEdit = new QLineEdit(this);
+    m_confirmEdit = new QLineEdit(this);
+    for (QLineEdit* edit : {m_passwordEdit, m_confirmEdit}) {
+        edit->setEchoMode(QLineEdit::Password);
+    }
+    m_roleCombo = new QComboBox(this);
+    m_roleCombo->addItems(UserLookups::roles());
+    m_infoButton = new CHoverButton(QStringLiteral("说明"), this);
+    m_infoButton->setAutoDefault(false);
+    m_infoButton->setFixedSize(50, 24);
+    auto* roleRow = new QHBoxLayout;
+    roleRow->addWidget(m_roleCombo, 1);
+    roleRow->addWidget(m_infoButton);
+    m_addButton = new CHoverButton(QStringLiteral("添加(&A)"), this);
+    m_cancelButton = new CHoverButton(QStringLiteral("取消(&C)"), this);
+    FormLayout::layOut(this,
+                       {{QStringLiteral("用  户 名："), m_nameEdit},
+                        {QStringLiteral("密      码："), m_passwordEdit},
+                        {QStringLiteral("确认密码："), m_confirmEdit},
+                        {QStringLiteral("用户权限："), nullptr, roleRow}},
+                       m_addButton,
+                       m_cancelButton,
+                       200);
+    connect(m_infoButton, &QPushButton::clicked, this, [this] { CPermissionInfoDlg(this).exec(); });
+    connect(m_addButton, &QPushButton::clicked, this, &CAddUserDlg::AddUser);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    m_nameEdit->setFocus();
+}
+
+void CAddUserDlg::AddUser()
+{
+    const QString name = m_nameEdit->text();
+    if (name.isEmpty()) {
+        MessageBox::warning(this, QStringLiteral("用户名不能为空!"));
+        return;
+    }
+    bool taken = false;
+    if (!UserLookups::readNameTaken(this, name, &taken)) {
+        return;
+    }
+    if (taken) {
+        MessageBox::warning(this, QStringLiteral("此用户名已存在,请选择其它用户名!"));
+        return;
+    }
+    if (m_passwordEdit->text() != m_confirmEdit->text()) {
+        MessageBox::warning(this, QStringLiteral("两次输入的密码不一样!"), QStringLiteral("错误"));
+        return;
+    }
+    const QString code = PasswordHash::hash(m_passwordEdit->text());
+    if (code.isNull()) {
+        MessageBox::error(this, QStringLiteral("无法保存密码：计算密码的校验值失败（内存可能不足）。用户没有添加。"));
+        return;
+    }
+    const QString role = m_roleCombo->currentText();
+    const bool added = runInTransactionOrReport(this, [&](BookConnection& db) {
+        QVariant freeId;
+        const QString error = queryFirstValue(db.database(), UserStatements::smallestFreeId(), &freeId);
+        return error.isEmpty()
+                   ? execStatement(db.database(), UserStatements::insertUser(freeId.toLongLong(), name, role, code))
+                   : error;
+    });
+    if (added) {
+        accept();
+    }
+}
