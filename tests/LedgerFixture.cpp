@@ -3,13 +3,17 @@
 #include "app/AppState.h"
 #include "app/Clock.h"
 #include "config/GbkText.h"
+#include "controls/CHoverButton.h"
 #include "controls/FileDialog.h"
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
 #include "db/BookSchema.h"
 #include "db/PasswordHash.h"
+#include "mainwnd/CLedgerDlg.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -139,4 +143,12 @@ FileSizeLimit::FileSizeLimit(rlim_t bytes)
 FileSizeLimit::~FileSizeLimit()
 {
     setrlimit(RLIMIT_FSIZE, &m_previous);
+}
+
+bool logIn(CLedgerDlg& window, const QString& user, const QString& password)
+{
+    window.m_userCombo->setCurrentIndex(window.m_userCombo->findText(user));
+    window.m_passwordEdit->setText(password);
+    QTest::mouseClick(window.m_loginButton, Qt::LeftButton);
+    return window.m_bLoggedIn;
 }

@@ -57,6 +57,10 @@ private:
     rlimit m_previous{};
 };
 
+class CLedgerDlg;
+// Chooses `user` on the login panel, types the password and presses 登录; true when that logged in.
+bool logIn(CLedgerDlg& window, const QString& user, const QString& password);
+
 // Acts on the dialog of type D that the next modal loop shows. Any other dialog is closed instead, so a
 // test never hangs; *seen then stays false.
 template <class D>

@@ -59,13 +59,7 @@ struct Shop {
         login("admin", "");
     }
     ~Shop() { qunsetenv("XDG_DATA_HOME"); }
-    bool login(const QString& user, const QString& password)
-    {
-        window->m_userCombo->setCurrentIndex(window->m_userCombo->findText(user));
-        window->m_passwordEdit->setText(password);
-        QTest::mouseClick(window->m_loginButton, Qt::LeftButton);
-        return window->m_bLoggedIn;
-    }
+    bool login(const QString& user, const QString& password) { return logIn(*window, user, password); }
     LedgerFixture fixture;
     std::unique_ptr<CLedgerDlg> window;
 };

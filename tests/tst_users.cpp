@@ -38,13 +38,7 @@ struct Shop {
         window->show();
         login(user, password);
     }
-    bool login(const QString& user, const QString& password)
-    {
-        window->m_userCombo->setCurrentIndex(window->m_userCombo->findText(user));
-        window->m_passwordEdit->setText(password);
-        QTest::mouseClick(window->m_loginButton, Qt::LeftButton);
-        return window->m_bLoggedIn;
-    }
+    bool login(const QString& user, const QString& password) { return logIn(*window, user, password); }
     QString code(const QString& user)
     {
         return fixture.scalar("select code from \"USER\" where userName = ?", {user}).toString();

@@ -1,5 +1,6 @@
 #include "db/ListStatements.h"
 
+#include "config/GbkText.h"
 #include "db/DateText.h"
 
 namespace
@@ -161,6 +162,13 @@ namespace UserStatements
 ListQuery allUserNames()
 {
     return {QStringLiteral("select userName from \"USER\""), {}};
+}
+
+QString readSortedNames(const QSqlDatabase& db, QStringList* names)
+{
+    const QString error = queryTexts(db, allUserNames(), names);
+    GbkText::sortForList(names);
+    return error;
 }
 
 ListQuery userByName(const QString& userName)

@@ -54,6 +54,9 @@ ListQuery countAndMoney(RecordTable table);
 namespace UserStatements
 {
 ListQuery allUserNames();
+// The names of every user of the open book `db`, in the order of the login list; the engine's error text
+// on failure, empty on success.
+QString readSortedNames(const QSqlDatabase& db, QStringList* names);
 ListQuery userByName(const QString& userName); // userName, power, code
 ListQuery updateCode(const QString& userName, const QString& code);
 

@@ -1,7 +1,6 @@
 // Login, automatic login, 更改用户 and the menu rules of the roles.
 #include "app/AppState.h"
 #include "charts/CChartPanel.h"
-#include "config/GbkText.h"
 #include "config/OptionsFile.h"
 #include "controls/MessageBox.h"
 #include "db/PasswordHash.h"
@@ -49,16 +48,12 @@ void CLedgerDlg::FillUserCombo()
     if (!reopenConnection(true)) {
         return;
     }
-    QSqlQuery query;
-    if (!runQuery(m_db.database(), UserStatements::allUserNames(), &query)) {
-        reportDatabaseError(this, query.lastError());
+    QStringList names;
+    const QString error = UserStatements::readSortedNames(m_db.database(), &names);
+    if (!error.isEmpty()) {
+        reportDatabaseError(this, error);
         return;
     }
-    QStringList names;
-    while (query.next()) {
-        names.append(query.value(0).toString());
-    }
-    GbkText::sortForList(&names);
     m_userCombo->addItems(names);
 }
 

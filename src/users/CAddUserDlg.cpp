@@ -25,12 +25,7 @@ CAddUserDlg::CAddUserDlg(QWidget* parent)
     }
     m_roleCombo = new QComboBox(this);
     m_roleCombo->addItems(UserLookups::roles());
-    m_infoButton = new CHoverButton(QStringLiteral("说明"), this);
-    m_infoButton->setAutoDefault(false);
-    m_infoButton->setFixedSize(50, 24);
-    auto* roleRow = new QHBoxLayout;
-    roleRow->addWidget(m_roleCombo, 1);
-    roleRow->addWidget(m_infoButton);
+    QHBoxLayout* roleRow = CPermissionInfoDlg::roleRow(this, m_roleCombo, &m_infoButton);
     m_addButton = new CHoverButton(QStringLiteral("添加(&A)"), this);
     m_cancelButton = new CHoverButton(QStringLiteral("取消(&C)"), this);
     FormLayout::layOut(this,
@@ -41,7 +36,6 @@ CAddUserDlg::CAddUserDlg(QWidget* parent)
                        m_addButton,
                        m_cancelButton,
                        200);
-    connect(m_infoButton, &QPushButton::clicked, this, [this] { CPermissionInfoDlg(this).exec(); });
     connect(m_addButton, &QPushButton::clicked, this, &CAddUserDlg::AddUser);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     m_nameEdit->setFocus();

@@ -1,6 +1,5 @@
 #include "users/CConfirmPasswordDlg.h"
 
-#include "config/GbkText.h"
 #include "controls/CHoverButton.h"
 #include "controls/FormLayout.h"
 #include "controls/MessageBox.h"
@@ -88,16 +87,12 @@ void CConfirmPasswordDlg::fillUsers()
     if (!openBookOrReport(this, &db, m_strBook)) {
         return;
     }
-    QSqlQuery query;
-    if (!runQuery(db.database(), UserStatements::allUserNames(), &query)) {
-        reportDatabaseError(this, query.lastError());
+    QStringList names;
+    const QString error = UserStatements::readSortedNames(db.database(), &names);
+    if (!error.isEmpty()) {
+        reportDatabaseError(this, error);
         return;
     }
-    QStringList names;
-    while (query.next()) {
-        names.append(query.value(0).toString());
-    }
-    GbkText::sortForList(&names);
     m_userCombo->addItems(names);
 }
 

@@ -28,12 +28,7 @@ CModifyUserDlg::CModifyUserDlg(QWidget* parent)
         edit->setEnabled(false);
     }
     m_roleCombo = new QComboBox(this);
-    m_infoButton = new CHoverButton(QStringLiteral("说明"), this);
-    m_infoButton->setAutoDefault(false);
-    m_infoButton->setFixedSize(50, 24);
-    auto* roleRow = new QHBoxLayout;
-    roleRow->addWidget(m_roleCombo, 1);
-    roleRow->addWidget(m_infoButton);
+    QHBoxLayout* roleRow = CPermissionInfoDlg::roleRow(this, m_roleCombo, &m_infoButton);
     m_modifyButton = new CHoverButton(QStringLiteral("修改(&M)"), this);
     m_cancelButton = new CHoverButton(QStringLiteral("取消(&C)"), this);
     FormLayout::layOut(this,
@@ -45,7 +40,6 @@ CModifyUserDlg::CModifyUserDlg(QWidget* parent)
                        m_cancelButton,
                        200);
     connect(m_changePasswordCheck, &QCheckBox::clicked, this, &CModifyUserDlg::onChangePasswordClicked);
-    connect(m_infoButton, &QPushButton::clicked, this, [this] { CPermissionInfoDlg(this).exec(); });
     connect(m_modifyButton, &QPushButton::clicked, this, &CModifyUserDlg::ModifyUser);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -2,6 +2,7 @@
 
 #include "controls/CHoverButton.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -27,4 +28,16 @@ CPermissionInfoDlg::CPermissionInfoDlg(QWidget* parent)
     layout->addLayout(buttons);
     connect(m_exitButton, &QPushButton::clicked, this, &QDialog::accept);
     setFixedSize(sizeHint());
+}
+
+QHBoxLayout* CPermissionInfoDlg::roleRow(QDialog* dialog, QComboBox* roles, CHoverButton** infoButton)
+{
+    *infoButton = new CHoverButton(QStringLiteral("说明"), dialog);
+    (*infoButton)->setAutoDefault(false);
+    (*infoButton)->setFixedSize(50, 24);
+    connect(*infoButton, &QPushButton::clicked, dialog, [dialog] { CPermissionInfoDlg(dialog).exec(); });
+    auto* row = new QHBoxLayout;
+    row->addWidget(roles, 1);
+    row->addWidget(*infoButton);
+    return row;
 }
