@@ -207,6 +207,17 @@ void TestBooks::trashAndBringBack()
     // Brought back from the trash, it is the same book.
     QVERIFY(QFile::rename(trashed, "data/二店.sto"));
     QCOMPARE(fixture.scalar("select items from ADDRESS_ITEMS", {}, "二店").toString(), QString("x"));
+
+    // Without a place for the trash the book stays where it is, and the user is told.
+    QFile blocker("blocker");
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(fixture.file("blocker/home-data")));
+    const QString refused = BookFiles::moveToTrash("二店");
+    qunsetenv("XDG_DATA_HOME");
+    QVERIFY(refused.startsWith("无法将帐本“二店”移到回收站，帐本文件保持原样。"));
+    QVERIFY(QFile::exists("data/二店.sto"));
+    QVERIFY(!QDir("files").exists());
 }
 
 void TestBooks::newBookLogsIn()
