@@ -9,6 +9,7 @@
 #include "db/ListStatements.h"
 #include "db/PasswordHash.h"
 #include "db/RecordStatements.h"
+#include "db/RecordTotals.h"
 #include "db/RowCursor.h"
 
 #include <QDir>
@@ -493,13 +494,13 @@ void TestDb::recordSumsRoundLikeTheList()
     LedgerFixture fixture;
     // Values as older books may hold them, with more than two decimals, halves and negatives.
     const QList<double> values = {1.004, 1.005, -1.005, 2.675, -0.015, 0.125, 1e6 + 0.005, 3};
-    double numberSum = 0;
-    double unpaidSum = 0;
+    qint64 numberCents = 0;
+    qint64 unpaidCents = 0;
     for (int i = 0; i < values.size(); ++i) {
         const bool unpaid = i % 2 == 0;
         fixture.addRecord(true, "2026-01-01 10:00:00", "a", values.at(i), values.at(i), unpaid ? "未付" : "已付");
-        numberSum += roundedToCents(values.at(i));
-        unpaidSum += unpaid ? roundedToCents(values.at(i)) : 0;
+        numberCents += toWholeCents(values.at(i));
+        unpaidCents += unpaid ? toWholeCents(values.at(i)) : 0;
     }
     QVERIFY(RegisterBookDataSource("mervalo", true) == DataSourceResult::Registered);
     BookConnection connection;
@@ -509,9 +510,45 @@ void TestDb::recordSumsRoundLikeTheList()
     RowCursor cursor(connection.database(), ListStatements::recordSums(list));
     QVERIFY(cursor.next());
     QCOMPARE(cursor.integer(0), qint64(values.size()));
-    QCOMPARE(formatCents(cursor.number(1)), formatCents(numberSum));
-    QCOMPARE(formatCents(cursor.number(2)), formatCents(numberSum));
-    QCOMPARE(formatCents(cursor.number(3)), formatCents(unpaidSum));
+    QCOMPARE(cursor.integer(1), numberCents);
+    QCOMPARE(cursor.integer(2), numberCents);
+    QCOMPARE(cursor.integer(3), unpaidCents);
+    QCOMPARE(formatWholeCents(numberCents), formatCents(numberCents / 100.0));
+
+    // One record's share: its cents, and whether a list statement selects it, read through the key.
+    RecordShare share;
+    const qint64 id = fixture.scalar("select max(id) from BUY_IN").toLongLong();
+    QVERIFY(readRecordShare(connection.database(), RecordTable::Purchases, list, id, &share).isEmpty());
+    QVERIFY(share.known && share.listKnown && share.inTable && share.inList);
+    QCOMPARE(share.money, qint64(300));
+    const ListQuery dated = {QString(list.sql).replace("order by", "where \"date\" > ? order by"), {"2027-01-01"}};
+    QVERIFY(readRecordShare(connection.database(), RecordTable::Purchases, dated, id, &share).isEmpty());
+    QVERIFY(share.inTable && !share.inList);
+    QVERIFY(readRecordShare(connection.database(), RecordTable::Purchases, list, id + 1, &share).isEmpty());
+    QVERIFY(share.known && !share.inTable && !share.inList);
+    const ListQuery latest
+        = ListStatements::recordList(RecordTable::Purchases, RangeLatest20, DisplayDates::from(QDateTime()));
+    QVERIFY(readRecordShare(connection.database(), RecordTable::Purchases, latest, id, &share).isEmpty());
+    QVERIFY(share.known && !share.listKnown); // a limited statement cannot answer for one record
+    for (const ListQuery& statement :
+         {ListStatements::listMember(list, id),
+          ListStatements::listMember(ListStatements::recordList(RecordTable::Purchases,
+                                                                RangeLastMonth,
+                                                                DisplayDates::from(QDateTime::currentDateTime())),
+                                     id)}) {
+        QSqlQuery plan(connection.database());
+        plan.prepare("explain query plan " + statement.sql);
+        for (const QVariant& value : statement.values) {
+            plan.addBindValue(value);
+        }
+        QVERIFY(plan.exec());
+        QStringList steps;
+        while (plan.next()) {
+            steps.append(plan.value(3).toString());
+        }
+        QVERIFY2(steps.join('|').contains("INTEGER PRIMARY KEY") && !steps.join('|').contains("SCAN"),
+                 qPrintable(steps.join('|')));
+    }
 }
 
 void TestDb::rowCursorReadsAndReportsErrors()

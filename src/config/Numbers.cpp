@@ -75,6 +75,24 @@ QString formatCents(double value)
     return QString::number(value, 'f', 2);
 }
 
+QString formatWholeCents(qint64 cents)
+{
+    const quint64 magnitude = cents < 0 ? quint64(0) - quint64(cents) : quint64(cents);
+    return QStringLiteral("%1%2.%3")
+        .arg(cents < 0 ? QStringLiteral("-") : QString())
+        .arg(magnitude / 100)
+        .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+}
+
+qint64 toWholeCents(double value)
+{
+    // The same arithmetic as the statements that sum cents: add a half away from zero, then truncate.
+    if (!std::isfinite(value)) {
+        return 0;
+    }
+    return qint64(value * 100 + (value < 0 ? -0.5 : 0.5));
+}
+
 bool withinRecordRange(double value)
 {
     return std::fabs(value) < MaxRecordValue;

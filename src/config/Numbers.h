@@ -13,6 +13,10 @@ double leadingDecimal(QByteArrayView text); // ASCII or UTF-8 bytes
 // A value as the lists show it: rounded to two decimals.
 double roundedToCents(double value);
 QString formatCents(double value); // "%.2f"
+// A whole number of cents as formatCents shows the same amount ("-12.05"), exactly at any size.
+QString formatWholeCents(qint64 cents);
+// A value rounded half away from zero to whole cents, exactly as the statements that sum cents do.
+qint64 toWholeCents(double value);
 
 // The largest magnitude a quantity, price or amount may have. Its cents stay exact as a double, and
 // sums of them over any realistic book stay exact in 64-bit cents, so every summary is exact.

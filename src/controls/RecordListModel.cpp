@@ -238,6 +238,7 @@ void RecordListModel::setColumns(const QList<ListColumn>& columns)
     beginResetModel();
     m_table = RowTable(columns);
     m_order.clear();
+    m_bOrdered = false;
     endResetModel();
 }
 
@@ -246,6 +247,7 @@ void RecordListModel::setRows(RowTable&& table)
     beginResetModel();
     m_table = std::move(table);
     m_order.clear();
+    m_bOrdered = false;
     if (m_colors.size() < size_t(m_table.rowCount())) {
         m_colors.resize(size_t(m_table.rowCount()), 0);
     }
@@ -265,7 +267,7 @@ int RecordListModel::appendRow(const QStringList& texts)
     for (int column = 0; column < columnCount() && column < texts.size(); ++column) {
         m_table.setCellText(source, column, texts.at(column));
     }
-    if (!m_order.empty()) {
+    if (m_bOrdered) {
         m_order.push_back(source);
     }
     if (m_colors.size() <= size_t(row)) {
@@ -296,7 +298,7 @@ int RecordListModel::itemData(int row) const
 
 std::vector<int> RecordListModel::displayOrder() const
 {
-    if (!m_order.empty()) {
+    if (m_bOrdered) {
         return m_order;
     }
     std::vector<int> order(size_t(m_table.rowCount()));
@@ -318,7 +320,8 @@ void RecordListModel::setOrder(std::vector<int>&& order)
         sources.push_back(sourceRow(index.row()));
     }
     m_order = std::move(order);
-    std::vector<int> positionOf(m_order.size());
+    m_bOrdered = true;
+    std::vector<int> positionOf(size_t(m_table.rowCount()));
     for (size_t i = 0; i < m_order.size(); ++i) {
         positionOf[size_t(m_order[i])] = int(i);
     }
@@ -377,7 +380,35 @@ QColor RecordListModel::itemColor(int row) const
 
 int RecordListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_table.rowCount();
+    if (parent.isValid()) {
+        return 0;
+    }
+    return m_bOrdered ? int(m_order.size()) : m_table.rowCount();
+}
+
+void RecordListModel::removeRowAt(int row, int numberColumn)
+{
+    if (row < 0 || row >= rowCount()) {
+        return;
+    }
+    beginRemoveRows(QModelIndex(), row, row);
+    if (!m_bOrdered) {
+        m_order = displayOrder();
+        m_bOrdered = true;
+    }
+    const qint64 removedNumber = m_table.integer(m_order[size_t(row)], numberColumn);
+    m_order.erase(m_order.begin() + row);
+    if (size_t(row) < m_colors.size()) {
+        m_colors.erase(m_colors.begin() + row);
+    }
+    // The removed row's cells stay in the table, unseen; only the rows shown are renumbered.
+    for (const int source : m_order) {
+        const qint64 number = m_table.integer(source, numberColumn);
+        if (number > removedNumber) {
+            m_table.setInteger(source, numberColumn, number - 1);
+        }
+    }
+    endRemoveRows();
 }
 
 int RecordListModel::columnCount(const QModelIndex& parent) const

@@ -99,6 +99,10 @@ public:
     // A new last row from shown texts (one per column); returns its position.
     int appendRow(const QStringList& texts);
     void setCellText(int row, int column, const QString& text);
+    // Takes the row at display position `row` out of the list; the rows after it move up. In the integer
+    // column `numberColumn`, every number above the removed row's number goes down by one, so the
+    // numbering stays what a fresh fill would give.
+    void removeRowAt(int row, int numberColumn);
     const RowTable& table() const { return m_table; }
 
     QString text(int row, int column) const;
@@ -122,10 +126,11 @@ public:
     void setRowBackground(const QColor& color);
 
 private:
-    int sourceRow(int row) const { return m_order.empty() ? row : m_order[size_t(row)]; }
+    int sourceRow(int row) const { return m_bOrdered ? m_order[size_t(row)] : row; }
 
     RowTable m_table;
     std::vector<int> m_order;
+    bool m_bOrdered = false; // m_order holds the rows shown (after a sort or a removal)
     std::vector<QRgb> m_colors; // 0 = no entry
     QColor m_rowBackground;
 };

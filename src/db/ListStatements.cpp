@@ -137,23 +137,50 @@ ListQuery contactList()
     return {QStringLiteral("select * from ADDRESS"), {}};
 }
 
+namespace
+{
+QString centsOf(const QString& column)
+{
+    return QStringLiteral("cast(%1 * 100 + (case when %1 < 0 then -0.5 else 0.5 end) as integer)").arg(column);
+}
+
+} // namespace
+
 ListQuery recordSums(const ListQuery& list)
 {
     // Each value is rounded half away from zero to whole cents with plain arithmetic (SQLite's round()
-    // formats text and costs more than the pass itself); the cent totals are exact.
-    const QString number
-        = QStringLiteral("cast(number * 100 + (case when number < 0 then -0.5 else 0.5 end) as integer)");
-    const QString money = QStringLiteral("cast(money * 100 + (case when money < 0 then -0.5 else 0.5 end) as integer)");
-    return {QStringLiteral("select count(*), total(%1) / 100.0, total(%2) / 100.0, "
-                           "total(case when paid = '未付' then %2 else 0 end) / 100.0 from (")
-                    .arg(number, money)
+    // formats text and costs more than the pass itself); the cent totals are exact integers.
+    const QString money = centsOf(QStringLiteral("money"));
+    return {QStringLiteral("select count(*), ifnull(sum(%1), 0), ifnull(sum(%2), 0), "
+                           "ifnull(sum(case when paid = '未付' then %2 else 0 end), 0) from (")
+                    .arg(centsOf(QStringLiteral("number")), money)
                 + list.sql + QStringLiteral(")"),
             list.values};
 }
 
 ListQuery countAndMoney(RecordTable table)
 {
-    return {QStringLiteral("select count(*), total(money) from ") + tableName(table), {}};
+    return {QStringLiteral("select count(*), ifnull(sum(%1), 0) from ").arg(centsOf(QStringLiteral("money")))
+                + tableName(table),
+            {}};
+}
+
+ListQuery recordCents(RecordTable table, qint64 id)
+{
+    return {QStringLiteral("select %1, %2, paid = '未付' from %3 where id = ?")
+                .arg(centsOf(QStringLiteral("number")), centsOf(QStringLiteral("money")), tableName(table)),
+            {id}};
+}
+
+ListQuery listMember(const ListQuery& list, qint64 id)
+{
+    if (list.sql.contains(QLatin1String(" limit "), Qt::CaseInsensitive)) {
+        return {};
+    }
+    // The outer condition reaches the statement's own table through its primary key.
+    QVariantList values = list.values;
+    values.append(id);
+    return {QStringLiteral("select 1 from (%1) where id = ?").arg(list.sql), values};
 }
 } // namespace ListStatements
 

@@ -45,10 +45,16 @@ ListQuery profitList();
 ListQuery contactList();
 
 // count, quantity total, money total and unpaid money total of the rows a record list statement
-// selects, each value rounded to cents as the list shows it.
+// selects, the totals in whole cents (each value rounded half away from zero).
 ListQuery recordSums(const ListQuery& list);
-// Record count and money sum of a whole table.
+// Record count and money total in whole cents of a whole table.
 ListQuery countAndMoney(RecordTable table);
+
+// One record's quantity and money in whole cents and whether it is unpaid.
+ListQuery recordCents(RecordTable table, qint64 id);
+// One row when the list statement `list` selects record `id`. A statement that is not a plain filter of
+// rows (one that limits how many rows it gives) cannot answer for one record: the result is then empty.
+ListQuery listMember(const ListQuery& list, qint64 id);
 } // namespace ListStatements
 
 namespace UserStatements

@@ -2,6 +2,7 @@
 
 #include "db/BookDatabase.h"
 #include "db/ListStatements.h"
+#include "db/RecordTotals.h"
 #include "mainwnd/CLedgerToolBar.h"
 
 #include <QHash>
@@ -98,6 +99,18 @@ public:
     void ModifyRecord();
     void DeleteRecords();
     void TogglePaid();
+    // One record changes: its share is read before the change, and afterwards the summary line and the
+    // status-bar counters are brought up to date from that share and the record as it is now (id 0: it
+    // is gone), without going over the other records. What the change alone cannot decide is recounted.
+    // `fillWording` words the summary as a fill of the list does.
+    RecordShare ShareOfRecord(RecordTable table, qint64 id);
+    void RecordChanged(RecordTable table, const RecordShare& before, qint64 id, bool fillWording = false);
+    // The totals the summary line and the counters show, in whole cents.
+    RecordTotals m_listTotals;
+    ListQuery m_listTotalsOf; // the statement m_listTotals belongs to; empty when none
+    RecordTotals m_tableTotals[2]; // purchases, sales
+    bool m_bTableTotalsKnown = false;
+
     // A record dialog has saved the record in m_strSaved under `newId`: it becomes the last row.
     void AppendSavedRecord(qint64 newId);
     // Makes `row` the only selected row, focused and in view.
@@ -235,10 +248,12 @@ private:
     // Reports a statement that failed part-way; false then.
     bool finishFill(const RowCursor& cursor);
     void fillRecordList(RecordTable table);
-    void sumRecordList(RecordTable table);
+    void sumRecordList(RecordTable table, bool fillWording = false);
+    // The list statement of the record table on screen, or an empty statement.
+    ListQuery recordListOf(RecordTable table) const;
+    void showTableTotals();
     QString rangeText() const;
-    QString
-    recordSummary(RecordTable table, bool fromFill, double number, double money, double unpaid, int count) const;
+    QString recordSummary(RecordTable table, bool fromFill, const RecordTotals& totals) const;
     void showSummary(const QString& text);
 
     bool m_bInitialised = false;

@@ -82,8 +82,7 @@ QString CLedgerDlg::currentSummaryText() const
     return m_summaryLabel->text();
 }
 
-QString
-CLedgerDlg::recordSummary(RecordTable table, bool fromFill, double number, double money, double unpaid, int count) const
+QString CLedgerDlg::recordSummary(RecordTable table, bool fromFill, const RecordTotals& totals) const
 {
     const AppState& state = AppState::instance();
     QString format;
@@ -95,11 +94,11 @@ CLedgerDlg::recordSummary(RecordTable table, bool fromFill, double number, doubl
         format = QStringLiteral(" 商品:%1  销售总量:%2  销售总额:%3  未付金额:%4  汇总范围:%5，共%6条记录");
     }
     return format.arg(state.m_strSummaryProduct,
-                      formatCents(number),
-                      formatCents(money),
-                      formatCents(unpaid),
+                      formatWholeCents(totals.number),
+                      formatWholeCents(totals.money),
+                      formatWholeCents(totals.unpaid),
                       state.m_strSummaryRange,
-                      QString::number(count));
+                      QString::number(totals.count));
 }
 
 void CLedgerDlg::FillPurchaseList()
@@ -114,15 +113,14 @@ void CLedgerDlg::FillSaleList()
 
 void CLedgerDlg::fillRecordList(RecordTable table)
 {
+    m_listTotalsOf = ListQuery();
     const std::unique_ptr<RowCursor> cursor = startFill(m_recordList, true);
     if (!cursor) {
         return;
     }
     RowTable rows(m_recordList->rowModel()->table().columns());
     std::vector<QRgb> colors;
-    double numberSum = 0;
-    double moneySum = 0;
-    double unpaidSum = 0;
+    RecordTotals totals;
     const QByteArray unpaid = kUnpaid.toUtf8();
     while (cursor->next()) {
         const int row = rows.appendRow();
@@ -136,16 +134,17 @@ void CLedgerDlg::fillRecordList(RecordTable table)
             color = kGreen;
         }
         rows.setDecimal(row, 3, number);
-        numberSum += number;
+        totals.number += toWholeCents(rawNumber);
         rows.setDecimal(row, 4, leadingDecimal(cursor->utf8(ColUnitPrice)));
         const QByteArrayView paid = cursor->utf8(ColPaid);
         rows.setTextUtf8(row, 6, paid);
-        const double money = roundedToCents(cursor->number(ColMoney));
-        rows.setDecimal(row, 5, money);
-        moneySum += money;
+        const double rawMoney = cursor->number(ColMoney);
+        rows.setDecimal(row, 5, roundedToCents(rawMoney));
+        const qint64 moneyCents = toWholeCents(rawMoney);
+        totals.money += moneyCents;
         if (paid == unpaid) {
             color = kRed;
-            unpaidSum += money;
+            totals.unpaid += moneyCents;
         }
         rows.setTextUtf8(row, 7, cursor->utf8(ColPerson));
         rows.setTextUtf8(row, 8, cursor->utf8(ColRemark));
@@ -159,7 +158,10 @@ void CLedgerDlg::fillRecordList(RecordTable table)
     if (!finishFill(*cursor)) {
         return;
     }
-    m_strSummary = recordSummary(table, true, numberSum, moneySum, unpaidSum, count);
+    totals.count = count;
+    m_listTotals = totals;
+    m_listTotalsOf = AppState::instance().m_strListSql;
+    m_strSummary = recordSummary(table, true, m_listTotals);
     showSummary(m_strSummary);
 }
 
@@ -173,20 +175,23 @@ void CLedgerDlg::SumSaleList()
     sumRecordList(RecordTable::Sales);
 }
 
-void CLedgerDlg::sumRecordList(RecordTable table)
+void CLedgerDlg::sumRecordList(RecordTable table, bool fillWording)
 {
     // One aggregate pass over the list's own statement, so the figures cover exactly what the list's
     // range or query selects.
+    m_listTotalsOf = ListQuery();
     if (!reopenConnection(true)) {
         return;
     }
-    RowCursor cursor(m_db.database(), ListStatements::recordSums(AppState::instance().m_strListSql));
+    const ListQuery list = AppState::instance().m_strListSql;
+    RowCursor cursor(m_db.database(), ListStatements::recordSums(list));
     if (!cursor.isValid() || !cursor.next()) {
         reportDatabaseError(this, cursor.lastError());
         return;
     }
-    m_strSummary
-        = recordSummary(table, false, cursor.number(1), cursor.number(2), cursor.number(3), int(cursor.integer(0)));
+    m_listTotals = {cursor.integer(0), cursor.integer(1), cursor.integer(2), cursor.integer(3)};
+    m_listTotalsOf = list;
+    m_strSummary = recordSummary(table, fillWording, m_listTotals);
     showSummary(m_strSummary);
 }
 
@@ -300,8 +305,7 @@ void CLedgerDlg::UpdateRecordCounts()
     if (!reopenConnection(true)) {
         return;
     }
-    double sums[2] = {0, 0};
-    qint64 counts[2] = {0, 0};
+    m_bTableTotalsKnown = false;
     const RecordTable tables[2] = {RecordTable::Purchases, RecordTable::Sales};
     for (int i = 0; i < 2; ++i) {
         QSqlQuery query;
@@ -309,12 +313,59 @@ void CLedgerDlg::UpdateRecordCounts()
             reportDatabaseError(this, query.lastError());
             return;
         }
-        counts[i] = query.value(0).toLongLong();
-        sums[i] = query.value(1).toDouble();
+        m_tableTotals[i] = RecordTotals();
+        m_tableTotals[i].count = query.value(0).toLongLong();
+        m_tableTotals[i].money = query.value(1).toLongLong();
     }
-    m_strBuyCount = QString::number(counts[0]);
-    m_strSaleCount = QString::number(counts[1]);
-    m_strProfitTotal = formatCents(sums[1] - sums[0]);
+    m_bTableTotalsKnown = true;
+    showTableTotals();
+}
+
+void CLedgerDlg::showTableTotals()
+{
+    m_strBuyCount = QString::number(m_tableTotals[0].count);
+    m_strSaleCount = QString::number(m_tableTotals[1].count);
+    m_strProfitTotal = formatWholeCents(m_tableTotals[1].money - m_tableTotals[0].money);
+}
+
+ListQuery CLedgerDlg::recordListOf(RecordTable table) const
+{
+    const int module = AppState::instance().m_nModule;
+    const bool shown = (module == ModulePurchases && table == RecordTable::Purchases)
+                       || (module == ModuleSales && table == RecordTable::Sales);
+    return shown ? AppState::instance().m_strListSql : ListQuery();
+}
+
+RecordShare CLedgerDlg::ShareOfRecord(RecordTable table, qint64 id)
+{
+    RecordShare share;
+    // A failed read leaves the share unknown: the change is then recounted, which reports the failure.
+    if (ensureConnection()) {
+        readRecordShare(m_db.database(), table, recordListOf(table), id, &share);
+    }
+    return share;
+}
+
+void CLedgerDlg::RecordChanged(RecordTable table, const RecordShare& before, qint64 id, bool fillWording)
+{
+    const RecordShare after = id > 0 ? ShareOfRecord(table, id) : RecordShare::absent();
+    const ListQuery list = recordListOf(table);
+    if (!list.sql.isEmpty()) {
+        if (before.listKnown && after.listKnown && m_listTotalsOf == list) {
+            m_listTotals.apply(before, after, true);
+            m_strSummary = recordSummary(table, fillWording, m_listTotals);
+            showSummary(m_strSummary);
+        } else {
+            sumRecordList(table, fillWording);
+        }
+    }
+    if (before.known && after.known && m_bTableTotalsKnown) {
+        m_tableTotals[table == RecordTable::Purchases ? 0 : 1].apply(before, after, false);
+        showTableTotals();
+    } else {
+        UpdateRecordCounts();
+    }
+    UpdateStatusTexts();
 }
 
 void CLedgerDlg::CreateStatusBar()

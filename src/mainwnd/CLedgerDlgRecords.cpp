@@ -123,14 +123,12 @@ void CLedgerDlg::ModifyRecord()
         dialog->m_nPaid = list->GetItemText(row, PaidColumn) == kPaid ? 0 : 1;
         dialog->m_strPerson = list->GetItemText(row, PersonColumn);
         dialog->m_strRemark = list->GetItemText(row, RemarkColumn);
+        const RecordTable table = tableOf(state.m_nModule);
+        const RecordShare before = ShareOfRecord(table, dialog->m_nRecordId);
         if (dialog->exec() == QDialog::Accepted) {
             setRowFromSaved(row);
             SelectListRow(row);
-            if (state.m_nModule == ModulePurchases) {
-                SumPurchaseList();
-            } else {
-                SumSaleList();
-            }
+            RecordChanged(table, before, dialog->m_nRecordId);
         }
     } else if (state.m_nModule == ModuleContacts) {
         CContactDlg dialog(this, CContactDlg::ModifyMode);
@@ -245,11 +243,22 @@ void CLedgerDlg::DeleteRecords()
             m_recordList->setFocus();
             return;
         }
+        const qint64 id = m_recordList->GetItemText(row, IdColumn).toLongLong();
+        const RecordShare before = isRecordModule(module) ? ShareOfRecord(tableOf(module), id) : RecordShare();
         bool stop = false;
         if (!deleteRow(row, &stop)) {
             return;
         }
-        refillAfterDelete(module, false);
+        if (isRecordModule(module)) {
+            // The row leaves the list; the summary and counters follow from the record alone.
+            m_recordList->rowModel()->removeRowAt(row, 0);
+            AppState& state = AppState::instance();
+            state.m_strSummaryRange = m_rangeCombo->currentText();
+            state.m_strSummaryProduct = QStringLiteral("所有");
+            RecordChanged(tableOf(module), before, 0, true);
+        } else {
+            refillAfterDelete(module, false);
+        }
         const int count = m_recordList->GetItemCount();
         if (count > 0) {
             SelectListRow(row >= count ? count - 1 : row);
@@ -292,19 +301,22 @@ void CLedgerDlg::TogglePaid()
         m_recordList->setFocus();
         return;
     }
+    const RecordTable table = tableOf(module);
     for (auto it = selected.crbegin(); it != selected.crend(); ++it) {
         const int row = *it;
         const bool nowPaid = m_recordList->GetItemText(row, PaidColumn) != kPaid;
         const QString text = nowPaid ? kPaid : kUnpaid;
-        const QString error = execStatement(
-            m_db.database(),
-            RecordStatements::setPaid(tableOf(module), m_recordList->GetItemText(row, IdColumn).toLongLong(), text));
+        const qint64 id = m_recordList->GetItemText(row, IdColumn).toLongLong();
+        const RecordShare before = ShareOfRecord(table, id);
+        const QString error = execStatement(m_db.database(), RecordStatements::setPaid(table, id, text));
         if (!error.isEmpty()) {
             reportDatabaseError(this, error);
             break;
         }
         m_recordList->SetItemColor(row, nowPaid ? kBlack : kRed);
         m_recordList->rowModel()->setCellText(row, PaidColumn, text);
+        // The unpaid total follows the toggle, so the summary never shows a total the list contradicts.
+        RecordChanged(table, before, id);
     }
     m_recordList->setFocus();
 }

@@ -109,7 +109,7 @@ void CPurchaseRecordDlg::SaveRecord()
         }
         m_main->AppendSavedRecord(newId);
         m_main->SelectListRow(m_main->m_recordList->GetItemCount() - 1);
-        m_main->SumPurchaseList();
+        m_main->RecordChanged(m_table, RecordShare::absent(), newId);
         afterSave(productAdded);
         return;
     }
@@ -152,6 +152,4 @@ void CPurchaseRecordDlg::afterSave(bool productAdded)
     if (productAdded) {
         fillProductList();
     }
-    m_main->UpdateRecordCounts();
-    m_main->UpdateStatusTexts();
 }

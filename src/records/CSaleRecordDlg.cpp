@@ -146,10 +146,8 @@ void CSaleRecordDlg::SaveRecord()
     if (saved && m_nMode == AddMode) {
         m_main->AppendSavedRecord(newId);
         m_main->SelectListRow(m_main->m_recordList->GetItemCount() - 1);
-        m_main->SumSaleList();
+        m_main->RecordChanged(m_table, RecordShare::absent(), newId);
     }
-    m_main->UpdateRecordCounts();
-    m_main->UpdateStatusTexts();
     if (saved && m_nMode == ModifyMode) {
         accept();
     }
