@@ -9,11 +9,11 @@
 #include "SqliteFloor.h"
 
 #include "app/AppState.h"
-#include "controls/CAutoCompleteCombo.h"
-#include "controls/MessageBox.h"
 #include "charts/CChartPanel.h"
 #include "charts/CTChart.h"
 #include "charts/ChartData.h"
+#include "controls/CAutoCompleteCombo.h"
+#include "controls/MessageBox.h"
 #include "db/BookBackup.h"
 #include "db/BookDatabase.h"
 #include "db/ListStatements.h"
@@ -38,6 +38,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -403,7 +404,9 @@ int main(int argc, char** argv)
         panel->m_endDate->setDate(plan.lastDay);
         const double monthly = best(r, [&] { return timed([&] { window->RefreshCharts(); }); });
         const double monthlyFloor = best(r, [&] { return floor.read(ChartData::monthlySums(first, plan.lastDay)); });
-        add(QStringLiteral("monthly sales chart over %1 years").arg(plan.years), panel->m_barChart->PointCount(), monthly,
+        add(QStringLiteral("monthly sales chart over %1 years").arg(plan.years),
+            panel->m_barChart->PointCount(),
+            monthly,
             monthlyFloor);
         panel->m_unitCombo->setCurrentIndex(ChartData::Day);
         const double daily = best(r, [&] { return timed([&] { window->RefreshCharts(); }); });
@@ -487,6 +490,52 @@ int main(int argc, char** argv)
                  : QStringLiteral("save one purchase: all (list, summary, counters)"),
             -1,
             whole);
+    }
+    // Single-record actions on the 进货 list of 所有记录, each from the command to the list being ready
+    // again with its summary and counters; beside them what a full refresh of both costs.
+    window->ShowPurchases();
+    const auto lastRow = [&] { return window->m_recordList->GetItemCount() - 1; };
+    {
+        const double full = best(r, [&] {
+            return timed([&] {
+                window->SumPurchaseList();
+                window->UpdateRecordCounts();
+            });
+        });
+        add(QStringLiteral("full refresh of summary and counters (what each action below paid before)"), -1, full);
+        const double modify = best(r, [&] {
+            window->SelectListRow(lastRow());
+            QTimer::singleShot(0, [] {
+                if (auto* dialog = qobject_cast<RecordDialogBase*>(QApplication::activeModalWidget())) {
+                    dialog->m_numberEdit->setText(QStringLiteral("2"));
+                    dialog->SaveRecord();
+                }
+            });
+            return timed([&] { window->ModifyRecord(); });
+        });
+        add(QStringLiteral("modify one purchase: all (dialog, row, summary, counters)"), -1, modify);
+        // What the dialog alone costs: made, shown and closed again without a save.
+        const double dialogOnly = best(r, [&] {
+            window->SelectListRow(lastRow());
+            QTimer::singleShot(0, [] {
+                if (auto* dialog = qobject_cast<RecordDialogBase*>(QApplication::activeModalWidget())) {
+                    dialog->reject();
+                }
+            });
+            return timed([&] { window->ModifyRecord(); });
+        });
+        add(QStringLiteral("modify dialog opened and cancelled (no save)"), -1, dialogOnly);
+        const double toggle = best(r, [&] {
+            window->SelectListRow(lastRow());
+            return timed([&] { window->TogglePaid(); });
+        });
+        add(QStringLiteral("toggle paid of one purchase: all (row, summary, counters)"), -1, toggle);
+        const double remove = best(r, [&] {
+            window->SelectListRow(lastRow());
+            return timed([&] { window->DeleteRecords(); });
+        });
+        add(QStringLiteral("delete one purchase: all (row, summary, counters)"), -1, remove);
+        MessageBox::takeShown(); // the delete questions, answered 是
     }
     const QList<MessageBox::Shown> shown = MessageBox::takeShown();
     for (const MessageBox::Shown& message : shown) {

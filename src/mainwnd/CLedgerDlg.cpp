@@ -324,7 +324,9 @@ void CLedgerDlg::initialiseWindow()
         greyLoggedOutMenu();
         setCaptionForLogin(true);
     }
-    UpdateRecordCounts();
+    if (!m_bTableTotalsKnown) {
+        UpdateRecordCounts();
+    }
     m_bInitialised = true;
 }
 

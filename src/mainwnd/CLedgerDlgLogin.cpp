@@ -188,6 +188,8 @@ void CLedgerDlg::ChangeUser()
     }
     delete m_statusBar;
     m_statusBar = nullptr;
+    // The next user may work in another book: its counters are read afresh.
+    m_bTableTotalsKnown = false;
     setLoginPanelVisible(true);
 
     for (int command : {CmdManageUsers, CmdChangePassword, CmdChangeUser}) {

@@ -175,7 +175,10 @@ void CLedgerDlg::showModule(int module)
     }
 
     fillModuleList(module);
-    UpdateRecordCounts();
+    // The counters are kept up to date by every change of records; they are read again only when unknown.
+    if (!m_bTableTotalsKnown) {
+        UpdateRecordCounts();
+    }
     CreateStatusBar();
     m_client->update();
 }
