@@ -6,6 +6,7 @@
 #include "config/BookSetting.h"
 #include "config/OptionsFile.h"
 #include "controls/MessageBox.h"
+#include "db/BookBackup.h"
 #include "db/BookPaths.h"
 #include "mainwnd/CLedgerDlg.h"
 
@@ -63,6 +64,9 @@ bool CLedgerApp::startUp(int* exitCode)
         return false;
     }
     state.m_strBookName = bookName;
+    if (BookPaths::isSafeBookName(bookName)) {
+        BookBackup::finishInterruptedRestore(BookPaths::bookFile(bookName));
+    }
 
     const bool bookFound = BookPaths::isSafeBookName(bookName) && QFile::exists(BookPaths::bookFile(bookName));
     if (!bookFound) {

@@ -260,6 +260,16 @@ bool restore(const QString& bookFile, const QString& backupFile, QString* trashe
         return fail(detail.isEmpty() ? QStringLiteral("写入用户失败") : detail);
     }
     QFile::setPermissions(part, QFile::permissions(bookFile));
+    // While the old book goes to the trash and the restored one takes its place, a second name holds the
+    // old book beside it: a process ended between the two steps leaves that name, and the next start
+    // puts it back (finishInterruptedRestore), so the book's place is never empty for good.
+    const QString before = beforeRestoreFile(bookFile);
+    QFile::remove(before);
+    if (::link(QFile::encodeName(bookFile).constData(), QFile::encodeName(before).constData()) != 0) {
+        const QString reason = systemError();
+        QFile::remove(part);
+        return fail(reason);
+    }
     // The old book goes to the user's trash, from where it can be taken back. Qt falls back to a folder
     // under the working directory when the data folder is missing, so the folder is made first and the
     // place checked.
@@ -269,14 +279,16 @@ bool restore(const QString& bookFile, const QString& backupFile, QString* trashe
     QFile current(bookFile);
     if (injectedFailure(RestoreStep::Trash) || !current.moveToTrash()) {
         QFile::remove(part);
+        QFile::remove(before);
         return fail(QStringLiteral("不能把现有帐本移到回收站：%1").arg(current.errorString()));
     }
     trashed = current.fileName();
     errno = 0;
     if (injectedFailure(RestoreStep::Rename) || !FileReplace::replace(part, bookFile)) {
         const QString reason = errno != 0 ? systemError() : QStringLiteral("改名失败");
-        // Put the current book back where it was, and take its entry out of the trash's index.
-        FileReplace::replace(trashed, bookFile);
+        // Put the current book back where it was, and take it and its entry out of the trash.
+        FileReplace::replace(before, bookFile);
+        QFile::remove(trashed);
         const qsizetype files = trashed.lastIndexOf(QStringLiteral("/files/"));
         if (files >= 0) {
             QFile::remove(trashed.left(files) + QStringLiteral("/info/") + trashed.mid(files + 7)
@@ -285,8 +297,28 @@ bool restore(const QString& bookFile, const QString& backupFile, QString* trashe
         QFile::remove(part);
         return fail(reason);
     }
+    QFile::remove(before);
     *trashedPath = trashed;
     return true;
+}
+
+QString beforeRestoreFile(const QString& bookFile)
+{
+    const QFileInfo file(bookFile);
+    return file.absolutePath() + QStringLiteral("/.") + file.fileName() + QStringLiteral("-before-restore");
+}
+
+void finishInterruptedRestore(const QString& bookFile)
+{
+    const QString before = beforeRestoreFile(bookFile);
+    if (!QFileInfo::exists(before)) {
+        return;
+    }
+    if (QFileInfo::exists(bookFile)) {
+        QFile::remove(before); // the restore had finished: the old book is in the trash
+    } else {
+        FileReplace::replace(before, bookFile); // it had not: the old book takes its place again
+    }
 }
 
 void setFailureForTesting(std::function<bool(RestoreStep)> fail)

@@ -30,6 +30,12 @@ enum class RestoreStep {
 // file went. No connection to `bookFile` may be open.
 bool restore(const QString& bookFile, const QString& backupFile, QString* trashedPath, QString* error);
 
+// The second name that holds the old book while a restore swaps the files: ".<file>-before-restore".
+QString beforeRestoreFile(const QString& bookFile);
+// Ends what a restore cut short by the end of the process left behind: the old book back in its place
+// when the restored one never got there, otherwise the second name removed. Start-up calls it.
+void finishInterruptedRestore(const QString& bookFile);
+
 // Tests make a step fail: the function is asked before each step and returns true to fail it.
 void setFailureForTesting(std::function<bool(RestoreStep)> fail);
 } // namespace BookBackup
