@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QSqlQuery>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -108,19 +109,40 @@ void catalogue(qint64 start)
 void users(qint64 start)
 {
     auto window = loggedInWindow();
+    // The admin's password is the last one a change committed, whether or not it was reported.
+    QString stored;
+    {
+        BookConnection db;
+        OpenBookDatabase(&db);
+        QSqlQuery query(db.database());
+        query.exec(QStringLiteral("select code from \"USER\" where userName = 'admin'"));
+        stored = query.next() ? query.value(0).toString() : QString();
+    }
+    QString current;
+    for (qint64 k = start; k >= 0 && !PasswordHash::matches(stored, current); --k) {
+        current = QStringLiteral("a%1").arg(k);
+    }
+    if (!PasswordHash::matches(stored, current)) {
+        current.clear();
+    }
     for (qint64 n = start;; ++n) {
         CAddUserDlg add(window.get());
         add.m_nameEdit->setText(QStringLiteral("u%1").arg(n));
         add.m_passwordEdit->setText(QStringLiteral("p%1").arg(n));
         add.m_confirmEdit->setText(QStringLiteral("p%1").arg(n));
         add.AddUser();
-        done("user", n);
+        if (add.result() == QDialog::Accepted) {
+            done("user", n);
+        }
         CChangePasswordDlg change(window.get());
-        change.m_currentEdit->setText(n == 0 ? QString() : QStringLiteral("a%1").arg(n - 1));
+        change.m_currentEdit->setText(current);
         change.m_newEdit->setText(QStringLiteral("a%1").arg(n));
         change.m_confirmEdit->setText(QStringLiteral("a%1").arg(n));
         change.ChangePassword();
-        done("password", n);
+        if (change.result() == QDialog::Accepted) {
+            current = QStringLiteral("a%1").arg(n);
+            done("password", n);
+        }
     }
 }
 
@@ -130,7 +152,7 @@ void settings(qint64 start)
         if (OptionsFile::RewriteOptions(OptionsFile::DisplayRangeLine, QString::number(n % 6))) {
             done("setini", n);
         }
-        if (BookSetting::writeCurrentBook(QStringLiteral("mervalo%1").arg(n % 2 ? QStringLiteral("") : QString()))) {
+        if (BookSetting::writeCurrentBook(QStringLiteral("mervalo"))) {
             done("bookset", n);
         }
     }

@@ -1,19 +1,34 @@
 #include "LedgerFixture.h"
 #include "app/AppState.h"
 #include "app/CLedgerApp.h"
+#include "app/Clock.h"
 #include "books/BookFiles.h"
+#include "books/CNewBookDlg.h"
+#include "catalog/CContactDlg.h"
+#include "catalog/CTermDlg.h"
+#include "catalog/CTermsDlg.h"
 #include "config/BookSetting.h"
 #include "config/GbkText.h"
 #include "config/OptionsFile.h"
+#include "controls/CAutoCompleteCombo.h"
+#include "controls/CHoverButton.h"
+#include "controls/FileDialog.h"
 #include "controls/MessageBox.h"
 #include "db/BookBackup.h"
 #include "db/BookDatabase.h"
 #include "db/PasswordHash.h"
 #include "mainwnd/CLedgerDlg.h"
+#include "mainwnd/CRecordListCtrl.h"
+#include "records/CPurchaseRecordDlg.h"
+#include "users/CAddUserDlg.h"
+#include "users/CChangePasswordDlg.h"
 
+#include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLineEdit>
 #include <QMultiMap>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -186,10 +201,18 @@ void checkCatalogue(const Reported& reported)
     }
 }
 
+// Every password the admin may have now: none, or one a change wrote (reported or cut short).
 QStringList adminPasswordsAfter(const Reported& reported)
 {
-    const qint64 last = lastOf(reported, "password");
-    return {QString("a%1").arg(last), QString("a%1").arg(last + 1), last < 0 ? QString() : QString("a%1").arg(last)};
+    QStringList passwords = {QString()};
+    qint64 last = -1;
+    for (const QString& step : reported.uniqueKeys()) {
+        last = std::max(last, lastOf(reported, step));
+    }
+    for (qint64 k = 0; k <= last + 1; ++k) {
+        passwords.append(QString("a%1").arg(k));
+    }
+    return passwords;
 }
 
 void checkUsers(const Reported& reported)
@@ -208,7 +231,7 @@ void checkUsers(const Reported& reported)
     QVERIFY(known);
 }
 
-void checkSettings(const Reported&)
+void checkSettings(const Reported& reported)
 {
     QString book;
     QVERIFY(BookSetting::readCurrentBook(&book));
@@ -216,6 +239,12 @@ void checkSettings(const Reported&)
     QList<QByteArray> lines;
     QVERIFY(GbkText::readLineFile(OptionsFile::fileName(), &lines));
     QCOMPARE(lines.size(), 6);
+    const qint64 last = lastOf(reported, "setini");
+    if (last >= 0) {
+        // The last range reported, or the one after it that was written but not yet reported.
+        const int range = lines.at(OptionsFile::DisplayRangeLine - 1).toInt();
+        QVERIFY2(range == last % 6 || range == (last + 1) % 6, lines.at(2).constData());
+    }
 }
 
 void checkBooks(const Reported& reported)
@@ -267,6 +296,139 @@ void checkExports(const Reported& reported)
         QCOMPARE(unzip.exitCode(), 0);
     }
 }
+
+// Every file below the working directory with a digest of its bytes (the lock and the trash aside).
+QMap<QString, QByteArray> filesNow()
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(".", QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.contains("/xdg/") || path.endsWith(".lock")) {
+            continue;
+        }
+        QFile file(path);
+        files.insert(path,
+                     file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5)
+                                                    : QByteArray("unreadable"));
+    }
+    return files;
+}
+
+// A logged-in administrator on the purchase list of all records, with one purchase, the template and a
+// second book.
+struct Shop {
+    Shop()
+    {
+        Clock::setNowForTesting(QDateTime(QDate(2026, 3, 15), QTime(14, 30)));
+        fixture.makeBookFile("NewBook.newS");
+        fixture.makeBookFile("二店.sto");
+        fixture.addRecord(true, "2026-03-01 08:00:00", "米", 10, 50);
+        fixture.addRecord(true, "2026-03-02 08:00:00", "面", 4, 18.5, "未付");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(fixture.file("xdg")));
+        AppState::instance().m_strWorkDir = fixture.path();
+        window = std::make_unique<CLedgerDlg>();
+        window->show();
+        QVERIFY(logIn(*window, "admin", ""));
+        window->m_nDisplayRange = RangeAll;
+        window->ShowPurchases();
+    }
+    ~Shop() { qunsetenv("XDG_DATA_HOME"); }
+    LedgerFixture fixture;
+    std::unique_ptr<CLedgerDlg> window;
+};
+
+// One write of the program as a user starts it; `n` makes each attempt's values new. The messages shown.
+using WriteAction = std::function<void(Shop&, int n)>;
+
+QMap<QString, WriteAction> writeActions()
+{
+    QMap<QString, WriteAction> actions;
+    actions["purchase"] = [](Shop& shop, int n) {
+        CPurchaseRecordDlg dialog(shop.window.get());
+        dialog.show();
+        dialog.m_nameCombo->setEditText(QString("新品%1").arg(n));
+        dialog.m_numberEdit->setText("3");
+        dialog.m_priceEdit->setText("1.25");
+        dialog.SaveRecord();
+    };
+    actions["modify"] = [](Shop& shop, int n) {
+        shop.window->SelectListRow(0);
+        whenShown<RecordDialogBase>([n](RecordDialogBase* dialog) {
+            dialog->m_numberEdit->setText(QString::number(20 + n));
+            dialog->SaveRecord();
+            if (dialog->isVisible()) {
+                dialog->reject();
+            }
+        });
+        shop.window->ModifyRecord();
+    };
+    actions["delete"] = [](Shop& shop, int) {
+        shop.window->SelectListRow(0);
+        shop.window->DeleteRecords();
+    };
+    actions["paid"] = [](Shop& shop, int) {
+        shop.window->SelectListRow(0);
+        shop.window->TogglePaid();
+    };
+    actions["catalogue"] = [](Shop& shop, int n) {
+        CTermsDlg terms(shop.window.get());
+        CTermDlg dialog(&terms, TermStatements::Products, CTermDlg::AddMode);
+        dialog.show();
+        dialog.m_contentEdit->setText(QString("货%1").arg(n));
+        dialog.SaveTerm();
+    };
+    actions["contact"] = [](Shop& shop, int n) {
+        CContactDlg dialog(shop.window.get(), CContactDlg::AddMode);
+        dialog.show();
+        dialog.m_nameEdit->setText(QString("客%1").arg(n));
+        dialog.SaveContact();
+    };
+    actions["user"] = [](Shop& shop, int n) {
+        CAddUserDlg dialog(shop.window.get());
+        dialog.m_nameEdit->setText(QString("u%1").arg(n));
+        dialog.AddUser();
+    };
+    actions["password"] = [](Shop& shop, int n) {
+        CChangePasswordDlg dialog(shop.window.get());
+        const QString code = shop.fixture.scalar("select code from \"USER\" where userName = 'admin'").toString();
+        dialog.m_currentEdit->setText(code.isEmpty() ? QString() : QString("pw%1").arg(n - 1));
+        dialog.m_newEdit->setText(QString("pw%1").arg(n));
+        dialog.m_confirmEdit->setText(QString("pw%1").arg(n));
+        dialog.ChangePassword();
+    };
+    actions["set.ini"] = [](Shop& shop, int n) { emit shop.window->m_rangeCombo->activated(n % 2 ? 2 : 4); };
+    actions["new book"] = [](Shop& shop, int n) {
+        CNewBookDlg dialog(shop.window.get());
+        dialog.m_nameEdit->setText(QString("新帐本%1").arg(n));
+        dialog.CreateBook();
+        if (dialog.result() == QDialog::Accepted) {
+            // Back to the book the shop works in, as the test expects.
+            UnregisterBookDataSource(AppState::instance().m_strBookName);
+            AppState::instance().m_strBookName = "mervalo";
+            RegisterBookDataSource("mervalo", true);
+        }
+    };
+    actions["backup"] = [](Shop& shop, int n) {
+        FileDialog::setNextFileName(shop.fixture.file(QString("备份%1.sto").arg(n)));
+        shop.window->BackupBook();
+    };
+    actions["restore"] = [](Shop& shop, int) {
+        FileDialog::setNextFileName(shop.fixture.file("data/二店.sto"));
+        shop.window->RestoreBook();
+    };
+    actions["export xlsx"] = [](Shop& shop, int n) {
+        FileDialog::setNextFileName(shop.fixture.file(QString("导出%1.xlsx").arg(n)));
+        FileDialog::setNextTypeIndex(0);
+        shop.window->ExportList();
+    };
+    actions["export txt"] = [](Shop& shop, int n) {
+        FileDialog::setNextFileName(shop.fixture.file(QString("导出%1.txt").arg(n)));
+        FileDialog::setNextTypeIndex(1);
+        shop.window->ExportList();
+    };
+    return actions;
+}
 } // namespace
 
 class TestCrash : public QObject
@@ -276,6 +438,12 @@ private slots:
     void killAtAnyMoment_data();
     void killAtAnyMoment();
     void interruptedRestoreIsFinishedAtStart();
+    void failedWrites_data();
+    void failedWrites();
+    void damagedBooks_data();
+    void damagedBooks();
+    void damagedConfiguration_data();
+    void damagedConfiguration();
     void cleanupTestCase();
 };
 
@@ -356,6 +524,230 @@ void TestCrash::interruptedRestoreIsFinishedAtStart()
     }
     QVERIFY(!QFile::exists(before));
     QVERIFY(QFile::exists(book));
+}
+
+void TestCrash::failedWrites_data()
+{
+    QTest::addColumn<QString>("action");
+    // No file may grow beyond this many bytes: nothing at all, a journal's first sector, its first page, or
+    // nothing beyond the book's present size (-1). RLIMIT_FSIZE also refuses to overwrite bytes beyond the
+    // limit, which a full disk never does, so no limit lies inside a file that already exists.
+    QTest::addColumn<qint64>("limit");
+    for (const QString& action : writeActions().keys()) {
+        for (const qint64 limit : {0, 512, 4096, -1}) {
+            QTest::addRow(
+                "%s, %s", qPrintable(action), limit < 0 ? "book size" : qPrintable(QString("%1 bytes").arg(limit)))
+                << action << limit;
+        }
+    }
+}
+
+void TestCrash::failedWrites()
+{
+    QFETCH(QString, action);
+    QFETCH(qint64, limit);
+    Shop shop;
+    const WriteAction write = writeActions().value(action);
+    const auto before = filesNow();
+    MessageBox::takeShown();
+    if (limit < 0) {
+        limit = QFileInfo("data/mervalo.sto").size();
+    }
+    {
+        FileSizeLimit full{rlim_t(limit)};
+        write(shop, 1);
+    }
+    const auto shown = MessageBox::takeShown();
+    const auto after = filesNow();
+    bool reported = false;
+    for (const auto& message : shown) {
+        reported = reported || message.text.contains("详细信息") || message.text.contains("磁盘");
+    }
+    if (reported) {
+        ++g_tally.injectedFailures;
+        // A failed write is told to the user in Chinese and leaves every file as it was.
+        QStringList changed;
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            if (before.value(it.key()) != it.value()) {
+                changed.append(it.key() + QString(" (%1 bytes)").arg(QFileInfo(it.key()).size()));
+            }
+        }
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (!after.contains(it.key())) {
+                changed.append(it.key() + " gone");
+            }
+        }
+        QVERIFY2(after == before, qPrintable(action + ": files changed by a failed write: " + changed.join(", ")));
+        for (const auto& message : shown) {
+            QVERIFY2(!message.text.startsWith("database") && !message.text.startsWith("SQL"), qPrintable(message.text));
+        }
+    } else {
+        // Otherwise the write fitted below the limit and happened.
+        QVERIFY2(after != before || action == "set.ini", qPrintable(action + ": a write failed without a word"));
+    }
+    checkFiles();
+    // With room again the same write goes through.
+    write(shop, 2);
+    const auto again = MessageBox::takeShown();
+    for (const auto& message : again) {
+        QVERIFY2(!message.text.contains("详细信息"), qPrintable(action + ": " + message.text));
+    }
+    // (A second restore of the same backup may give the very same bytes.)
+    QVERIFY2(filesNow() != after || action == "restore", "the write did not happen once there was room");
+}
+
+void TestCrash::damagedBooks_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("at");
+    for (const qint64 at : {0, 100, 1024, 4096, 8192, 30000, 65535}) {
+        QTest::addRow("truncated at %lld", static_cast<long long>(at)) << "truncate" << at;
+    }
+    for (const qint64 at : {0, 18, 28, 100, 4104, 30000, 65000}) {
+        QTest::addRow("byte %lld flipped", static_cast<long long>(at)) << "flip" << at;
+    }
+    for (const char* kind : {"other schema", "folder", "dangling link", "locked"}) {
+        QTest::newRow(kind) << QString(kind) << qint64(0);
+    }
+}
+
+void TestCrash::damagedBooks()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, at);
+    LedgerFixture fixture;
+    fixture.addRecord(true, "2026-03-01 08:00:00", "米", 10, 50);
+    const QString book = "data/mervalo.sto";
+    QFile file(book);
+    QProcess locker;
+    if (kind == "truncate") {
+        QVERIFY(file.resize(at));
+    } else if (kind == "flip") {
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.seek(at);
+        char c = 0;
+        file.getChar(&c);
+        file.seek(at);
+        file.putChar(char(c ^ 0x5a));
+        file.close();
+    } else if (kind == "other schema") {
+        QVERIFY(file.remove());
+        fixture.exec("create table notes (id integer primary key, text)");
+    } else if (kind == "folder") {
+        QVERIFY(file.remove());
+        QVERIFY(QDir().mkpath(book));
+    } else if (kind == "dangling link") {
+        QVERIFY(file.remove());
+        QVERIFY(QFile::link("data/nowhere.sto", book));
+    } else if (kind == "locked") {
+        // Another program holds the book in an exclusive transaction.
+        locker.start("/usr/bin/python3",
+                     {"-c",
+                      "import sqlite3, sys, time\n"
+                      "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                      "c.execute('begin exclusive')\n"
+                      "print('locked', flush=True)\n"
+                      "time.sleep(60)\n",
+                      book});
+        QVERIFY(locker.waitForReadyRead(10000));
+        setBookBusyTimeout(200);
+    }
+    const auto before = filesNow();
+    MessageBox::takeShown();
+    {
+        CLedgerDlg window;
+        if (window.initialised() && window.m_userCombo->count() > 0 && logIn(window, "admin", "")) {
+            window.m_nDisplayRange = RangeAll;
+            window.ShowPurchases();
+            window.ShowStock();
+        }
+        UnregisterBookDataSource("mervalo");
+    }
+    ++g_tally.damagedInputs;
+    const auto shown = MessageBox::takeShown();
+    for (const auto& message : shown) {
+        // Refused, in Chinese, with the reason.
+        QVERIFY2(message.text.startsWith("不能打开数据库") || message.text.startsWith("数据库文件")
+                     || message.text.contains("详细信息"),
+                 qPrintable(message.text));
+    }
+    // A flipped byte, or a cut in the last page, may lie where no list reads: such a book is read, and the
+    // damage is told when something meets it.
+    if (kind != "flip" && !(kind == "truncate" && at > 65536 - 4096)) {
+        QVERIFY2(!shown.isEmpty(), "a damaged book was taken without a word");
+    }
+    // Offered as a backup to restore, it is refused or found sound, and stays as it is.
+    QString error;
+    const bool restorable = BookBackup::checkRestorable(book, &error);
+    QVERIFY(restorable || error.startsWith("文件“"));
+    if (kind != "flip" && kind != "locked" && !(kind == "truncate" && at > 65536 - 4096)) {
+        QVERIFY(!restorable);
+    }
+    locker.kill();
+    locker.waitForFinished();
+    setBookBusyTimeout(5000);
+    QCOMPARE(filesNow(), before);
+}
+
+void TestCrash::damagedConfiguration_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content"); // "<folder>" makes a folder of that name
+    const QList<std::pair<const char*, QByteArray>> kinds = {{"empty", QByteArray()},
+                                                             {"binary", QByteArray("\x00\xff\xfe\x01garbage\x00", 13)},
+                                                             {"one line", QByteArray("1")},
+                                                             {"huge line", QByteArray(4 << 20, 'x')},
+                                                             {"folder", QByteArray("<folder>")}};
+    for (const char* file : {"set.ini", "DatabaseSet.ini"}) {
+        for (const auto& [name, content] : kinds) {
+            QTest::addRow("%s %s", file, name) << QString(file) << content;
+        }
+    }
+    QTest::newRow("DatabaseSet.ini leaving data") << "DatabaseSet.ini" << QByteArray("../../etc/passwd\r\n");
+    QTest::newRow("set.ini unknown user logged in") << "set.ini" << QByteArray("1\r\nnobody\r\n9\r\nx\r\n\r\n-1\r\n");
+}
+
+void TestCrash::damagedConfiguration()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    LedgerFixture fixture;
+    QFile::remove(file);
+    if (content == "<folder>") {
+        QVERIFY(QDir().mkpath(file));
+    } else {
+        QFile damaged(file);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(content);
+    }
+    const auto before = filesNow();
+    MessageBox::takeShown();
+    CLedgerApp app(fixture.file("lock"));
+    bool offered = false;
+    whenShown<QDialog>([](QDialog* dialog) { dialog->reject(); }, &offered);
+    int code = -1;
+    if (app.startUp(&code)) {
+        CLedgerDlg window;
+        if (window.initialised()) {
+            logIn(window, "admin", "");
+        }
+        UnregisterBookDataSource(AppState::instance().m_strBookName);
+    }
+    ++g_tally.damagedInputs;
+    for (const auto& message : MessageBox::takeShown()) {
+        QVERIFY2(std::any_of(message.text.cbegin(), message.text.cend(), [](QChar c) { return c.unicode() >= 0x4e00; }),
+                 qPrintable(message.text));
+    }
+    // The damaged file is read by the stated rules and left alone until the user changes a setting; logging
+    // in rewrites set.ini's user line only.
+    const auto after = filesNow();
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!it.key().endsWith("/set.ini")) {
+            QCOMPARE(after.value(it.key()), it.value());
+        }
+    }
+    QVERIFY(QFile::exists("data/mervalo.sto"));
+    QVERIFY(!QFile::exists("/etc/passwd.sto"));
 }
 
 void TestCrash::cleanupTestCase()
