@@ -4,6 +4,7 @@
 #include "app/Clock.h"
 #include "books/BookFiles.h"
 #include "books/CNewBookDlg.h"
+#include "books/COpenBookDlg.h"
 #include "catalog/CContactDlg.h"
 #include "catalog/CTermDlg.h"
 #include "catalog/CTermsDlg.h"
@@ -22,6 +23,7 @@
 #include "records/CPurchaseRecordDlg.h"
 #include "users/CAddUserDlg.h"
 #include "users/CChangePasswordDlg.h"
+#include "users/CConfirmPasswordDlg.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -323,6 +325,7 @@ struct Shop {
         Clock::setNowForTesting(QDateTime(QDate(2026, 3, 15), QTime(14, 30)));
         fixture.makeBookFile("NewBook.newS");
         fixture.makeBookFile("二店.sto");
+        fixture.makeBookFile("三店.sto");
         fixture.addRecord(true, "2026-03-01 08:00:00", "米", 10, 50);
         fixture.addRecord(true, "2026-03-02 08:00:00", "面", 4, 18.5, "未付");
         qputenv("XDG_DATA_HOME", QFile::encodeName(fixture.file("xdg")));
@@ -409,6 +412,21 @@ QMap<QString, WriteAction> writeActions()
             RegisterBookDataSource("mervalo", true);
         }
     };
+    actions["open book"] = [](Shop& shop, int n) {
+        // DatabaseSet.ini is written when another book is opened; the shop then goes back to its own.
+        COpenBookDlg dialog(shop.window.get());
+        dialog.SelectBook(n % 2 ? "二店" : "三店");
+        dialog.OpenBook();
+        UnregisterBookDataSource(AppState::instance().m_strBookName);
+        AppState::instance().m_strBookName = "mervalo";
+        RegisterBookDataSource("mervalo", true);
+    };
+    actions["delete book"] = [](Shop& shop, int n) {
+        COpenBookDlg dialog(shop.window.get());
+        dialog.SelectBook(n % 2 ? "二店" : "三店");
+        whenShown<CConfirmPasswordDlg>([](CConfirmPasswordDlg* confirm) { confirm->Confirm(); });
+        dialog.DeleteBook();
+    };
     actions["backup"] = [](Shop& shop, int n) {
         FileDialog::setNextFileName(shop.fixture.file(QString("备份%1.sto").arg(n)));
         shop.window->BackupBook();
@@ -465,9 +483,11 @@ void TestCrash::killAtAnyMoment()
     QRandomGenerator random(qHash(path) ^ 20261213u);
     Reported reported;
     for (int round = 0; round < killsPerPath(); ++round) {
+        // A step may have been done but not yet reported when the kill came: the next run starts past it,
+        // so that no step runs twice.
         qint64 next = 0;
         for (const QString& step : reported.uniqueKeys()) {
-            next = std::max(next, lastOf(reported, step) + 1);
+            next = std::max(next, lastOf(reported, step) + 2);
         }
         runAndKill(path, next, 20 + int(random.bounded(400)), &reported);
         if (QTest::currentTestFailed()) {
