@@ -28,10 +28,24 @@
 #include <QSqlQuery>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace
 {
+// Ends the driver when a step did not do what it should: no fault was injected, so that is a fault.
+void expect(bool ok, const char* step, qint64 n)
+{
+    if (!ok) {
+        std::fprintf(stderr, "crashdriver: %s %lld failed\n", step, static_cast<long long>(n));
+        for (const MessageBox::Shown& shown : MessageBox::takeShown()) {
+            std::fprintf(stderr, "  message: %s\n", qPrintable(shown.text));
+        }
+        std::fflush(stderr);
+        std::exit(3);
+    }
+}
+
 void done(const char* step, qint64 n)
 {
     std::printf("%s %lld\n", step, static_cast<long long>(n));
@@ -63,8 +77,9 @@ void records(qint64 start)
         add.m_priceEdit->setText(QStringLiteral("2.50"));
         add.SaveRecord();
         add.close();
-        done("add", n);
         const int row = window->m_recordList->GetItemCount() - 1;
+        expect(row >= 0 && window->m_recordList->GetItemText(row, 2) == product, "add", n);
+        done("add", n);
         window->SelectListRow(row);
         QTimer::singleShot(0, [] {
             if (auto* dialog = qobject_cast<RecordDialogBase*>(QApplication::activeModalWidget())) {
@@ -73,15 +88,19 @@ void records(qint64 start)
             }
         });
         window->ModifyRecord();
+        expect(window->m_recordList->GetItemText(row, 3) == QLatin1String("2.00"), "modify", n);
         done("modify", n);
         window->SelectListRow(row);
         window->TogglePaid();
+        expect(window->m_recordList->GetItemText(row, 6) == QStringLiteral("未付"), "unpaid", n);
         done("unpaid", n);
         if (n % 2 == 0) {
             window->SelectListRow(row);
             window->DeleteRecords();
+            expect(window->m_recordList->GetItemCount() == row, "delete", n);
             done("delete", n);
         }
+        MessageBox::takeShown(); // the delete question, answered 是
     }
 }
 

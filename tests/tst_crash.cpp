@@ -78,8 +78,11 @@ void runAndKill(const QString& path, qint64 start, int delayMs, Reported* report
     QVERIFY(driver.waitForStarted());
     QVERIFY(driver.waitForReadyRead(20000));
     QTest::qWait(delayMs);
+    const bool ended = driver.state() == QProcess::NotRunning;
     ::kill(pid_t(driver.processId()), SIGKILL);
     QVERIFY(driver.waitForFinished());
+    // The driver ends by itself only when a step went wrong without any fault.
+    QVERIFY2(!ended, driver.readAllStandardError().constData());
     ++g_tally.kills;
     const QList<QByteArray> lines = driver.readAllStandardOutput().split('\n');
     for (const QByteArray& line : lines) {
@@ -109,25 +112,34 @@ QString integrityOf(const QString& file)
     return result;
 }
 
+// Reads of the checks share one connection per file, closed before the driver runs again.
 QVariant value(const QString& file, const QString& sql, const QVariantList& values = {})
 {
-    QVariant result;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "peek");
+    const QString name = "peek:" + file;
+    QSqlDatabase db
+        = QSqlDatabase::contains(name) ? QSqlDatabase::database(name) : QSqlDatabase::addDatabase("QSQLITE", name);
+    if (!db.isOpen()) {
         db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery query(db);
-            query.prepare(sql);
-            for (const QVariant& v : values) {
-                query.addBindValue(v);
-            }
-            if (query.exec() && query.next()) {
-                result = query.value(0);
-            }
+        if (!db.open()) {
+            return {};
         }
     }
-    QSqlDatabase::removeDatabase("peek");
-    return result;
+    QSqlQuery query(db);
+    query.prepare(sql);
+    for (const QVariant& v : values) {
+        query.addBindValue(v);
+    }
+    return query.exec() && query.next() ? query.value(0) : QVariant();
+}
+
+void closePeeks()
+{
+    for (const QString& name : QSqlDatabase::connectionNames()) {
+        if (name.startsWith("peek:")) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
 }
 
 int count(const QString& sql, const QVariantList& values = {}, const QString& file = "data/mervalo.sto")
@@ -158,6 +170,8 @@ void nextStartWorks(const QStringList& adminPasswords = {QString()})
         QVERIFY(app.startUp(&code));
     }
     QVERIFY(QFile::exists("data/mervalo.sto"));
+    // Nothing a cut-short write left is kept in the books' folder.
+    QVERIFY(QDir("data").entryList({"*.part", "*-before-restore"}, QDir::Files | QDir::Hidden).isEmpty());
     CLedgerDlg window;
     QVERIFY(window.initialised());
     bool loggedIn = false;
@@ -179,12 +193,42 @@ void checkRecords(const Reported& reported)
         count("select count(*) from GOODS_ITEMS where items like '品%' and items not in (select row1 from table2)"), 0);
     for (qint64 n : reported.values("add")) {
         const QString product = QString("品%1").arg(n);
-        const bool deleted = reported.contains("delete", n);
-        QCOMPARE(count("select count(*) from BUY_IN where name = ?", {product}), deleted ? 0 : 1);
-        if (!deleted && reported.contains("modify", n)) {
+        const int rows = count("select count(*) from BUY_IN where name = ?", {product});
+        // Every step reported is there; the step after the last one reported may be there too.
+        if (reported.contains("delete", n)) {
+            QVERIFY2(
+                rows == 0,
+                qPrintable(product + " deleted but still there: "
+                           + value("data/mervalo.sto",
+                                   "select group_concat(id || ':' || number || ':' || paid || ':' || \"date\", ' ') "
+                                   "from BUY_IN where name = ?",
+                                   {product})
+                                 .toString()
+                           + "; last id " + value("data/mervalo.sto", "select max(id) from BUY_IN").toString()
+                           + "; last reported " + QString::number(lastOf(reported, "add"))));
+            continue;
+        }
+        const bool deleteMayHaveRun = n % 2 == 0 && reported.contains("unpaid", n);
+        QVERIFY2(rows == 1 || (rows == 0 && deleteMayHaveRun),
+                 qPrintable(QString("%1: %2 rows; steps reported for it: %3").arg(product).arg(rows).arg([&] {
+                     QStringList steps;
+                     for (auto it = reported.cbegin(); it != reported.cend(); ++it) {
+                         if (it.value() == n) {
+                             steps.append(it.key());
+                         }
+                     }
+                     return steps.join(", ") + "; rows (id:number:paid:date): "
+                            + value("data/mervalo.sto",
+                                    "select group_concat(id || ':' || number || ':' || paid || ':' || \"date\", ' ') "
+                                    "from BUY_IN where name = ?",
+                                    {product})
+                                  .toString()
+                            + "; last id " + value("data/mervalo.sto", "select max(id) from BUY_IN").toString();
+                 }())));
+        if (rows == 1 && reported.contains("modify", n)) {
             QCOMPARE(value("data/mervalo.sto", "select number from BUY_IN where name = ?", {product}).toDouble(), 2.0);
         }
-        if (!deleted && reported.contains("unpaid", n)) {
+        if (rows == 1 && reported.contains("unpaid", n)) {
             QCOMPARE(value("data/mervalo.sto", "select paid from BUY_IN where name = ?", {product}).toString(),
                      QString("未付"));
         }
@@ -252,8 +296,13 @@ void checkSettings(const Reported& reported)
 void checkBooks(const Reported& reported)
 {
     for (qint64 n : reported.values("rename")) {
-        const bool trashed = reported.contains("trash", n);
-        QCOMPARE(QFile::exists(QString("data/改%1.sto").arg(n)), !trashed);
+        // Renamed, and moved to the trash where that was reported (or may have run unreported).
+        const bool present = QFile::exists(QString("data/改%1.sto").arg(n));
+        if (reported.contains("trash", n)) {
+            QVERIFY(!present);
+        } else {
+            QVERIFY(present || n % 3 == 0);
+        }
         QVERIFY(!QFile::exists(QString("data/新%1.sto").arg(n)));
     }
     for (qint64 n : reported.values("create")) {
@@ -482,14 +531,15 @@ void TestCrash::killAtAnyMoment()
     g_tally.paths.insert(path);
     QRandomGenerator random(qHash(path) ^ 20261213u);
     Reported reported;
+    qint64 next = 0;
     for (int round = 0; round < killsPerPath(); ++round) {
         // A step may have been done but not yet reported when the kill came: the next run starts past it,
-        // so that no step runs twice.
-        qint64 next = 0;
+        // and never where an earlier run started, so that no step runs twice.
         for (const QString& step : reported.uniqueKeys()) {
             next = std::max(next, lastOf(reported, step) + 2);
         }
         runAndKill(path, next, 20 + int(random.bounded(400)), &reported);
+        ++next;
         if (QTest::currentTestFailed()) {
             break;
         }
@@ -510,6 +560,7 @@ void TestCrash::killAtAnyMoment()
         } else if (path == "export") {
             checkExports(reported);
         }
+        closePeeks();
         if (QTest::currentTestFailed()) {
             qWarning("after kill %d of %s", round + 1, qPrintable(path));
             break;

@@ -4,6 +4,7 @@
 #include "app/InstanceLock.h"
 #include "books/COpenBookDlg.h"
 #include "config/BookSetting.h"
+#include "config/FileReplace.h"
 #include "config/OptionsFile.h"
 #include "controls/MessageBox.h"
 #include "db/BookBackup.h"
@@ -56,6 +57,9 @@ bool CLedgerApp::startUp(int* exitCode)
     }
 
     state.m_strWorkDir = QDir::currentPath();
+    // Holding the lock, this is the only copy at work here: part files in data/ are what a copy that was
+    // ended in the middle of a write left behind.
+    FileReplace::removeLeftovers(BookPaths::dataDir());
     QFile::remove(QStringLiteral("version.txt"));
 
     QString bookName;

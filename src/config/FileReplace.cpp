@@ -1,5 +1,6 @@
 #include "config/FileReplace.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -25,6 +26,15 @@ QString partFileBeside(const QString& target, const QString& stem)
 bool replace(const QString& part, const QString& target)
 {
     return std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) == 0;
+}
+
+void removeLeftovers(const QString& folder)
+{
+    const QDir dir(folder);
+    const QStringList parts = dir.entryList({QStringLiteral(".*-??????.part")}, QDir::Files | QDir::Hidden);
+    for (const QString& part : parts) {
+        QFile::remove(dir.filePath(part));
+    }
 }
 
 bool renameNew(const QString& source, const QString& target)

@@ -11,6 +11,9 @@ namespace FileReplace
 QString partFileBeside(const QString& target, const QString& stem);
 // Renames `part` over `target` in one step; false (errno set) when it cannot.
 bool replace(const QString& part, const QString& target);
+// Removes the part files a process that ended before finishing left in `folder` (".<stem>-XXXXXX.part").
+// Only safe while no other process of this program can be writing there.
+void removeLeftovers(const QString& folder);
 // Renames `source` to `target` in one step only when nothing is named `target` yet; false (errno set,
 // EEXIST when the name is taken) otherwise. Nothing is ever overwritten.
 bool renameNew(const QString& source, const QString& target);
