@@ -152,3 +152,10 @@ bool logIn(CLedgerDlg& window, const QString& user, const QString& password)
     QTest::mouseClick(window.m_loginButton, Qt::LeftButton);
     return window.m_bLoggedIn;
 }
+
+QList<MessageBox::Shown> click(QAbstractButton* button)
+{
+    MessageBox::takeShown();
+    QTest::mouseClick(button, Qt::LeftButton);
+    return MessageBox::takeShown();
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/MessageBox.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QDialog>
@@ -58,6 +60,10 @@ private:
 };
 
 class CLedgerDlg;
+class QAbstractButton;
+// Clicks `button` and returns the messages that click showed.
+QList<MessageBox::Shown> click(QAbstractButton* button);
+
 // Chooses `user` on the login panel, types the password and presses 登录; true when that logged in.
 bool logIn(CLedgerDlg& window, const QString& user, const QString& password);
 

@@ -186,7 +186,8 @@ void books(qint64 start)
         if (BookFiles::renameBook(QStringLiteral("新%1").arg(n), QStringLiteral("改%1").arg(n)).isEmpty()) {
             done("rename", n);
         }
-        if (n % 3 == 0 && BookFiles::moveToTrash(QStringLiteral("改%1").arg(n)).isEmpty()) {
+        // Every book goes to the trash again, so the folder stays small however long the loop runs.
+        if (BookFiles::moveToTrash(QStringLiteral("改%1").arg(n)).isEmpty()) {
             done("trash", n);
         }
     }

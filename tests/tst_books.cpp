@@ -64,13 +64,6 @@ struct Shop {
     std::unique_ptr<CLedgerDlg> window;
 };
 
-QList<MessageBox::Shown> click(QAbstractButton* button)
-{
-    MessageBox::takeShown();
-    QTest::mouseClick(button, Qt::LeftButton);
-    return MessageBox::takeShown();
-}
-
 void expectOne(const QList<MessageBox::Shown>& shown, const QString& text, const QString& caption = "注意")
 {
     QCOMPARE(shown.size(), 1);

@@ -48,13 +48,6 @@ QStringList listRow(const CSortListCtrl* list, int row)
     return texts;
 }
 
-QList<MessageBox::Shown> click(QAbstractButton* button)
-{
-    MessageBox::takeShown();
-    QTest::mouseClick(button, Qt::LeftButton);
-    return MessageBox::takeShown();
-}
-
 void selectRow(CSortListCtrl* list, int row)
 {
     list->selectRow(row);

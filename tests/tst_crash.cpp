@@ -295,20 +295,19 @@ void checkSettings(const Reported& reported)
 
 void checkBooks(const Reported& reported)
 {
-    for (qint64 n : reported.values("rename")) {
-        // Renamed, and moved to the trash where that was reported (or may have run unreported).
-        const bool present = QFile::exists(QString("data/改%1.sto").arg(n));
-        if (reported.contains("trash", n)) {
-            QVERIFY(!present);
-        } else {
-            QVERIFY(present || n % 3 == 0);
-        }
-        QVERIFY(!QFile::exists(QString("data/新%1.sto").arg(n)));
-    }
+    // A book created is in data/ under its first or its new name, or in the trash; a book the trash took
+    // (reported or not) is there and nowhere else.
+    auto inTrash = [](qint64 n) { return QFile::exists(QString("xdg/Trash/files/改%1.sto").arg(n)); };
     for (qint64 n : reported.values("create")) {
-        QVERIFY(QFile::exists(QString("data/新%1.sto").arg(n)) || QFile::exists(QString("data/改%1.sto").arg(n))
-                || reported.contains("trash", n)
-                || !QDir("xdg/Trash/files").entryList({QString("改%1*").arg(n)}).isEmpty());
+        const bool created = QFile::exists(QString("data/新%1.sto").arg(n));
+        const bool renamed = QFile::exists(QString("data/改%1.sto").arg(n));
+        QVERIFY(int(created) + int(renamed) + int(inTrash(n)) == 1);
+        if (reported.contains("rename", n)) {
+            QVERIFY(!created);
+        }
+        if (reported.contains("trash", n)) {
+            QVERIFY(inTrash(n));
+        }
     }
 }
 
@@ -595,6 +594,22 @@ void TestCrash::interruptedRestoreIsFinishedAtStart()
     }
     QVERIFY(!QFile::exists(before));
     QVERIFY(QFile::exists(book));
+
+    // A copy cut short leaves its hidden part file in data/; the next start removes it, and nothing else.
+    QFile part("data/.book-a1B2c3.part");
+    QVERIFY(part.open(QIODevice::WriteOnly));
+    part.write("half a book");
+    part.close();
+    QFile other("data/.notes");
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.close();
+    {
+        CLedgerApp app(fixture.file("lock"));
+        int code = -1;
+        QVERIFY(app.startUp(&code));
+    }
+    QVERIFY(!part.exists());
+    QVERIFY(other.exists());
 }
 
 void TestCrash::failedWrites_data()

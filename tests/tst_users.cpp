@@ -47,13 +47,6 @@ struct Shop {
     std::unique_ptr<CLedgerDlg> window;
 };
 
-QList<MessageBox::Shown> click(QAbstractButton* button)
-{
-    MessageBox::takeShown();
-    QTest::mouseClick(button, Qt::LeftButton);
-    return MessageBox::takeShown();
-}
-
 QStringList rowTexts(const BandListView* list)
 {
     QStringList rows;
