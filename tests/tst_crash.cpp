@@ -151,13 +151,12 @@ int count(const QString& sql, const QVariantList& values = {}, const QString& fi
 // stands at a final path (a final path never ends in ".part").
 void checkFiles()
 {
-    QDirIterator it(".", {"*.sto", "*.part"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        if (file.endsWith(".part") || file.contains("/xdg/")) {
-            continue; // a leftover beside its target, never in its place
+    // The books' folder and the backups' (the trash is the desktop's, not looked at here).
+    for (const QString& folder : {QString("data"), QString("backups")}) {
+        const QStringList books = QDir(folder).entryList({"*.sto"}, QDir::Files | QDir::Hidden);
+        for (const QString& book : books) {
+            QCOMPARE(integrityOf(folder + "/" + book), QString("ok"));
         }
-        QCOMPARE(integrityOf(file), QString("ok"));
     }
 }
 

@@ -179,7 +179,11 @@ void TestTotals::singleChangesMatchAFullRecount()
         QVERIFY2(keptSummary == recounted.summary, qPrintable(where + ": " + keptSummary + " != " + recounted.summary));
         QVERIFY2(kept.counters == recounted.counters,
                  qPrintable(where + ": " + kept.counters + " != " + recounted.counters));
-        // After a delete the list shows one row fewer, numbered without a gap.
+        // After a delete the list shows what its statement selects (最近20条 takes in the next record),
+        // numbered without a gap.
+        if (change == "delete" && range == RangeLatest20) {
+            QCOMPARE(qint64(kept.rows), window.m_listTotals.count);
+        }
         if (change == "delete") {
             for (int row = 0; row < kept.rows; ++row) {
                 QCOMPARE(window.m_recordList->GetItemText(row, 0), QString::number(row + 1));

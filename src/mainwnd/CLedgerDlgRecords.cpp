@@ -249,7 +249,9 @@ void CLedgerDlg::DeleteRecords()
         if (!deleteRow(row, &stop)) {
             return;
         }
-        if (isRecordModule(module)) {
+        // A list that limits its rows (最近20条) takes in another record when one leaves: it is filled again.
+        const bool rowFilter = !ListStatements::listMember(AppState::instance().m_strListSql, id).sql.isEmpty();
+        if (isRecordModule(module) && rowFilter) {
             // The row leaves the list; the summary and counters follow from the record alone.
             m_recordList->rowModel()->removeRowAt(row, 0);
             AppState& state = AppState::instance();
