@@ -27,6 +27,7 @@ private slots:
     void missingDatabaseSetEndsBeforeSetIni();
     void missingBookFileAsksThenGoesOn_data();
     void missingBookFileAsksThenGoesOn();
+    void leftoversOfKilledWritesRemoved();
     void setIniCreatedAndVersionFileRemoved();
     void missingBookAtRegistrationEndsProcess();
     void windowUnregistersItsBook();
@@ -181,6 +182,46 @@ void TestApp::missingBookFileAsksThenGoesOn()
     QVERIFY(later.first().text.endsWith(QStringLiteral(".sto丢失!")));
     QCOMPARE(later.first().caption, QStringLiteral("错误"));
     QCOMPARE(later.first().icon, MessageBox::Critical);
+}
+
+// Part files a killed write left: in data/ by their names, elsewhere by the list of part files. Nothing
+// else is touched, even when the list names it.
+void TestApp::leftoversOfKilledWritesRemoved()
+{
+    LedgerFixture fixture;
+    QVERIFY(QDir().mkpath("exports"));
+    const QStringList leftovers = {"data/.book-a1B2c3.part",
+                                   "data/.book-a1B2c3.part-journal",
+                                   "data/.book-Zz9999.part-journal",
+                                   "exports/.export-Qw3rty.part",
+                                   "exports/.book-Qw3rty.part",
+                                   "exports/.book-Qw3rty.part-journal"};
+    const QStringList kept = {"exports/mine.part", "exports/.export-Qw3rty.part.bak", "data/notes.part"};
+    for (const QString& path : leftovers + kept) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    QFile list("part-files.lst");
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    for (const char* path : {"exports/.export-Qw3rty.part",
+                             "exports/.book-Qw3rty.part",
+                             "exports/mine.part",
+                             "exports/.export-Qw3rty.part.bak"}) {
+        list.write(QFile::encodeName(QDir::current().absoluteFilePath(path)) + "\n");
+    }
+    list.write(QFile::encodeName(QDir::current().absoluteFilePath("data/notes.part"))); // cut short
+    list.close();
+    CLedgerApp app(lockPath(fixture));
+    int code = -1;
+    QVERIFY(app.startUp(&code));
+    for (const QString& path : leftovers) {
+        QVERIFY2(!QFile::exists(path), qPrintable(path));
+    }
+    for (const QString& path : kept) {
+        QVERIFY2(QFile::exists(path), qPrintable(path));
+    }
+    QVERIFY(!QFile::exists("part-files.lst"));
 }
 
 void TestApp::setIniCreatedAndVersionFileRemoved()

@@ -13,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -85,6 +86,11 @@ private slots:
     void failureAtEachStepKeepsTheBook_data();
     void failureAtEachStepKeepsTheBook();
     void backupToUnwritableFolder();
+    void backupNeverReplacesABook_data();
+    void backupNeverReplacesABook();
+    void backupAsksBeforeReplacing();
+    void restoreWithoutATrash_data();
+    void restoreWithoutATrash();
 };
 
 void TestBackup::offeredName()
@@ -266,6 +272,126 @@ void TestBackup::backupToUnwritableFolder()
     QVERIFY2(shown.first().text.startsWith("数据库备份失败"), qPrintable(shown.first().text));
     QCOMPARE(shown.first().icon, MessageBox::Critical);
     QCOMPARE(QDir(shop.fixture.path()).entryList(QDir::Files | QDir::Hidden), before);
+}
+
+void TestBackup::backupNeverReplacesABook_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("message");
+    const QString elsewhere = "\n请另选位置或文件名。";
+    QTest::newRow("open book") << "data/mervalo.sto"
+                               << "“%1”是当前正在使用的帐本文件，不能用备份替换它。" + elsewhere;
+    QTest::newRow("open book by another path") << "data/../data/./mervalo.sto"
+                                               << "“%1”是当前正在使用的帐本文件，不能用备份替换它。" + elsewhere;
+    QTest::newRow("another book") << "data/二店.sto"
+                                  << "“%1”是帐本“二店”的文件，不能用备份替换它。" + elsewhere;
+    QTest::newRow("template") << "data/NewBook.newS"
+                              << "“%1”是新建帐本所用的模板文件，不能用备份替换它：否则以后新建的帐本都会带上当前帐本的"
+                                 "记录和用户。"
+                                     + elsewhere;
+    QTest::newRow("link to the template")
+        << "link.sto"
+        << "“%1”是新建帐本所用的模板文件，不能用备份替换它：否则以后新建的帐本都会带上"
+           "当前帐本的记录和用户。"
+               + elsewhere;
+}
+
+void TestBackup::backupNeverReplacesABook()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, message);
+    Shop shop;
+    shop.fixture.makeBookFile("NewBook.newS");
+    shop.fixture.makeBookFile("二店.sto");
+    QVERIFY(QFile::link(shop.fixture.file("data/NewBook.newS"), shop.fixture.file("link.sto")));
+    shop.fixture.exec("update \"USER\" set code = 'secret' where userName = 'admin'");
+    const QStringList books = {"data/mervalo.sto", "data/二店.sto", "data/NewBook.newS"};
+    QList<QByteArray> before;
+    for (const QString& book : books) {
+        before.append(checksum(shop.fixture.file(book)));
+    }
+    const auto shown = shop.backupTo(shop.fixture.file(target));
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, message.arg(QFileInfo(shop.fixture.file(target)).absoluteFilePath()));
+    QCOMPARE(shown.first().caption, QString("注意"));
+    QCOMPARE(shown.first().icon, MessageBox::Warning);
+    for (int i = 0; i < books.size(); ++i) {
+        QCOMPARE(checksum(shop.fixture.file(books.at(i))), before.at(i));
+    }
+    QCOMPARE(QDir(shop.fixture.file("data")).entryList({"*.part"}, QDir::Files | QDir::Hidden), QStringList());
+    // The template still makes books without records whose admin has no password.
+    QVERIFY(QFile::copy(shop.fixture.file("data/NewBook.newS"), shop.fixture.file("data/三店.sto")));
+    QCOMPARE(shop.fixture.scalar("select count(*) from BUY_IN", {}, "三店").toInt(), 0);
+    QCOMPARE(shop.fixture.scalar("select code from \"USER\" where userName = 'admin'", {}, "三店").toString(),
+             QString());
+    // The open book keeps working.
+    shop.fixture.addRecord(true, "2024-03-06 08:00:00", "新货", 1, 1);
+    shop.window->ShowPurchases();
+    QCOMPARE(shop.window->m_recordList->GetItemCount(), 2);
+}
+
+void TestBackup::backupAsksBeforeReplacing()
+{
+    Shop shop;
+    const QString target = shop.fixture.file("old.sto");
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("an earlier file");
+    file.close();
+    // 否 (the default) keeps the file.
+    MessageBox::setNextAnswer(MessageBox::No);
+    auto shown = shop.backupTo(target);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, QString("old.sto 已存在。\n要替换它吗？"));
+    QCOMPARE(shown.first().caption, QString("确认另存为"));
+    QCOMPARE(shown.first().icon, MessageBox::Warning);
+    QCOMPARE(shown.first().buttons, MessageBox::Yes | MessageBox::No);
+    QCOMPARE(checksum(target), QCryptographicHash::hash("an earlier file", QCryptographicHash::Sha256));
+    // 是 replaces it with the backup.
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    shown = shop.backupTo(target);
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.last().text, QString("数据库备份成功!"));
+    QString error;
+    QVERIFY2(BookBackup::checkRestorable(target, &error), qPrintable(error));
+}
+
+void TestBackup::restoreWithoutATrash_data()
+{
+    QTest::addColumn<QString>("blocked");
+    // The trash's folder is a file; the user's data folder cannot be made (its parent is a file).
+    QTest::newRow("trash is a file") << "xdg/Trash";
+    QTest::newRow("no data folder") << "xdg";
+}
+
+void TestBackup::restoreWithoutATrash()
+{
+    QFETCH(QString, blocked);
+    Shop shop;
+    const QString backup = shop.fixture.file("old.sto");
+    shop.backupTo(backup);
+    shop.fixture.addRecord(true, "2024-03-06 08:00:00", "新货", 1, 1);
+    QDir(shop.fixture.file("xdg")).removeRecursively();
+    if (blocked.contains('/')) {
+        QVERIFY(QDir().mkpath(shop.fixture.file("xdg")));
+    }
+    QFile blocker(shop.fixture.file(blocked));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QByteArray before = checksum(shop.book());
+    const QStringList filesBefore = QDir(shop.fixture.path()).entryList(QDir::AllEntries | QDir::Hidden);
+
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    const auto shown = shop.restoreFrom(backup);
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown.last().text.startsWith("数据库恢复失败，现有帐本保持原样。"), qPrintable(shown.last().text));
+    QVERIFY2(shown.last().text.contains("回收站"), qPrintable(shown.last().text));
+    QCOMPARE(checksum(shop.book()), before);
+    QCOMPARE(QDir(shop.fixture.file("data")).entryList(QDir::Files | QDir::Hidden), QStringList({"mervalo.sto"}));
+    // Nothing went to a stand-in trash beside the program.
+    QCOMPARE(QDir(shop.fixture.path()).entryList(QDir::AllEntries | QDir::Hidden), filesBefore);
+    shop.window->ShowPurchases();
+    QCOMPARE(shop.window->m_recordList->GetItemCount(), 2);
 }
 
 QTEST_MAIN(TestBackup)

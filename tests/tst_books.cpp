@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 
 namespace
 {
@@ -103,7 +105,6 @@ private slots:
     void newBookLogsIn();
     void newBookRefusals_data();
     void newBookRefusals();
-    void dottedNameIsNotListed();
     void currentBookRefusedBeforeAnyPassword();
     void deleteAnotherBook();
     void renameAnotherBook();
@@ -153,7 +154,8 @@ void TestBooks::createOnAFullDisk()
         failure = BookFiles::createFromTemplate("二店");
     }
     QVERIFY(failure.startsWith("无法创建新帐本文件“data/二店.sto”，没有留下任何文件。"));
-    QVERIFY(failure.contains("详细信息："));
+    // The system's own reason, not a placeholder.
+    QVERIFY2(failure.endsWith("详细信息：" + QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(failure));
     QCOMPARE(dataFiles(), before);
     // Once there is room again it works.
     QVERIFY(BookFiles::createFromTemplate("二店").isEmpty());
@@ -167,13 +169,24 @@ void TestBooks::renameNeverOverwrites()
     const auto before = dataFiles();
     QCOMPARE(BookFiles::renameBook("二店", "mervalo"), QString("该帐本名称已存在!"));
     QCOMPARE(BookFiles::renameBook("gone", "new"), QString("帐本文件“data/gone.sto”已不存在。"));
-    // A book left with its journal after a crash is not separated from it.
+    // A book left with a hot journal after a crash is not separated from it (the journal's header starts
+    // with SQLite's magic bytes)...
     QFile journal("data/二店.sto-journal");
     QVERIFY(journal.open(QIODevice::WriteOnly));
+    journal.write(QByteArray::fromHex("d9d505f920a163d7") + QByteArray(504, '\1'));
     journal.close();
+    const auto withJournal = dataFiles();
     QVERIFY(BookFiles::renameBook("二店", "三店").contains("日志文件"));
     QVERIFY(BookFiles::moveToTrash("二店").contains("日志文件"));
-    journal.remove();
+    QCOMPARE(dataFiles(), withJournal);
+    // ...but a dead one (a zeroed header, as a write cut short leaves it) means nothing and is cleared.
+    QVERIFY(journal.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    journal.write(QByteArray(512, '\0'));
+    journal.close();
+    QVERIFY(BookFiles::renameBook("二店", "三店").isEmpty());
+    QVERIFY(!QFile::exists("data/二店.sto-journal"));
+    QVERIFY(!QFile::exists("data/三店.sto-journal"));
+    QVERIFY(BookFiles::renameBook("三店", "二店").isEmpty());
     QCOMPARE(dataFiles(), before);
     QVERIFY(BookFiles::renameBook("二店", "三店").isEmpty());
     QCOMPARE(fixture.scalar("select items from ADDRESS_ITEMS", {}, "三店").toString(), QString("x"));
@@ -256,6 +269,11 @@ void TestBooks::newBookRefusals_data()
         QTest::newRow(qPrintable("unsafe " + name.left(12)))
             << name << unsafe.arg(name.size() > 40 ? name.left(40) + QChar(0x2026) : name);
     }
+    // A book is listed by the text before the first ".": this one would never be seen again.
+    QTest::newRow("dotted")
+        << "二店.旧"
+        << "帐本名称“二店.旧”里不能有“.”：这样的帐本不会出现在帐本列表中，以后无法打开、删除或改名。"
+           "请换一个名称。";
 }
 
 void TestBooks::newBookRefusals()
@@ -278,17 +296,6 @@ void TestBooks::newBookRefusals()
     const auto shown = tryNewBook(dialog, "二店");
     expectOne(shown, "NewBook.newS 文件丢失！无法创建新帐！\n\n请重新安装程序以解决此问题！", "错误");
     QCOMPARE(shown.first().icon, MessageBox::Critical);
-}
-
-void TestBooks::dottedNameIsNotListed()
-{
-    Shop shop;
-    CNewBookDlg dialog(shop.window.get());
-    QVERIFY(tryNewBook(dialog, "a.b").isEmpty());
-    QVERIFY(QFile::exists("data/a.b.sto"));
-    COpenBookDlg books;
-    QVERIFY(!books.bookNames().contains("a.b"));
-    QVERIFY(books.bookNames().contains("mervalo"));
 }
 
 void TestBooks::currentBookRefusedBeforeAnyPassword()
@@ -405,6 +412,10 @@ void TestBooks::renameRefusals_data()
         << "../二店"
         << "帐本名称“../二店”不能用作文件名：名称里不能有“/”、“\\”或控制字符，不能是“.”或“..”，"
            "也不能太长。请换一个名称。";
+    QTest::newRow("dotted")
+        << "二店.旧"
+        << "帐本名称“二店.旧”里不能有“.”：这样的帐本不会出现在帐本列表中，以后无法打开、删除或改名。"
+           "请换一个名称。";
 }
 
 void TestBooks::renameRefusals()
@@ -448,6 +459,22 @@ void TestBooks::openAnotherBook()
     QCOMPARE(remembered, QString("二店"));
     QVERIFY(!shop.window->m_bLoggedIn);
     QCOMPARE(shop.window->m_userCombo->count(), 1); // 二店 has admin only
+    // Until somebody logs in, nobody can make or switch books (nor see anything).
+    for (int command : {CLedgerDlg::CmdNewBook,
+                        CLedgerDlg::CmdOpenBook,
+                        CLedgerDlg::CmdChart,
+                        CLedgerDlg::CmdBackup,
+                        CLedgerDlg::CmdRestore,
+                        CLedgerDlg::CmdManageUsers}) {
+        QVERIFY2(!shop.window->action(command)->isEnabled(), qPrintable(shop.window->action(command)->text()));
+    }
+    bool dialogShown = false;
+    whenShown<CNewBookDlg>([](CNewBookDlg* dialog) { dialog->reject(); }, &dialogShown);
+    // Even a command enabled by mistake runs for a logged-in administrator only.
+    shop.window->action(CLedgerDlg::CmdNewBook)->setEnabled(true);
+    shop.window->action(CLedgerDlg::CmdNewBook)->trigger();
+    QTest::qWait(50);
+    QVERIFY(!dialogShown);
     QVERIFY(shop.login("admin", ""));
     QVERIFY(shop.window->action(CLedgerDlg::CmdOpenBook)->isEnabled());
 

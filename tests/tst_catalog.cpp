@@ -80,6 +80,8 @@ class TestCatalog : public QObject
     Q_OBJECT
 private slots:
     void productWithCode();
+    void doubleHyphenRefused_data();
+    void doubleHyphenRefused();
     void modifyProduct();
     void namesRefuseDuplicates_data();
     void namesRefuseDuplicates();
@@ -124,6 +126,41 @@ void TestCatalog::productWithCode()
     shop.fixture.exec("insert into GOODS_ITEMS (items) values ('面包')");
     terms.ReloadList();
     QCOMPARE(listRow(terms.m_productList, 2), QStringList({"面包", "", "", ""}));
+}
+
+void TestCatalog::doubleHyphenRefused_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("content");
+    QTest::newRow("in the name") << ""
+                                 << "雪碧--大瓶";
+    QTest::newRow("in the code") << "B--7"
+                                 << "雪碧";
+    QTest::newRow("code ending in a hyphen") << "B-"
+                                             << "雪碧";
+}
+
+// The stored text splits at its first "--": a "--" inside a code or a name is refused, not split wrongly.
+void TestCatalog::doubleHyphenRefused()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, content);
+    Shop shop;
+    CTermsDlg terms(shop.window.get());
+    terms.show();
+    CTermDlg dialog(&terms, TermStatements::Products, CTermDlg::AddMode);
+    dialog.show();
+    dialog.m_codeEdit->setText(code);
+    dialog.m_contentEdit->setText(content);
+    dialog.m_buyPriceEdit->setText("2");
+    const auto shown = click(dialog.m_saveButton);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, QString("商品的代码和内容里都不能有“--”：它用来分开代码和商品名称。\n请换一种写法。"));
+    QCOMPARE(shown.first().caption, QString("注意"));
+    QCOMPARE(shown.first().icon, MessageBox::Warning);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(shop.count("select count(*) from GOODS_ITEMS"), 0);
+    QCOMPARE(shop.count("select count(*) from table2"), 0);
 }
 
 void TestCatalog::modifyProduct()

@@ -169,8 +169,15 @@ void nextStartWorks(const QStringList& adminPasswords = {QString()})
         QVERIFY(app.startUp(&code));
     }
     QVERIFY(QFile::exists("data/mervalo.sto"));
-    // Nothing a cut-short write left is kept in the books' folder.
-    QVERIFY(QDir("data").entryList({"*.part", "*-before-restore"}, QDir::Files | QDir::Hidden).isEmpty());
+    // Nothing a cut-short write left is kept: no part file or its journal in the books' folder or beside
+    // the backups and exports, no second name of a restore, no journal of the book once it is open.
+    for (const QString& folder : {QString("data"), QString("backups"), QString(".")}) {
+        QVERIFY2(QDir(folder)
+                     .entryList({"*.part", "*.part-journal", "*-before-restore"}, QDir::Files | QDir::Hidden)
+                     .isEmpty(),
+                 qPrintable(folder));
+    }
+    QVERIFY(!QFile::exists("part-files.lst"));
     CLedgerDlg window;
     QVERIFY(window.initialised());
     bool loggedIn = false;
@@ -179,6 +186,7 @@ void nextStartWorks(const QStringList& adminPasswords = {QString()})
         loggedIn = loggedIn || logIn(window, "admin", password);
     }
     QVERIFY(loggedIn);
+    QVERIFY2(!QFile::exists("data/mervalo.sto-journal"), "the open book kept a journal");
     MessageBox::takeShown();
     UnregisterBookDataSource("mervalo");
 }

@@ -60,6 +60,7 @@ private slots:
     void templateHoldsOnlyAdmin();
     void countersNeverReuseNumbers();
     void registrationAndMissingFile();
+    void deadJournalClearedOnOpen();
     void openFailsForMissingOrForeignFile();
     void foreignFilesRefusedUnchanged_data();
     void foreignFilesRefusedUnchanged();
@@ -157,6 +158,42 @@ void TestDb::registrationAndMissingFile()
     QVERIFY(!OpenBookDatabase(&connection, QStringLiteral("nobook")));
     QVERIFY(!QFile::exists(QStringLiteral("data/nobook.sto")));
     UnregisterBookDataSource(QStringLiteral("nobook"));
+}
+
+// A journal with a zeroed header (a write cut short before it held anything) is cleared by the next open;
+// a book opened by another connection in the middle of a write keeps its journal.
+void TestDb::deadJournalClearedOnOpen()
+{
+    LedgerFixture fixture;
+    QFile journal("data/mervalo.sto-journal");
+    QVERIFY(journal.open(QIODevice::WriteOnly));
+    journal.write(QByteArray(512, '\0'));
+    journal.close();
+    QVERIFY(RegisterBookDataSource(QStringLiteral("mervalo"), true) == DataSourceResult::Registered);
+    {
+        BookConnection connection;
+        QVERIFY(OpenBookDatabase(&connection, QStringLiteral("mervalo")));
+        QVERIFY(!journal.exists());
+    }
+    {
+        QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+        writer.setDatabaseName(QStringLiteral("data/mervalo.sto"));
+        QVERIFY(writer.open());
+        QVERIFY(writer.transaction());
+        QSqlQuery query(writer);
+        QVERIFY(query.exec(QStringLiteral("insert into ADDRESS_ITEMS (items) values ('x')")));
+        QVERIFY(journal.exists());
+        setBookBusyTimeout(0);
+        BookConnection connection;
+        OpenBookDatabase(&connection, QStringLiteral("mervalo"));
+        QVERIFY(journal.exists());
+        setBookBusyTimeout(5000);
+        query.finish();
+        QVERIFY(writer.rollback());
+        writer.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+    UnregisterBookDataSource(QStringLiteral("mervalo"));
 }
 
 void TestDb::openFailsForMissingOrForeignFile()

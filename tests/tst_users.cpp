@@ -1,11 +1,13 @@
 #include "LedgerFixture.h"
 #include "app/AppState.h"
+#include "charts/CChartPanel.h"
 #include "controls/BandListView.h"
 #include "controls/CHoverButton.h"
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
 #include "db/PasswordHash.h"
 #include "mainwnd/CLedgerDlg.h"
+#include "mainwnd/CRecordListCtrl.h"
 #include "users/CAddUserDlg.h"
 #include "users/CChangePasswordDlg.h"
 #include "users/CConfirmPasswordDlg.h"
@@ -97,6 +99,8 @@ private slots:
     void addRefusals_data();
     void addRefusals();
     void ownRoleChangeGreysTheUserList();
+    void ownRoleChangeLeavesTheList_data();
+    void ownRoleChangeLeavesTheList();
     void renameRules();
     void passwordsSetHereLogIn();
     void mismatchedPasswordsWithBoxCleared();
@@ -267,6 +271,73 @@ void TestUsers::ownRoleChangeGreysTheUserList()
     QVERIFY(!shop.window->action(CLedgerDlg::CmdManageUsers)->isEnabled());
     QVERIFY(!shop.window->action(CLedgerDlg::CmdOpenBook)->isEnabled());
     QVERIFY(shop.window->action(CLedgerDlg::CmdChangePassword)->isEnabled());
+}
+
+void TestUsers::ownRoleChangeLeavesTheList_data()
+{
+    QTest::addColumn<int>("module");
+    QTest::addColumn<int>("after");
+    QTest::newRow("purchases") << int(ModulePurchases) << int(ModuleSales);
+    QTest::newRow("profit") << int(ModuleProfit) << int(ModuleSales);
+    QTest::newRow("contacts") << int(ModuleContacts) << int(ModuleSales);
+    QTest::newRow("chart") << int(ModuleChart) << int(ModuleSales);
+    QTest::newRow("stock") << int(ModuleStock) << int(ModuleStock);
+    QTest::newRow("sales") << int(ModuleSales) << int(ModuleSales);
+}
+
+// An administrator who makes himself a salesperson keeps no list a salesperson may not see.
+void TestUsers::ownRoleChangeLeavesTheList()
+{
+    QFETCH(int, module);
+    QFETCH(int, after);
+    Shop shop(
+        [](LedgerFixture& fixture) {
+            fixture.addUser("boss", Role::Admin, "pw");
+            fixture.addRecord(true, "2026-03-01 08:00:00", "米", 10, 50);
+            fixture.addRecord(false, "2026-03-02 08:00:00", "米", 2, 14);
+        },
+        "boss",
+        "pw");
+    CLedgerDlg& window = *shop.window;
+    switch (module) {
+    case ModulePurchases:
+        window.ShowPurchases();
+        break;
+    case ModuleProfit:
+        window.ShowProfit();
+        break;
+    case ModuleContacts:
+        window.ShowContacts();
+        break;
+    case ModuleChart:
+        window.ShowChart();
+        break;
+    case ModuleStock:
+        window.ShowStock();
+        break;
+    default:
+        window.ShowSales();
+        break;
+    }
+    QCOMPARE(AppState::instance().m_nModule, module);
+    whenShown<CManageUsersDlg>([](CManageUsersDlg* users) {
+        modifyFromList(*users, "boss", [](CModifyUserDlg* modify) {
+            modify->m_roleCombo->setCurrentText(Role::Salesperson);
+            QCOMPARE(click(modify->m_modifyButton).size(), 1);
+        });
+        users->reject();
+    });
+    window.action(CLedgerDlg::CmdManageUsers)->trigger();
+    QCOMPARE(AppState::instance().m_strRole, Role::Salesperson);
+    QCOMPARE(AppState::instance().m_nModule, after);
+    if (after == ModuleStock) {
+        // The stock list is filled again without the amounts a salesperson does not see.
+        QCOMPARE(window.m_stockList->GetItemText(0, 1), QString("米"));
+        QCOMPARE(window.m_stockList->GetItemText(0, 5), QString());
+    } else {
+        QVERIFY(window.m_recordList->isVisible());
+        QVERIFY(!window.m_chartPanel->isVisible());
+    }
 }
 
 void TestUsers::renameRules()

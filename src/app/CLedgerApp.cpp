@@ -57,9 +57,10 @@ bool CLedgerApp::startUp(int* exitCode)
     }
 
     state.m_strWorkDir = QDir::currentPath();
-    // Holding the lock, this is the only copy at work here: part files in data/ are what a copy that was
-    // ended in the middle of a write left behind.
+    // Holding the lock, this is the only copy at work here: part files in data/, and those the list of part
+    // files names beside backups and exports, are what a copy that was ended in the middle of a write left.
     FileReplace::removeLeftovers(BookPaths::dataDir());
+    FileReplace::removeListedLeftovers();
     QFile::remove(QStringLiteral("version.txt"));
 
     QString bookName;

@@ -2,15 +2,17 @@
 
 #include "app/AppState.h"
 #include "config/BookSetting.h"
+#include "config/DesktopTrash.h"
 #include "config/FileReplace.h"
+#include "db/BookJournal.h"
 #include "db/BookPaths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace
@@ -25,11 +27,14 @@ QString shownFile(const QString& name)
     return BookPaths::bookFile(BookPaths::displayName(name));
 }
 
-// A book whose last session ended in the middle of a write keeps a journal beside it until the next
-// open puts it right; the book and that journal must never be separated.
+// A book whose last session ended in the middle of a write keeps a hot journal beside it until the next
+// open puts it right; the book and that journal must never be separated. A dead journal (a write cut
+// short before its journal held anything) means nothing and is cleared first. No connection has the book
+// open: the open book is never renamed or deleted.
 bool hasJournal(const QString& name)
 {
-    return QFileInfo::exists(BookPaths::bookFile(name) + QStringLiteral("-journal"));
+    const QString book = BookPaths::bookFile(name);
+    return !BookJournal::removeDeadJournal(book) && BookJournal::hasLiveJournal(book);
 }
 
 QString journalMessage(const QString& name)
@@ -38,42 +43,59 @@ QString journalMessage(const QString& name)
         .arg(BookPaths::displayName(name));
 }
 
-// Copies `source` into the empty file `part` and makes it durable; the reason on failure.
+// Copies `source` into the empty file `part` and makes it durable; the system's reason on failure.
+// Plain system calls, so that the reason is the one the system gave for the very call that failed.
 QString copyInto(const QString& source, const QString& part)
 {
-    QFile in(source);
-    QFile out(part);
-    if (!in.open(QIODevice::ReadOnly)) {
-        return in.errorString();
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        return systemText();
     }
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return out.errorString();
+    const int out = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (out < 0) {
+        const QString reason = systemText();
+        ::close(in);
+        return reason;
     }
+    QString failure;
     QByteArray buffer(1 << 16, Qt::Uninitialized);
     for (;;) {
-        const qint64 read = in.read(buffer.data(), buffer.size());
-        if (read < 0) {
-            return in.errorString();
+        const ssize_t got = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (got < 0 && errno == EINTR) {
+            continue;
         }
-        if (read == 0) {
+        if (got <= 0) {
+            if (got < 0) {
+                failure = systemText();
+            }
             break;
         }
-        if (out.write(buffer.constData(), read) != read) {
-            return out.errorString();
+        ssize_t written = 0;
+        while (written < got && failure.isEmpty()) {
+            const ssize_t n = ::write(out, buffer.constData() + written, size_t(got - written));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                failure = n < 0 ? systemText() : QStringLiteral("写入了 0 字节");
+            } else {
+                written += n;
+            }
+        }
+        if (!failure.isEmpty()) {
+            break;
         }
     }
-    if (!out.flush() || ::fsync(out.handle()) != 0) {
-        return out.errorString().isEmpty() ? systemText() : out.errorString();
+    if (failure.isEmpty() && ::fsync(out) != 0) {
+        failure = systemText();
     }
-    return QString();
+    if (::close(out) != 0 && failure.isEmpty()) {
+        failure = systemText();
+    }
+    ::close(in);
+    return failure;
 }
 
-// True when `path` lies in a desktop trash (the home trash or a trash at the top of a mount).
-bool inTrash(const QString& path)
-{
-    return path.contains(QStringLiteral("/Trash/files/")) || path.contains(QStringLiteral("/.Trash-"))
-           || path.contains(QStringLiteral("/.Trash/"));
-}
 } // namespace
 
 namespace BookFiles
@@ -109,12 +131,12 @@ QString createFromTemplate(const QString& name)
 {
     const QString target = BookPaths::bookFile(name);
     const QString part = FileReplace::partFileBeside(target, QStringLiteral("book"));
-    QString failure
-        = part.isEmpty() ? QStringLiteral("无法在文件夹“data”中建立文件。") : copyInto(BookPaths::templateFile(), part);
+    QString failure = part.isEmpty() ? QStringLiteral("无法在文件夹“data”中建立文件：%1").arg(systemText())
+                                     : copyInto(BookPaths::templateFile(), part);
     if (failure.isEmpty() && !FileReplace::renameNew(part, target)) {
         failure = errno == EEXIST ? QString() : systemText();
         if (failure.isEmpty()) {
-            QFile::remove(part);
+            FileReplace::discardPart(part);
             return existsMessage();
         }
     }
@@ -122,7 +144,7 @@ QString createFromTemplate(const QString& name)
         return QString();
     }
     if (!part.isEmpty()) {
-        QFile::remove(part);
+        FileReplace::discardPart(part);
     }
     return QStringLiteral("无法创建新帐本文件“%1”，没有留下任何文件。磁盘可能已满，或没有写入权限。\n\n详细信息：%2")
         .arg(shownFile(name), failure);
@@ -155,18 +177,8 @@ QString moveToTrash(const QString& name, QString* pathInTrash)
     if (hasJournal(name)) {
         return journalMessage(name);
     }
-    // Without the user's data folder the trash would quietly become a folder "files" beside the program.
-    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     QString trashed;
-    QString failure;
-    if (dataHome.isEmpty() || !QDir().mkpath(dataHome)) {
-        failure = QStringLiteral("无法建立用户数据文件夹“%1”。").arg(dataHome);
-    } else if (!QFile::moveToTrash(file, &trashed)) {
-        failure = QStringLiteral("系统不能把文件移到回收站。");
-    } else if (!inTrash(trashed)) {
-        FileReplace::renameNew(trashed, file);
-        failure = QStringLiteral("回收站的位置不对（%1），文件已放回原处。").arg(trashed);
-    }
+    const QString failure = DesktopTrash::moveFile(file, &trashed);
     if (!failure.isEmpty()) {
         return QStringLiteral("无法将帐本“%1”移到回收站，帐本文件保持原样。\n\n详细信息：%2")
             .arg(BookPaths::displayName(name), failure);
@@ -175,6 +187,18 @@ QString moveToTrash(const QString& name, QString* pathInTrash)
         *pathInTrash = trashed;
     }
     return QString();
+}
+
+bool isListableName(const QString& name)
+{
+    return !name.contains(QLatin1Char('.'));
+}
+
+QString unlistableNameMessage(const QString& name)
+{
+    return QStringLiteral("帐本名称“%1”里不能有“.”：这样的帐本不会出现在帐本列表中，以后无法打开、删除或改名。"
+                          "请换一个名称。")
+        .arg(BookPaths::displayName(name));
 }
 
 QString unsafeNameMessage(const QString& name)

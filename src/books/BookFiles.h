@@ -20,6 +20,10 @@ QString renameBook(const QString& oldName, const QString& newName);
 // *pathInTrash receives where the file went, so it can be brought back from there.
 QString moveToTrash(const QString& name, QString* pathInTrash = nullptr);
 
+// A book is listed by the text before the first "." of its file name: a name with a "." would make a book
+// that no list shows, so it can be neither opened, deleted nor renamed back.
+bool isListableName(const QString& name);
+QString unlistableNameMessage(const QString& name);
 // What a user is told about a name that cannot be a book's file name.
 QString unsafeNameMessage(const QString& name);
 QString existsMessage();

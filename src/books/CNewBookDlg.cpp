@@ -70,6 +70,10 @@ void CNewBookDlg::CreateBook()
         MessageBox::warning(this, BookFiles::unsafeNameMessage(name));
         return;
     }
+    if (!BookFiles::isListableName(name)) {
+        MessageBox::warning(this, BookFiles::unlistableNameMessage(name));
+        return;
+    }
     if (BookFiles::bookExists(name)) {
         MessageBox::warning(this, BookFiles::existsMessage());
         return;

@@ -44,6 +44,10 @@ void CRenameBookDlg::RenameBook()
         MessageBox::warning(this, BookFiles::unsafeNameMessage(name));
         return;
     }
+    if (!BookFiles::isListableName(name)) {
+        MessageBox::warning(this, BookFiles::unlistableNameMessage(name));
+        return;
+    }
     const QString failure = BookFiles::renameBook(m_strOldName, name);
     if (!failure.isEmpty()) {
         MessageBox::warning(

@@ -164,6 +164,17 @@ void CTermDlg::SaveTerm()
             return;
         }
     }
+    // The stored text splits at its first "--" into code and name: a "--" inside either (or a code ending
+    // in "-") would split it in the wrong place (prices shown empty, a purchase saved under part of the name).
+    const QString separator = QStringLiteral("--");
+    const bool splitsBack = !code.contains(separator) && !content.contains(separator)
+                            && (code.isEmpty() || entry.indexOf(separator) == code.size());
+    if (isProduct() && !splitsBack) {
+        MessageBox::warning(
+            this, QStringLiteral("商品的代码和内容里都不能有“--”：它用来分开代码和商品名称。\n请换一种写法。"));
+        (content.contains(separator) ? m_contentEdit : m_codeEdit)->setFocus();
+        return;
+    }
     if (alreadyExists(entry, content)) {
         return;
     }

@@ -6,6 +6,7 @@
 #include "db/ListQuery.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSqlError>
@@ -108,6 +109,19 @@ void MessageBox::error(QWidget* parent, const QString& text, const QString& capt
 bool MessageBox::askYesNo(QWidget* parent, const QString& text, const QString& caption)
 {
     return show(parent, text, caption, Warning, Yes | No, Yes) == Yes;
+}
+
+bool MessageBox::askReplaceExisting(QWidget* parent, const QString& path)
+{
+    const QFileInfo info(path);
+    return !info.exists()
+           || show(parent,
+                   QStringLiteral("%1 已存在。\n要替换它吗？").arg(info.fileName()),
+                   QStringLiteral("确认另存为"),
+                   Warning,
+                   Yes | No,
+                   No)
+                  == Yes;
 }
 
 void MessageBox::enableTestMode(bool on)

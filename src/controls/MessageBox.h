@@ -46,6 +46,8 @@ public:
     static void error(QWidget* parent, const QString& text, const QString& caption = QStringLiteral("错误"));
     // A yes/no question about something that cannot be undone: "注意" with the warning icon.
     static bool askYesNo(QWidget* parent, const QString& text, const QString& caption = QStringLiteral("注意"));
+    // True when nothing is at `path`, or the user agrees to replace it ("确认另存为", 否 by default).
+    static bool askReplaceExisting(QWidget* parent, const QString& path);
 
     // Test mode: nothing is shown; each message is recorded and answered with the next queued answer,
     // or with its default button (Ok, else Yes) when none is queued.

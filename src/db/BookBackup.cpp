@@ -1,7 +1,9 @@
 #include "db/BookBackup.h"
 
+#include "config/DesktopTrash.h"
 #include "config/FileReplace.h"
 
+#include "db/BookPaths.h"
 #include "db/BookSchema.h"
 #include "db/EngineError.h"
 
@@ -13,7 +15,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QUuid>
 #include <cerrno>
 #include <cstdio>
@@ -209,6 +210,35 @@ bool checkRestorable(const QString& path, QString* error)
     return false;
 }
 
+QString refusedBackupTarget(const QString& target, const QString& bookName)
+{
+    const QFileInfo chosen(target);
+    if (!chosen.exists()) {
+        return QString(); // nothing is replaced
+    }
+    const QString path = chosen.canonicalFilePath();
+    const QString shown = QDir::toNativeSeparators(chosen.absoluteFilePath());
+    const QString elsewhere = QStringLiteral("\n请另选位置或文件名。");
+    if (path == QFileInfo(BookPaths::bookFile(bookName)).canonicalFilePath()) {
+        return QStringLiteral("“%1”是当前正在使用的帐本文件，不能用备份替换它。").arg(shown) + elsewhere;
+    }
+    if (path == QFileInfo(BookPaths::templateFile()).canonicalFilePath()) {
+        return QStringLiteral("“%1”是新建帐本所用的模板文件，不能用备份替换它：否则以后新建的帐本都会带上当前帐本的"
+                              "记录和用户。")
+                   .arg(shown)
+               + elsewhere;
+    }
+    const QFileInfo canonical(path);
+    const QString dataDir = QFileInfo(BookPaths::dataDir()).canonicalFilePath();
+    const QString fileName = canonical.fileName();
+    const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
+    if (!dataDir.isEmpty() && canonical.absolutePath() == dataDir && dot > 0
+        && QStringView(fileName).mid(dot + 1) == QLatin1String("sto")) {
+        return QStringLiteral("“%1”是帐本“%2”的文件，不能用备份替换它。").arg(shown, fileName.left(dot)) + elsewhere;
+    }
+    return QString();
+}
+
 bool backup(const QString& bookFile, const QString& target, QString* error)
 {
     auto fail = [&](const QString& detail) {
@@ -223,14 +253,14 @@ bool backup(const QString& bookFile, const QString& target, QString* error)
     }
     QString detail;
     if (!snapshot(bookFile, part, &detail) || !isSoundBook(part, &detail)) {
-        QFile::remove(part);
+        FileReplace::discardPart(part);
         return fail(detail);
     }
     // The backup is an ordinary file of the user, not a private temporary one.
     QFile::setPermissions(part, QFile::permissions(bookFile));
     if (!FileReplace::replace(part, target)) {
         const QString reason = systemError();
-        QFile::remove(part);
+        FileReplace::discardPart(part);
         return fail(reason);
     }
     return true;
@@ -242,6 +272,12 @@ bool restore(const QString& bookFile, const QString& backupFile, QString* trashe
         *error = QStringLiteral("数据库恢复失败，现有帐本保持原样。\n\n详细信息：%1").arg(detail);
         return false;
     };
+    // The old book goes to the trash, from where it can be taken back: without a usable trash nothing is
+    // touched.
+    const QString noTrash = DesktopTrash::checkUsable(QFileInfo(bookFile).absolutePath());
+    if (!noTrash.isEmpty()) {
+        return fail(QStringLiteral("现有帐本无法移到回收站：%1").arg(noTrash));
+    }
     QList<User> users;
     QString detail;
     if (!readUsers(bookFile, &users, &detail)) {
@@ -252,11 +288,11 @@ bool restore(const QString& bookFile, const QString& backupFile, QString* trashe
         return fail(QStringLiteral("不能在帐本文件夹中创建文件"));
     }
     if (injectedFailure(RestoreStep::Copy) || !snapshot(backupFile, part, &detail)) {
-        QFile::remove(part);
+        FileReplace::discardPart(part);
         return fail(detail.isEmpty() ? QStringLiteral("复制备份失败") : detail);
     }
     if (injectedFailure(RestoreStep::Users) || !writeUsers(part, users, &detail) || !isSoundBook(part, &detail)) {
-        QFile::remove(part);
+        FileReplace::discardPart(part);
         return fail(detail.isEmpty() ? QStringLiteral("写入用户失败") : detail);
     }
     QFile::setPermissions(part, QFile::permissions(bookFile));
@@ -267,34 +303,24 @@ bool restore(const QString& bookFile, const QString& backupFile, QString* trashe
     QFile::remove(before);
     if (::link(QFile::encodeName(bookFile).constData(), QFile::encodeName(before).constData()) != 0) {
         const QString reason = systemError();
-        QFile::remove(part);
+        FileReplace::discardPart(part);
         return fail(reason);
     }
-    // The old book goes to the user's trash, from where it can be taken back. Qt falls back to a folder
-    // under the working directory when the data folder is missing, so the folder is made first and the
-    // place checked.
-    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    QDir().mkpath(dataHome);
     QString trashed;
-    QFile current(bookFile);
-    if (injectedFailure(RestoreStep::Trash) || !current.moveToTrash()) {
-        QFile::remove(part);
+    const QString trashFailure
+        = injectedFailure(RestoreStep::Trash) ? QStringLiteral("测试中止") : DesktopTrash::moveFile(bookFile, &trashed);
+    if (!trashFailure.isEmpty()) {
+        FileReplace::discardPart(part);
         QFile::remove(before);
-        return fail(QStringLiteral("不能把现有帐本移到回收站：%1").arg(current.errorString()));
+        return fail(QStringLiteral("不能把现有帐本移到回收站：%1").arg(trashFailure));
     }
-    trashed = current.fileName();
     errno = 0;
     if (injectedFailure(RestoreStep::Rename) || !FileReplace::replace(part, bookFile)) {
         const QString reason = errno != 0 ? systemError() : QStringLiteral("改名失败");
         // Put the current book back where it was, and take it and its entry out of the trash.
         FileReplace::replace(before, bookFile);
-        QFile::remove(trashed);
-        const qsizetype files = trashed.lastIndexOf(QStringLiteral("/files/"));
-        if (files >= 0) {
-            QFile::remove(trashed.left(files) + QStringLiteral("/info/") + trashed.mid(files + 7)
-                          + QStringLiteral(".trashinfo"));
-        }
-        QFile::remove(part);
+        DesktopTrash::removeFromTrash(trashed);
+        FileReplace::discardPart(part);
         return fail(reason);
     }
     QFile::remove(before);

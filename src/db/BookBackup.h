@@ -18,6 +18,10 @@ QString offeredName(const QString& bookName, const QDate& today);
 // SQLite database, pass a quick integrity check and hold the eight tables with their columns in order.
 bool checkRestorable(const QString& path, QString* error);
 
+// Empty when a backup of the book `bookName` may be written to `target`; otherwise why not, in Chinese. A
+// backup never replaces the open book's file, another book in data/ or the template of new books.
+QString refusedBackupTarget(const QString& target, const QString& bookName);
+
 bool backup(const QString& bookFile, const QString& target, QString* error);
 
 enum class RestoreStep {

@@ -1,12 +1,14 @@
 #include "db/BookDatabase.h"
 
 #include "app/AppState.h"
+#include "db/BookJournal.h"
 #include "db/BookPaths.h"
 #include "db/BookSchema.h"
 #include "db/EngineError.h"
 
 #include <QAtomicInt>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QSqlError>
@@ -109,6 +111,19 @@ QString bookLayoutProblem(const QSqlDatabase& db, const QString& bookName)
     return (code & 0xff) == SQLITE_NOTADB ? EngineError::notABook(bookName, detail)
                                           : EngineError::describe(code, detail);
 }
+// A write cut short before its journal held anything leaves a dead journal that SQLite ignores and never
+// removes; it is cleared while this connection holds the book's reserved lock, so nobody is writing.
+void clearDeadJournal(const QSqlDatabase& db, const QString& bookFile)
+{
+    if (!QFileInfo::exists(BookJournal::journalOf(bookFile))) {
+        return;
+    }
+    QSqlQuery lock(db);
+    if (lock.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        BookJournal::removeDeadJournal(bookFile);
+        lock.exec(QStringLiteral("ROLLBACK"));
+    }
+}
 } // namespace
 
 DataSourceResult RegisterBookDataSource(const QString& bookName, bool checkFile)
@@ -170,6 +185,7 @@ bool BookConnection::open(const QString& bookName)
             // database with other tables or columns in another order, fails here.
             m_lastError = bookLayoutProblem(db, bookName);
             if (m_lastError.isEmpty()) {
+                clearDeadJournal(db, BookPaths::absoluteBookFile(bookName));
                 // A closed book is one file: rollback journal, every commit on disk before it returns.
                 QSqlQuery pragma(db);
                 pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));

@@ -79,7 +79,7 @@ bool renameIntoPlace(const QString& part, const QString& path, QString* error)
     // rename() replaces an existing target in one step: the old file stays until the new one is there.
     if (!FileReplace::replace(part, path)) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(part);
+        FileReplace::discardPart(part);
         *error = failure(path, reason);
         return false;
     }
@@ -103,7 +103,7 @@ bool writeWorkbook(const QString& path, const ExportSource& source, const Export
     options.tmpdir = const_cast<char*>(tempDir.constData());
     lxw_workbook* workbook = workbook_new_opt(partName.constData(), &options);
     if (!workbook) {
-        QFile::remove(part);
+        FileReplace::discardPart(part);
         *error = failure(path, QStringLiteral("不能创建工作簿"));
         return false;
     }
@@ -151,7 +151,7 @@ bool writeWorkbook(const QString& path, const ExportSource& source, const Export
 
     const lxw_error result = workbook_close(workbook);
     if (result != LXW_NO_ERROR) {
-        QFile::remove(part);
+        FileReplace::discardPart(part);
         *error = failure(path, QString::fromUtf8(lxw_strerror(result)));
         return false;
     }

@@ -373,6 +373,9 @@ void CLedgerDlg::onToolBarCommand(int command)
 
 void CLedgerDlg::onMenuCommand(int command)
 {
+    if (isAdminCommand(command) && !adminLoggedIn()) {
+        return;
+    }
     switch (command) {
     case CmdPurchases:
         ShowPurchases();

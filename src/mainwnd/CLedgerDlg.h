@@ -224,6 +224,9 @@ private:
     void setLoginPanelVisible(bool visible);
     void greyLoggedOutMenu();
     void applyRoleMenu();
+    // The administrator's commands run only for a logged-in administrator, whatever enabled them.
+    bool adminLoggedIn() const;
+    static bool isAdminCommand(int command);
     void setCaptionForLogin(bool startUp);
     void setCaptionForUser();
     // After a book switch: the login panel for the new book, without asking first.

@@ -16,9 +16,21 @@ void CLedgerDlg::ManageUsers()
     CManageUsersDlg dialog(this);
     dialog.m_onUserChanged = [this] { setCaptionForUser(); };
     dialog.exec();
-    // An administrator who gave himself another role loses the administrator's commands at once.
-    if (AppState::instance().m_strRole != Role::Admin) {
-        applyRoleMenu();
+    // An administrator who gave himself another role loses the administrator's commands at once, and the
+    // list on screen follows the new role: a salesperson leaves the modules he may not see (as a login
+    // would put him on the sale list), and a stock list he may see loses its amounts.
+    const AppState& state = AppState::instance();
+    if (state.m_strRole == Role::Admin) {
+        return;
+    }
+    applyRoleMenu();
+    if (state.m_strRole == Role::Salesperson) {
+        const int module = state.m_nModule;
+        if (module == ModulePurchases || module == ModuleProfit || module == ModuleContacts || module == ModuleChart) {
+            ShowSales();
+        } else if (module == ModuleStock) {
+            ShowStock();
+        }
     }
 }
 

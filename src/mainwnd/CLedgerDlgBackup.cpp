@@ -27,7 +27,7 @@ bool sameFile(const QString& a, const QString& b)
 void CLedgerDlg::BackupBook()
 {
     AppState& state = AppState::instance();
-    if (state.m_strRole != Role::Admin) {
+    if (!adminLoggedIn()) {
         return;
     }
     int typeIndex = 0;
@@ -37,7 +37,10 @@ void CLedgerDlg::BackupBook()
                                         BookBackup::offeredName(state.m_strBookName, Clock::now().date()),
                                         BookTypes,
                                         &typeIndex);
-    if (!target.isEmpty()) {
+    const QString refusal = target.isEmpty() ? QString() : BookBackup::refusedBackupTarget(target, state.m_strBookName);
+    if (!refusal.isEmpty()) {
+        MessageBox::warning(this, refusal);
+    } else if (!target.isEmpty() && MessageBox::askReplaceExisting(this, target)) {
         QString error;
         if (BookBackup::backup(BookPaths::absoluteBookFile(state.m_strBookName), target, &error)) {
             MessageBox::show(this, QStringLiteral("数据库备份成功!"), QString(), MessageBox::Information);
@@ -51,7 +54,7 @@ void CLedgerDlg::BackupBook()
 void CLedgerDlg::RestoreBook()
 {
     AppState& state = AppState::instance();
-    if (state.m_strRole != Role::Admin) {
+    if (!adminLoggedIn()) {
         return;
     }
     const QString chosen

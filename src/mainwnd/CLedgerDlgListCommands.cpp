@@ -152,17 +152,10 @@ bool CLedgerDlg::ChooseExportFile(QString* path, QString* fileName, QString* ext
     // A name whose extension is no type of the list gets the chosen type's: something is always written,
     // and the success message names the file actually written.
     *path = ExportNames::withKnownExtension(chosen, ExportNames::parseTypes(typeString), typeIndex);
-    const QFileInfo info(*path);
-    if (info.exists()
-        && MessageBox::show(this,
-                            QStringLiteral("%1 已存在。\n要替换它吗？").arg(info.fileName()),
-                            QStringLiteral("确认另存为"),
-                            MessageBox::Warning,
-                            MessageBox::Yes | MessageBox::No,
-                            MessageBox::No)
-               != MessageBox::Yes) {
+    if (!MessageBox::askReplaceExisting(this, *path)) {
         return false;
     }
+    const QFileInfo info(*path);
     *fileName = info.fileName();
     *extension = info.suffix();
     return true;

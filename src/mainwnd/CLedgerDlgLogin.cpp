@@ -144,6 +144,16 @@ void CLedgerDlg::greyLoggedOutMenu()
     }
 }
 
+bool CLedgerDlg::adminLoggedIn() const
+{
+    return m_bLoggedIn && AppState::instance().m_strRole == Role::Admin;
+}
+
+bool CLedgerDlg::isAdminCommand(int command)
+{
+    return std::find(std::begin(kAdminCommands), std::end(kAdminCommands), command) != std::end(kAdminCommands);
+}
+
 void CLedgerDlg::applyRoleMenu()
 {
     const bool admin = AppState::instance().m_strRole == Role::Admin;
@@ -195,23 +205,9 @@ void CLedgerDlg::ChangeUser()
     for (int command : {CmdManageUsers, CmdChangePassword, CmdChangeUser}) {
         m_actions.value(command)->setEnabled(false);
     }
-    const QList<int> greyed
-        = m_bAskOnUserChange
-              ? QList<int>{CmdNewBook,
-                           CmdOpenBook,
-                           CmdPurchases,
-                           CmdSales,
-                           CmdStock,
-                           CmdProfit,
-                           CmdContacts,
-                           CmdChart,
-                           CmdTerms,
-                           CmdRestore,
-                           CmdBackup}
-              : QList<int>{CmdPurchases, CmdSales, CmdStock, CmdProfit, CmdContacts, CmdTerms, CmdRestore, CmdBackup};
-    for (int command : greyed) {
-        m_actions.value(command)->setEnabled(false);
-    }
+    // Nobody is logged in: every command that needs a user is greyed, after a book switch too, so that the
+    // administrator's commands (a new book, another book) wait for an administrator to log in.
+    greyLoggedOutMenu();
     if (!m_bAskOnUserChange) {
         if (!registerCurrentBook()) {
             return;
