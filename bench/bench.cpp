@@ -535,6 +535,16 @@ int main(int argc, char** argv)
             return timed([&] { window->DeleteRecords(); });
         });
         add(QStringLiteral("delete one purchase: all (row, summary, counters)"), -1, remove);
+        // 最近20条 takes in the next record when one leaves: its few rows are read again.
+        window->m_nDisplayRange = RangeLatest20;
+        window->ShowPurchases();
+        const double removeLatest = best(r, [&] {
+            window->SelectListRow(lastRow());
+            return timed([&] { window->DeleteRecords(); });
+        });
+        add(QStringLiteral("delete one purchase in 最近20条: all (list, summary, counters)"), -1, removeLatest);
+        window->m_nDisplayRange = RangeAll;
+        window->ShowPurchases();
         MessageBox::takeShown(); // the delete questions, answered 是
     }
     const QList<MessageBox::Shown> shown = MessageBox::takeShown();

@@ -127,6 +127,8 @@ private slots:
     void dialogPerModule_data();
     void dialogPerModule();
     void purchaseExample();
+    void reversedBounds_data();
+    void reversedBounds();
     void allEntryInExactMode();
     void fuzzyMatchesInsideTexts();
     void nullTextsLeftOutByDefault();
@@ -210,6 +212,42 @@ void TestQueries::purchaseExample()
              QString(" 商品:米  进货总量:16.00  进货总额:80.00  未付额:80.00  "
                      "汇总范围:2024-3-1 00:00:00至2024-3-5 23:59:59，共2条记录"));
     QVERIFY(dialog->isVisible());
+}
+
+void TestQueries::reversedBounds_data()
+{
+    QTest::addColumn<bool>("reversed");
+    QTest::newRow("in order") << false;
+    QTest::newRow("reversed") << true;
+}
+
+// A range given the other way round is the range between its two ends, for numbers and dates alike.
+void TestQueries::reversedBounds()
+{
+    QFETCH(bool, reversed);
+    Shop shop;
+    shop.record("BUY_IN", "2024-03-01 09:00:00", "米", 10, 50); // too many
+    shop.record("BUY_IN", "2024-03-03 10:00:00", "米", 5, 15);
+    shop.record("BUY_IN", "2024-03-05 20:00:00", "米", 8, 30);
+    shop.record("BUY_IN", "2024-03-04 08:00:00", "米", 6, 30);
+    shop.record("BUY_IN", "2024-03-06 09:00:00", "米", 6, 30); // after the range
+    shop.window->ShowPurchases();
+    auto dialog = openDialog<CQueryPurchaseDlg>(shop.window.get());
+    // Between 2024-3-3 00:00:00 and 2024-3-5 23:59:59, or its two ends the other way round: the engine
+    // reads the range between the two ends it is given.
+    if (reversed) {
+        setDates(dialog.get(), QDate(2024, 3, 5), QDate(2024, 3, 2));
+        enter(dialog.get(), dialog->m_numberLowEdit, "8");
+        enter(dialog.get(), dialog->m_numberHighEdit, "5");
+    } else {
+        setDates(dialog.get(), QDate(2024, 3, 2), QDate(2024, 3, 5));
+        enter(dialog.get(), dialog->m_numberLowEdit, "5");
+        enter(dialog.get(), dialog->m_numberHighEdit, "8");
+    }
+    QVERIFY(query(dialog.get()).isEmpty());
+    const CRecordListCtrl* list = shop.window->m_recordList;
+    // Reversed, the dates are 2024-3-2 23:59:59 … 2024-3-5 00:00:00: the 5th's record at 20:00 is out.
+    QCOMPARE(column(list, 3), reversed ? QStringList({"5.00", "6.00"}) : QStringList({"5.00", "6.00", "8.00"}));
 }
 
 void TestQueries::allEntryInExactMode()

@@ -48,6 +48,31 @@ Figures figuresOf(CLedgerDlg& window)
             window.m_recordList->GetItemCount()};
 }
 
+// Every row of the list as shown: its texts and its colour.
+QStringList rowsShown(CLedgerDlg& window)
+{
+    QStringList rows;
+    const CRecordListCtrl* list = window.m_recordList;
+    for (int row = 0; row < list->GetItemCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < list->model()->columnCount(); ++column) {
+            cells.append(list->GetItemText(row, column));
+        }
+        cells.append(list->rowModel()->itemColor(row).name());
+        rows.append(cells.join('|'));
+    }
+    return rows;
+}
+
+void fillAgain(CLedgerDlg& window, RecordTable table)
+{
+    if (table == RecordTable::Purchases) {
+        window.FillPurchaseList();
+    } else {
+        window.FillSaleList();
+    }
+}
+
 void selectRow(CLedgerDlg& window, int row)
 {
     window.SelectListRow(row);
@@ -163,6 +188,7 @@ void TestTotals::singleChangesMatchAFullRecount()
     for (int step = 0; step < 40; ++step) {
         const QString change = randomChange(window, recordTable, random);
         const Figures kept = figuresOf(window);
+        const QStringList keptRows = rowsShown(window);
         // The same figures from a full recount; a delete words the summary as the fill does.
         window.UpdateRecordCounts();
         if (recordTable == RecordTable::Purchases) {
@@ -184,9 +210,16 @@ void TestTotals::singleChangesMatchAFullRecount()
         if (change == "delete" && range == RangeLatest20) {
             QCOMPARE(qint64(kept.rows), window.m_listTotals.count);
         }
+        // After a delete the rows, their order, numbers and colours are exactly what a fill shows.
         if (change == "delete") {
-            for (int row = 0; row < kept.rows; ++row) {
-                QCOMPARE(window.m_recordList->GetItemText(row, 0), QString::number(row + 1));
+            fillAgain(window, recordTable);
+            const QStringList filled = rowsShown(window);
+            for (int row = 0; row < std::max(keptRows.size(), filled.size()); ++row) {
+                QVERIFY2(keptRows.value(row) == filled.value(row),
+                         qPrintable(QStringLiteral("%1, row %2: %3 != %4")
+                                        .arg(where)
+                                        .arg(row)
+                                        .arg(keptRows.value(row), filled.value(row))));
             }
         }
         const auto shown = MessageBox::takeShown();

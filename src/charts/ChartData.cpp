@@ -17,7 +17,7 @@ ListQuery sumsBy(const QString& key, const QDate& first, const QDate& last)
     return {QStringLiteral("select %1 as period, total(money) from SALE_OUT where \"date\" between ? and ? "
                            "group by period order by period")
                 .arg(key),
-            {DateText::dayStart(first), DateText::dayEnd(last)}};
+            rangeEnds(DateText::dayStart(first), DateText::dayEnd(last))};
 }
 
 bool readSums(const QSqlDatabase& db, const ListQuery& statement, QList<QPair<QString, double>>* rows, QString* error)
@@ -95,9 +95,8 @@ bool build(const QSqlDatabase& db, Unit unit, const QDate& start, const QDate& e
         for (QDate month(start.year(), start.month(), 1); month <= QDate(end.year(), end.month(), 1);
              month = month.addMonths(1)) {
             const QString key = QString::asprintf("%04d-%02d", month.year(), month.month());
-            series->points.append({double(x++),
-                                   QStringLiteral("%1年%2月").arg(month.year()).arg(month.month()),
-                                   sums.value(key, 0.0)});
+            series->points.append(
+                {double(x++), QStringLiteral("%1年%2月").arg(month.year()).arg(month.month()), sums.value(key, 0.0)});
         }
         return true;
     }

@@ -3,6 +3,7 @@
 #include "config/Numbers.h"
 #include "db/DateText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -51,6 +52,19 @@ int RowTable::appendRow()
         cells[column] = m_columns.at(qsizetype(column)).kind == CellKind::Decimal ? kEmptyDecimal : 0;
     }
     return m_rows++;
+}
+
+int RowTable::appendCopyOf(const RowTable& from, int row)
+{
+    const int copy = appendRow();
+    for (int column = 0; column < columnCount(); ++column) {
+        if (m_columns.at(column).kind == CellKind::Text) {
+            setText(copy, column, from.pooledText(from.textId(row, column)));
+        } else {
+            cell(copy, column) = from.cell(row, column);
+        }
+    }
+    return copy;
 }
 
 quint32 RowTable::poolText(const QString& text)
@@ -239,6 +253,7 @@ void RecordListModel::setColumns(const QList<ListColumn>& columns)
     m_table = RowTable(columns);
     m_order.clear();
     m_bOrdered = false;
+    m_bSorted = false;
     endResetModel();
 }
 
@@ -248,6 +263,7 @@ void RecordListModel::setRows(RowTable&& table)
     m_table = std::move(table);
     m_order.clear();
     m_bOrdered = false;
+    m_bSorted = false;
     if (m_colors.size() < size_t(m_table.rowCount())) {
         m_colors.resize(size_t(m_table.rowCount()), 0);
     }
@@ -321,6 +337,7 @@ void RecordListModel::setOrder(std::vector<int>&& order)
     }
     m_order = std::move(order);
     m_bOrdered = true;
+    m_bSorted = true;
     std::vector<int> positionOf(size_t(m_table.rowCount()));
     for (size_t i = 0; i < m_order.size(); ++i) {
         positionOf[size_t(m_order[i])] = int(i);
@@ -409,6 +426,34 @@ void RecordListModel::removeRowAt(int row, int numberColumn)
         }
     }
     endRemoveRows();
+}
+
+void RecordListModel::insertRowAt(int position, const RowTable& from, int fromRow, QRgb color)
+{
+    position = std::clamp(position, 0, rowCount());
+    beginInsertRows(QModelIndex(), position, position);
+    if (!m_bOrdered) {
+        m_order = displayOrder();
+        m_bOrdered = true;
+    }
+    const int source = m_table.appendCopyOf(from, fromRow);
+    m_order.insert(m_order.begin() + position, source);
+    if (m_colors.size() < size_t(position)) {
+        m_colors.resize(size_t(position), 0);
+    }
+    m_colors.insert(m_colors.begin() + position, color | 0xff000000u);
+    endInsertRows();
+}
+
+void RecordListModel::renumber(int numberColumn)
+{
+    const int rows = rowCount();
+    for (int row = 0; row < rows; ++row) {
+        m_table.setInteger(sourceRow(row), numberColumn, row + 1);
+    }
+    if (rows > 0) {
+        emit dataChanged(index(0, numberColumn), index(rows - 1, numberColumn), {Qt::DisplayRole});
+    }
 }
 
 int RecordListModel::columnCount(const QModelIndex& parent) const

@@ -35,6 +35,8 @@ public:
     void reserve(int rows);
 
     int appendRow(); // a new row with every cell empty
+    // A new last row with the cells of row `row` of `from` (a table with the same columns).
+    int appendCopyOf(const RowTable& from, int row);
     void setText(int row, int column, const QString& text);
     // The same from UTF-8 bytes; a text seen before is found without decoding it again.
     void setTextUtf8(int row, int column, QByteArrayView bytes);
@@ -103,9 +105,18 @@ public:
     // column `numberColumn`, every number above the removed row's number goes down by one, so the
     // numbering stays what a fresh fill would give.
     void removeRowAt(int row, int numberColumn);
+    // Puts row `fromRow` of `from` (a table with the same columns) at display position `position` in the
+    // colour `color`; the rows from there on move down. Numbers are left alone (see renumber).
+    void insertRowAt(int position, const RowTable& from, int fromRow, QRgb color);
+    // Numbers the rows shown 1, 2, 3, … in display order in the integer column `numberColumn`.
+    void renumber(int numberColumn);
+    // True when a sort has put the rows in another order since they were set.
+    bool isSorted() const { return m_bSorted; }
     const RowTable& table() const { return m_table; }
 
     QString text(int row, int column) const;
+    // The number an integer or date-time cell of the row shown at `row` holds.
+    qint64 integerAt(int row, int column) const { return m_table.integer(sourceRow(row), column); }
     int itemData(int row) const;
     // The source row shown at each position, in display order.
     std::vector<int> displayOrder() const;
@@ -131,6 +142,7 @@ private:
     RowTable m_table;
     std::vector<int> m_order;
     bool m_bOrdered = false; // m_order holds the rows shown (after a sort or a removal)
+    bool m_bSorted = false;
     std::vector<QRgb> m_colors; // 0 = no entry
     QColor m_rowBackground;
 };

@@ -73,3 +73,10 @@ QString queryTexts(const QSqlDatabase& db, const ListQuery& statement, QStringLi
     }
     return QString();
 }
+
+QVariantList rangeEnds(const QVariant& first, const QVariant& second)
+{
+    const bool numbers = first.typeId() != QMetaType::QString && second.typeId() != QMetaType::QString;
+    const bool reversed = numbers ? first.toDouble() > second.toDouble() : first.toString() > second.toString();
+    return reversed ? QVariantList{second, first} : QVariantList{first, second};
+}

@@ -15,6 +15,11 @@ struct ListQuery {
     bool operator==(const ListQuery& other) const = default;
 };
 
+// The two ends of a "between ? and ?" with the smaller first (numbers as numbers, texts such as stored
+// dates as texts). The engine the statements were first written for read a range given the other way
+// round as the range between its two ends; SQLite would match nothing.
+QVariantList rangeEnds(const QVariant& first, const QVariant& second);
+
 // Prepares `query` on `db` forward-only, binds the values and runs it. Returns false when the engine
 // rejects the statement; query->lastError() then says why.
 bool runQuery(const QSqlDatabase& db, const ListQuery& statement, QSqlQuery* query);

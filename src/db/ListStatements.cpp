@@ -182,6 +182,15 @@ ListQuery listMember(const ListQuery& list, qint64 id)
     values.append(id);
     return {QStringLiteral("select 1 from (%1) where id = ?").arg(list.sql), values};
 }
+
+ListQuery listRow(const ListQuery& list, qint64 id)
+{
+    ListQuery member = listMember(list, id);
+    if (!member.sql.isEmpty()) {
+        member.sql.replace(0, 8, QStringLiteral("select *"));
+    }
+    return member;
+}
 } // namespace ListStatements
 
 namespace UserStatements

@@ -55,6 +55,9 @@ ListQuery recordCents(RecordTable table, qint64 id);
 // One row when the list statement `list` selects record `id`. A statement that is not a plain filter of
 // rows (one that limits how many rows it gives) cannot answer for one record: the result is then empty.
 ListQuery listMember(const ListQuery& list, qint64 id);
+// The row of record `id` exactly as `list` gives it ("select *" of the statement restricted to the id);
+// empty, like listMember, for a statement that limits its rows.
+ListQuery listRow(const ListQuery& list, qint64 id);
 } // namespace ListStatements
 
 namespace UserStatements

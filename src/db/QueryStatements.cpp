@@ -52,8 +52,14 @@ public:
     StatementBuilder& between(const QString& column, double low, double high)
     {
         m_query.sql += column + QStringLiteral(" between ? and ?");
-        m_query.values.append(low);
-        m_query.values.append(high);
+        m_query.values.append(rangeEnds(low, high));
+        return *this;
+    }
+    // "date" between the start of the first day and the end of the last.
+    StatementBuilder& dateRange(const QDate& start, const QDate& end)
+    {
+        m_query.sql += QStringLiteral("\"date\" between ? and ?");
+        m_query.values.append(rangeEnds(DateText::dayStart(start), DateText::dayEnd(end)));
         return *this;
     }
     StatementBuilder& value(const QVariant& value)
@@ -84,10 +90,7 @@ ListQuery records(const RecordQuery& q)
     StatementBuilder b;
     b.text(QStringLiteral("select * from ") + ListStatements::tableName(q.table) + QStringLiteral(" where "));
     if (q.dated) {
-        b.text(QStringLiteral("\"date\" between ? and ?"))
-            .value(DateText::dayStart(q.start))
-            .value(DateText::dayEnd(q.end))
-            .text(And);
+        b.dateRange(q.start, q.end).text(And);
     }
     b.criterion(QStringLiteral("name"), q.name)
         .text(And)
@@ -164,10 +167,7 @@ ListQuery profit(const ProfitQuery& q)
     auto saleSums = [&] {
         b.text(QStringLiteral("(select name, sum(money) as out_money, sum(number) as out_number from SALE_OUT where "));
         if (q.dated) {
-            b.text(QStringLiteral("\"date\" between ? and ?"))
-                .value(DateText::dayStart(q.start))
-                .value(DateText::dayEnd(q.end))
-                .text(And);
+            b.dateRange(q.start, q.end).text(And);
         }
         b.criterion(QStringLiteral("person"), q.salePerson)
             .text(And)

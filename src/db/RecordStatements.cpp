@@ -57,7 +57,7 @@ ListQuery productRecords(RecordTable table, const QString& name, bool dated, con
         return {from + QStringLiteral(" where name = ?") + order, {name}};
     }
     return {from + QStringLiteral(" where name = ? and \"date\" between ? and ?") + order,
-            {name, DateText::dayStart(start), DateText::dayEnd(end)}};
+            QVariantList{name} + rangeEnds(DateText::dayStart(start), DateText::dayEnd(end))};
 }
 
 ListQuery productEntries()

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QRgb>
 #include <QStringList>
 #include <memory>
 
@@ -14,6 +15,7 @@ class CChartPanel;
 class CHelpWindow;
 class CProgStatusBar;
 class CRecordListCtrl;
+class RowTable;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -247,10 +249,20 @@ private:
     // Black, red when unpaid, then green for a negative quantity (green wins until the next fill).
     void colourRowFromSaved(int row);
     void refillAfterDelete(int module, bool wholeTable);
+    // After one record left the list: the rows added, changed or toggled since the last fill are read
+    // again through the statement and stand where a fill would put them, in the fill's colours; false when
+    // the list cannot be brought up to date this way (it is then filled again).
+    bool settleListAfterDelete(int deletedRow, qint64 deletedId);
+    // The list filled again after a delete, the counters moved by the deleted record's share.
+    void fillAfterDelete(int module, const RecordShare& before);
+    // Rows added, modified or toggled since the list was filled: record id → display position.
+    QHash<qint64, int> m_changedRows;
     std::unique_ptr<RowCursor> startFill(CRecordListCtrl* list, bool reportOpenFailure);
     // Reports a statement that failed part-way; false then.
     bool finishFill(const RowCursor& cursor);
     void fillRecordList(RecordTable table);
+    // One record row as the fill shows it, from a cursor on "select *" of a record table; its colour.
+    static QRgb putRecordRow(RowTable& rows, int row, const RowCursor& cursor, RecordTotals* totals);
     void sumRecordList(RecordTable table, bool fillWording = false);
     // The list statement of the record table on screen, or an empty statement.
     ListQuery recordListOf(RecordTable table) const;

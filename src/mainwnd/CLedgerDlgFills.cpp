@@ -111,9 +111,40 @@ void CLedgerDlg::FillSaleList()
     fillRecordList(RecordTable::Sales);
 }
 
+QRgb CLedgerDlg::putRecordRow(RowTable& rows, int row, const RowCursor& cursor, RecordTotals* totals)
+{
+    static const QByteArray unpaid = kUnpaid.toUtf8();
+    rows.setDateTime(row, 1, RowTable::packStoredDate(cursor.utf8(ColDate)));
+    rows.setTextUtf8(row, 2, cursor.utf8(ColName));
+    QRgb color = kBlack;
+    const double rawNumber = cursor.number(ColNumber);
+    if (rawNumber < 0) {
+        color = kGreen;
+    }
+    rows.setDecimal(row, 3, roundedToCents(rawNumber));
+    totals->number += toWholeCents(rawNumber);
+    rows.setDecimal(row, 4, leadingDecimal(cursor.utf8(ColUnitPrice)));
+    const QByteArrayView paid = cursor.utf8(ColPaid);
+    rows.setTextUtf8(row, 6, paid);
+    const double rawMoney = cursor.number(ColMoney);
+    rows.setDecimal(row, 5, roundedToCents(rawMoney));
+    const qint64 moneyCents = toWholeCents(rawMoney);
+    totals->money += moneyCents;
+    if (paid == unpaid) {
+        color = kRed;
+        totals->unpaid += moneyCents;
+    }
+    rows.setTextUtf8(row, 7, cursor.utf8(ColPerson));
+    rows.setTextUtf8(row, 8, cursor.utf8(ColRemark));
+    rows.setTextUtf8(row, 9, cursor.utf8(ColUser));
+    rows.setInteger(row, 10, cursor.integer(ColId));
+    return color;
+}
+
 void CLedgerDlg::fillRecordList(RecordTable table)
 {
     m_listTotalsOf = ListQuery();
+    m_changedRows.clear();
     const std::unique_ptr<RowCursor> cursor = startFill(m_recordList, true);
     if (!cursor) {
         return;
@@ -121,36 +152,10 @@ void CLedgerDlg::fillRecordList(RecordTable table)
     RowTable rows(m_recordList->rowModel()->table().columns());
     std::vector<QRgb> colors;
     RecordTotals totals;
-    const QByteArray unpaid = kUnpaid.toUtf8();
     while (cursor->next()) {
         const int row = rows.appendRow();
         rows.setInteger(row, 0, row + 1);
-        rows.setDateTime(row, 1, RowTable::packStoredDate(cursor->utf8(ColDate)));
-        rows.setTextUtf8(row, 2, cursor->utf8(ColName));
-        QRgb color = kBlack;
-        const double rawNumber = cursor->number(ColNumber);
-        const double number = roundedToCents(rawNumber);
-        if (rawNumber < 0) {
-            color = kGreen;
-        }
-        rows.setDecimal(row, 3, number);
-        totals.number += toWholeCents(rawNumber);
-        rows.setDecimal(row, 4, leadingDecimal(cursor->utf8(ColUnitPrice)));
-        const QByteArrayView paid = cursor->utf8(ColPaid);
-        rows.setTextUtf8(row, 6, paid);
-        const double rawMoney = cursor->number(ColMoney);
-        rows.setDecimal(row, 5, roundedToCents(rawMoney));
-        const qint64 moneyCents = toWholeCents(rawMoney);
-        totals.money += moneyCents;
-        if (paid == unpaid) {
-            color = kRed;
-            totals.unpaid += moneyCents;
-        }
-        rows.setTextUtf8(row, 7, cursor->utf8(ColPerson));
-        rows.setTextUtf8(row, 8, cursor->utf8(ColRemark));
-        rows.setTextUtf8(row, 9, cursor->utf8(ColUser));
-        rows.setInteger(row, 10, cursor->integer(ColId));
-        colors.push_back(color);
+        colors.push_back(putRecordRow(rows, row, *cursor, &totals));
     }
     const int count = rows.rowCount();
     m_recordList->SetRows(std::move(rows));

@@ -8,11 +8,14 @@
 #include "db/ContactStatements.h"
 #include "db/DateText.h"
 #include "db/RecordStatements.h"
+#include "db/RowCursor.h"
 #include "mainwnd/CRecordListCtrl.h"
 #include "records/CPurchaseRecordDlg.h"
 #include "records/CSaleRecordDlg.h"
 
 #include <QComboBox>
+#include <algorithm>
+#include <functional>
 
 namespace
 {
@@ -127,6 +130,7 @@ void CLedgerDlg::ModifyRecord()
         const RecordShare before = ShareOfRecord(table, dialog->m_nRecordId);
         if (dialog->exec() == QDialog::Accepted) {
             setRowFromSaved(row);
+            m_changedRows.insert(dialog->m_nRecordId, row);
             SelectListRow(row);
             RecordChanged(table, before, dialog->m_nRecordId);
         }
@@ -167,6 +171,84 @@ void CLedgerDlg::refillAfterDelete(int module, bool wholeTable)
         FillSaleList();
     }
     UpdateRecordCounts();
+    UpdateStatusTexts();
+}
+
+bool CLedgerDlg::settleListAfterDelete(int deletedRow, qint64 deletedId)
+{
+    RecordListModel* model = m_recordList->rowModel();
+    const ListQuery list = AppState::instance().m_strListSql;
+    // A sorted list or a limited statement is filled again instead.
+    if (model->isSorted() || ListStatements::listRow(list, deletedId).sql.isEmpty() || !ensureConnection()) {
+        return false;
+    }
+    const int count = m_recordList->GetItemCount();
+    std::vector<int> leaving = {deletedRow};
+    RowTable fresh(model->table().columns());
+    std::vector<QRgb> colors;
+    RecordTotals counted; // already in the kept totals
+    for (auto it = m_changedRows.cbegin(); it != m_changedRows.cend(); ++it) {
+        if (it.key() == deletedId) {
+            continue;
+        }
+        // Every changed row is where it was put; otherwise the bookkeeping lost track of it.
+        if (it.value() >= count || model->integerAt(it.value(), IdColumn) != it.key()) {
+            return false;
+        }
+        leaving.push_back(it.value());
+        RowCursor cursor(m_db.database(), ListStatements::listRow(list, it.key()));
+        if (!cursor.isValid()) {
+            return false;
+        }
+        if (cursor.next()) {
+            colors.push_back(putRecordRow(fresh, fresh.appendRow(), cursor, &counted));
+        }
+        if (!cursor.lastError().isEmpty()) {
+            return false;
+        }
+    }
+    std::sort(leaving.begin(), leaving.end(), std::greater<int>());
+    leaving.erase(std::unique(leaving.begin(), leaving.end()), leaving.end());
+    for (const int position : leaving) {
+        model->removeRowAt(position, 0);
+    }
+    // The rows left are in the statement's order ("date", then id); each re-read row goes where it sorts.
+    for (int i = 0; i < fresh.rowCount(); ++i) {
+        const std::pair<qint64, qint64> key(fresh.integer(i, DateColumn), fresh.integer(i, IdColumn));
+        int low = 0;
+        int high = m_recordList->GetItemCount();
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            const std::pair<qint64, qint64> there(model->integerAt(middle, DateColumn),
+                                                  model->integerAt(middle, IdColumn));
+            if (there < key) {
+                low = middle + 1;
+            } else {
+                high = middle;
+            }
+        }
+        model->insertRowAt(low, fresh, i, colors[size_t(i)]);
+    }
+    model->renumber(0);
+    m_changedRows.clear();
+    return true;
+}
+
+void CLedgerDlg::fillAfterDelete(int module, const RecordShare& before)
+{
+    const RecordTable table = tableOf(module);
+    if (table == RecordTable::Purchases) {
+        FillPurchaseList();
+    } else {
+        FillSaleList();
+    }
+    // The counters follow from the deleted record alone.
+    if (before.known && m_bTableTotalsKnown) {
+        m_tableTotals[table == RecordTable::Purchases ? 0 : 1].apply(before, RecordShare::absent(), false);
+        showTableTotals();
+    } else {
+        UpdateRecordCounts();
+    }
     UpdateStatusTexts();
 }
 
@@ -249,15 +331,18 @@ void CLedgerDlg::DeleteRecords()
         if (!deleteRow(row, &stop)) {
             return;
         }
-        // A list that limits its rows (最近20条) takes in another record when one leaves: it is filled again.
-        const bool rowFilter = !ListStatements::listMember(AppState::instance().m_strListSql, id).sql.isEmpty();
-        if (isRecordModule(module) && rowFilter) {
-            // The row leaves the list; the summary and counters follow from the record alone.
-            m_recordList->rowModel()->removeRowAt(row, 0);
+        if (isRecordModule(module)) {
             AppState& state = AppState::instance();
             state.m_strSummaryRange = m_rangeCombo->currentText();
             state.m_strSummaryProduct = QStringLiteral("所有");
-            RecordChanged(tableOf(module), before, 0, true);
+            // The row leaves the list and the rows changed since the fill take the places a fill gives
+            // them; the summary and counters follow from the record alone. A list that limits its rows
+            // (最近20条) takes in another record instead: its few rows are read again.
+            if (settleListAfterDelete(row, id)) {
+                RecordChanged(tableOf(module), before, 0, true);
+            } else {
+                fillAfterDelete(module, before);
+            }
         } else {
             refillAfterDelete(module, false);
         }
@@ -317,6 +402,7 @@ void CLedgerDlg::TogglePaid()
         }
         m_recordList->SetItemColor(row, nowPaid ? kBlack : kRed);
         m_recordList->rowModel()->setCellText(row, PaidColumn, text);
+        m_changedRows.insert(id, row);
         // The unpaid total follows the toggle, so the summary never shows a total the list contradicts.
         RecordChanged(table, before, id);
     }
@@ -344,6 +430,7 @@ void CLedgerDlg::AppendSavedRecord(qint64 newId)
     texts.append(QString::number(newId));
     m_recordList->rowModel()->appendRow(texts);
     colourRowFromSaved(row);
+    m_changedRows.insert(newId, row);
 }
 
 void CLedgerDlg::SelectListRow(int row)
