@@ -663,6 +663,16 @@ void TestMainWindow::alarmWheelAndSwitch()
     QTest::mouseClick(window->m_alarmCheck, Qt::LeftButton);
     QCOMPARE(stockColour(*window, QStringLiteral("少")), QColor(255, 0, 0));
     QCOMPARE(setIniBytes(), QByteArray("0\r\nadmin\r\n3\r\n1\r\n3\r\n0\r\n"));
+    // A big threshold goes on upwards and stops at the largest number; it never wraps round.
+    window->m_alarmEdit->setFocus();
+    window->m_alarmEdit->setText(QStringLiteral("99999999999"));
+    wheelOver(window.get(), 120);
+    QCOMPARE(window->m_alarmEdit->text(), QStringLiteral("100000000000"));
+    window->m_alarmEdit->setText(QStringLiteral("9223372036854775807"));
+    wheelOver(window.get(), 120);
+    QCOMPARE(window->m_alarmEdit->text(), QStringLiteral("9223372036854775807"));
+    QCOMPARE(setIniBytes(), QByteArray("0\r\nadmin\r\n3\r\n1\r\n9223372036854775807\r\n0\r\n"));
+    QCOMPARE(stockColour(*window, QStringLiteral("少")), QColor(255, 0, 0));
 }
 
 void TestMainWindow::hideZeroStock()

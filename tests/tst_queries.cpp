@@ -142,6 +142,7 @@ private slots:
     void keyFilter();
     void wheel_data();
     void wheel();
+    void contactQueryLeavesTheWheel();
     void queryTwiceKeepsDialogOpen();
     void badBoundRefused_data();
     void badBoundRefused();
@@ -543,6 +544,14 @@ void TestQueries::wheel_data()
                                                     << "12.5" << 120 << "13";
     QTest::newRow("sideways wheel") << "high"
                                     << "5" << 0 << "5";
+    QTest::newRow("past the int range") << "high"
+                                        << "99999999999" << 120 << "100000000000";
+    QTest::newRow("at the largest number") << "high"
+                                           << "9223372036854775807" << 120 << "9223372036854775807";
+    QTest::newRow("beyond the largest number") << "high"
+                                               << "99999999999999999999" << 120 << "9223372036854775807";
+    QTest::newRow("profit at the smallest number") << "profit"
+                                                   << "-9223372036854775808" << -120 << "-9223372036854775808";
 }
 
 void TestQueries::wheel()
@@ -577,6 +586,27 @@ void TestQueries::wheel()
     QApplication::sendEvent(dialog->m_exitButton, &event);
     QTEST(edit->text(), "result");
     QCOMPARE(dialog->m_endDate->date(), endDate); // a number in focus: the dates stay
+}
+
+// The contact query has no dates and no numbers: its controls keep the wheel for themselves.
+void TestQueries::contactQueryLeavesTheWheel()
+{
+    Shop shop;
+    shop.window->ShowContacts();
+    auto dialog = openDialog<CQueryContactDlg>(shop.window.get());
+    dialog->m_sexCombo->setFocus();
+    QCOMPARE(dialog->m_sexCombo->currentIndex(), 0);
+    const QPoint at = dialog->m_sexCombo->rect().center();
+    QWheelEvent event(at,
+                      dialog->m_sexCombo->mapToGlobal(at),
+                      QPoint(),
+                      QPoint(0, -120),
+                      Qt::NoButton,
+                      Qt::NoModifier,
+                      Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(dialog->m_sexCombo, &event);
+    QCOMPARE(dialog->m_sexCombo->currentIndex(), 1);
 }
 
 void TestQueries::queryTwiceKeepsDialogOpen()

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace
 {
@@ -33,6 +34,14 @@ qint64 leadingInteger64(const QString& text)
 {
     const QByteArray bytes = leadingLatin(text);
     return qint64(std::strtoll(bytes.constData(), nullptr, 10)); // saturates at the 64-bit limits
+}
+
+qint64 steppedByOne(qint64 value, bool up)
+{
+    if (up) {
+        return value == std::numeric_limits<qint64>::max() ? value : value + 1;
+    }
+    return value == std::numeric_limits<qint64>::min() ? value : value - 1;
 }
 
 double leadingDecimal(const QString& text)

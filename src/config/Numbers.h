@@ -7,6 +7,8 @@
 int leadingInteger(const QString& text);
 // The same as a 64-bit number (an 11-digit phone number, an 18-digit identity number).
 qint64 leadingInteger64(const QString& text);
+// `value` moved by one up or down, stopping at the 64-bit limits instead of wrapping round.
+qint64 steppedByOne(qint64 value, bool up);
 double leadingDecimal(const QString& text);
 double leadingDecimal(QByteArrayView text); // ASCII or UTF-8 bytes
 

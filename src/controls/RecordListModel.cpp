@@ -413,10 +413,14 @@ void RecordListModel::removeRowAt(int row, int numberColumn)
         m_order = displayOrder();
         m_bOrdered = true;
     }
-    const qint64 removedNumber = m_table.integer(m_order[size_t(row)], numberColumn);
+    const qint64 removedNumber = numberColumn < 0 ? 0 : m_table.integer(m_order[size_t(row)], numberColumn);
     m_order.erase(m_order.begin() + row);
     if (size_t(row) < m_colors.size()) {
         m_colors.erase(m_colors.begin() + row);
+    }
+    if (numberColumn < 0) {
+        endRemoveRows();
+        return;
     }
     // The removed row's cells stay in the table, unseen; only the rows shown are renumbered.
     for (const int source : m_order) {
@@ -445,14 +449,15 @@ void RecordListModel::insertRowAt(int position, const RowTable& from, int fromRo
     endInsertRows();
 }
 
-void RecordListModel::renumber(int numberColumn)
+void RecordListModel::renumber(int numberColumn, int fromRow)
 {
     const int rows = rowCount();
-    for (int row = 0; row < rows; ++row) {
+    fromRow = std::max(fromRow, 0);
+    for (int row = fromRow; row < rows; ++row) {
         m_table.setInteger(sourceRow(row), numberColumn, row + 1);
     }
-    if (rows > 0) {
-        emit dataChanged(index(0, numberColumn), index(rows - 1, numberColumn), {Qt::DisplayRole});
+    if (fromRow < rows) {
+        emit dataChanged(index(fromRow, numberColumn), index(rows - 1, numberColumn), {Qt::DisplayRole});
     }
 }
 

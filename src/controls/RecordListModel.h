@@ -103,13 +103,14 @@ public:
     void setCellText(int row, int column, const QString& text);
     // Takes the row at display position `row` out of the list; the rows after it move up. In the integer
     // column `numberColumn`, every number above the removed row's number goes down by one, so the
-    // numbering stays what a fresh fill would give.
+    // numbering stays what a fresh fill would give. A negative `numberColumn` renumbers nothing.
     void removeRowAt(int row, int numberColumn);
     // Puts row `fromRow` of `from` (a table with the same columns) at display position `position` in the
     // colour `color`; the rows from there on move down. Numbers are left alone (see renumber).
     void insertRowAt(int position, const RowTable& from, int fromRow, QRgb color);
-    // Numbers the rows shown 1, 2, 3, … in display order in the integer column `numberColumn`.
-    void renumber(int numberColumn);
+    // Numbers the rows shown from `fromRow` on by their display position (row + 1) in the integer column
+    // `numberColumn`, as a fill numbers them.
+    void renumber(int numberColumn, int fromRow = 0);
     // True when a sort has put the rows in another order since they were set.
     bool isSorted() const { return m_bSorted; }
     const RowTable& table() const { return m_table; }

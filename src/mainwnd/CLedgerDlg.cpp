@@ -495,9 +495,10 @@ void CLedgerDlg::wheelEvent(QWheelEvent* event)
         QMainWindow::wheelEvent(event);
         return;
     }
-    // Away from the user one up; towards the user one down, never below 0. The value is saved either way.
-    const int level = leadingInteger(m_alarmEdit->text());
-    const int stepped = delta > 0 ? level + 1 : (level > 0 ? level - 1 : level);
+    // Away from the user one up, stopping at the largest number; towards the user one down, never below 0.
+    // The value is saved either way.
+    const qint64 level = leadingInteger64(m_alarmEdit->text());
+    const qint64 stepped = delta > 0 ? steppedByOne(level, true) : (level > 0 ? level - 1 : level);
     m_alarmEdit->setText(QString::number(stepped));
     onAlarmLevelChanged();
     event->accept();

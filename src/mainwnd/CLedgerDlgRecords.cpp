@@ -209,8 +209,10 @@ bool CLedgerDlg::settleListAfterDelete(int deletedRow, qint64 deletedId)
     }
     std::sort(leaving.begin(), leaving.end(), std::greater<int>());
     leaving.erase(std::unique(leaving.begin(), leaving.end()), leaving.end());
+    // Numbers before the first row that left or arrived stay as they are.
+    int firstTouched = leaving.back();
     for (const int position : leaving) {
-        model->removeRowAt(position, 0);
+        model->removeRowAt(position, -1);
     }
     // The rows left are in the statement's order ("date", then id); each re-read row goes where it sorts.
     for (int i = 0; i < fresh.rowCount(); ++i) {
@@ -228,8 +230,9 @@ bool CLedgerDlg::settleListAfterDelete(int deletedRow, qint64 deletedId)
             }
         }
         model->insertRowAt(low, fresh, i, colors[size_t(i)]);
+        firstTouched = std::min(firstTouched, low);
     }
-    model->renumber(0);
+    model->renumber(0, firstTouched);
     m_changedRows.clear();
     return true;
 }

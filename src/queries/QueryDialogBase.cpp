@@ -288,12 +288,13 @@ void QueryDialogBase::stepWheel(int delta)
         }
         return;
     }
-    // The wheel works on the integer part; "无限" counts as 0.
-    const int value = leadingInteger(field->edit->text());
+    // The wheel works on the integer part; "无限" counts as 0. It stops at the largest number instead of
+    // wrapping round.
+    const qint64 value = leadingInteger64(field->edit->text());
     if (delta > 0) {
-        field->edit->setText(QString::number(value + 1));
+        field->edit->setText(QString::number(steppedByOne(value, true)));
     } else if (field->stepsFreely || value >= (field->upper ? 2 : 1)) {
-        field->edit->setText(QString::number(value - 1));
+        field->edit->setText(QString::number(steppedByOne(value, false)));
     }
 }
 
@@ -303,8 +304,10 @@ bool QueryDialogBase::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Wheel: {
         auto* widget = qobject_cast<QWidget*>(watched);
         const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
-        // Popup lists are windows of their own and scroll as usual; a sideways wheel steps nothing.
-        if (widget && widget->window() == this && delta != 0) {
+        // Popup lists are windows of their own and scroll as usual; a sideways wheel steps nothing. A
+        // dialog without dates or numbers (the contact query) leaves the wheel to its controls.
+        const bool steps = m_startDate || !m_bounds.empty();
+        if (steps && widget && widget->window() == this && delta != 0) {
             stepWheel(delta);
             return true;
         }
