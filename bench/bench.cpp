@@ -331,12 +331,13 @@ int main(int argc, char** argv)
         QString error;
         const QString workbook = dir + QStringLiteral("/export.xlsx");
         const double ours
-            = best(r, [&] { return timed([&] { ExportWriters::writeWorkbook(workbook, source, {}, &error); }); });
+            = best(r, [&] { return timed([&] { ExportWriters::ExportToSpreadsheet(workbook, source, {}, &error); }); });
         const double bare
             = best(r, [&] { return timed([&] { floorWorkbook(dir + QStringLiteral("/floor.xlsx"), source); }); });
         add(QStringLiteral("export 进货 list to .xlsx"), rows, ours, bare);
         const QString text = dir + QStringLiteral("/export.txt");
-        const double oursText = best(r, [&] { return timed([&] { ExportWriters::writeText(text, source, &error); }); });
+        const double oursText
+            = best(r, [&] { return timed([&] { ExportWriters::ExportToText(text, source, &error); }); });
         g_exportGrowthMb = double(peakKilobytes() - peakBefore) / 1024.0;
         QFile written(text);
         written.open(QIODevice::ReadOnly);

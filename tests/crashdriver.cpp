@@ -224,10 +224,10 @@ void exports(qint64 start)
     };
     for (qint64 n = start;; ++n) {
         QString error;
-        if (ExportWriters::writeText(QStringLiteral("out.txt"), source, &error)) {
+        if (ExportWriters::ExportToText(QStringLiteral("out.txt"), source, &error)) {
             done("text", n);
         }
-        if (ExportWriters::writeWorkbook(QStringLiteral("out.xlsx"), source, {}, &error)) {
+        if (ExportWriters::ExportToSpreadsheet(QStringLiteral("out.xlsx"), source, {}, &error)) {
             done("workbook", n);
         }
     }

@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStringDecoder>
 #include <QTest>
 #include <memory>
 
@@ -66,6 +67,24 @@ struct Shop {
     std::unique_ptr<CLedgerDlg> window;
 };
 
+// The text file as a spreadsheet reads it: GB18030 lines ended by CR LF, fields ended by a tab.
+QList<QStringList> readTextFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QStringDecoder decode("GB18030");
+    const QString text = decode(file.readAll());
+    QList<QStringList> rows;
+    for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        QStringList fields = line.split(QLatin1Char('\t'));
+        fields.removeLast(); // what follows the last tab
+        rows.append(fields);
+    }
+    return rows;
+}
+
 QJsonObject cell(const QJsonObject& sheet, const QString& coordinate)
 {
     return sheet.value("cells").toObject().value(coordinate).toObject();
@@ -88,6 +107,9 @@ private slots:
     void unwritableFolderLeavesNothing();
     void existingFileKeptUntilReplaced();
     void longListContinuesOnAnotherSheet();
+    void overLongCellKeptAndReported();
+    void contactNumbersStayAsTyped();
+    void textFieldsReadBack();
 };
 
 void TestExport::emptyListRefused()
@@ -269,7 +291,7 @@ void TestExport::progressPercentages()
     source.cell = [](int, int) { return QString("x"); };
     QList<int> reported;
     QString error;
-    QVERIFY(ExportWriters::writeWorkbook(
+    QVERIFY(ExportWriters::ExportToSpreadsheet(
         fixture.file("p.xlsx"), source, [&](int percent) { reported.append(percent); }, &error));
     QList<int> expected;
     for (int p = 5; p <= 100; p += 5) {
@@ -337,7 +359,7 @@ void TestExport::longListContinuesOnAnotherSheet()
     source.numericColumns = {0};
     source.cell = [](int row, int) { return QString::number(row); };
     QString error;
-    QVERIFY(ExportWriters::writeWorkbook(fixture.file("long.xlsx"), source, {}, &error));
+    QVERIFY(ExportWriters::ExportToSpreadsheet(fixture.file("long.xlsx"), source, {}, &error));
     // Reading a million rows back takes openpyxl minutes: look at the sheets through the zip's names.
     QProcess unzip;
     unzip.start("/usr/bin/python3",
@@ -350,6 +372,81 @@ void TestExport::longListContinuesOnAnotherSheet()
     const QString out = QString::fromUtf8(unzip.readAllStandardOutput());
     QVERIFY2(out.contains("sheet1.xml") && out.contains("sheet2.xml"), qPrintable(out));
     QVERIFY2(out.trimmed().endsWith("\n5") || out.trimmed().endsWith("5"), qPrintable(out)); // title, header, 3 rows
+}
+
+// A text longer than a cell holds keeps what fits; the user is told which cell was cut and that the text
+// file keeps it whole.
+void TestExport::overLongCellKeptAndReported()
+{
+    Shop shop;
+    // The 32,767th character is an emoji (two UTF-16 units): it is kept whole.
+    const QString remark = QString(32764, QLatin1Char('a')) + QStringLiteral("帐本")
+                           + QString::fromUtf8("\xF0\x9F\x98\x80") + QString(7000, QLatin1Char('b'));
+    shop.fixture.exec("update BUY_IN set remark = ? where name = '雪碧'", {remark});
+    shop.window->ShowPurchases();
+    const QString path = shop.fixture.file("长.xlsx");
+    const auto shown = shop.exportTo(path, 0);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(
+        shown.first().text,
+        QString("长.xlsx已经成功保存！\n\n注意：有 1 个单元格的文字超过了电子表格每格最多 32767 个字符，只保存了前 "
+                "32767 个字符：\n列表第 2 行，“备注”列（共 %1 个字符）\n导出为文本文件(.txt)可以完整保存这些文字。")
+            .arg(remark.size()));
+    QCOMPARE(shown.first().icon, MessageBox::Warning);
+    const QJsonObject sheet = readWorkbook(path).first().toObject();
+    // 32,767 characters: a..a, 帐本 and the whole emoji (one character, two UTF-16 units).
+    QCOMPARE(cell(sheet, "I4").value("value").toString(), remark.left(32768));
+    QCOMPARE(cell(sheet, "I3").value("value").toString(), QString("批发"));
+    // The text file keeps it whole.
+    shop.exportTo(shop.fixture.file("长.txt"), 1);
+    QCOMPARE(readTextFile(shop.fixture.file("长.txt")).at(2).at(8), "'" + remark); // 备注 is a quoted column
+}
+
+// A contact number is written as a number only when it reads back as typed, and without "0.00".
+void TestExport::contactNumbersStayAsTyped()
+{
+    Shop shop;
+    const QString insert
+        = "insert into ADDRESS (items, name, sex, company, mobilephone, telephone) values (?, ?, ?, ?, ?, ?)";
+    shop.fixture.exec(insert, {"朋友", "张三", "男", "1e5", "013800000000", "+8613800000000"});
+    shop.fixture.exec(insert, {"朋友", "李四", "女", "100", "13800000000", "010-12345678"});
+    shop.window->ShowContacts();
+    const QString path = shop.fixture.file("通讯录.xlsx");
+    shop.exportTo(path, 0);
+    const QJsonObject sheet = readWorkbook(path).first().toObject();
+    for (const char* coordinate : {"E3", "F3", "G3", "G4"}) {
+        QCOMPARE(cell(sheet, coordinate).value("type").toString(), QString("text"));
+    }
+    QCOMPARE(cell(sheet, "E3").value("value").toString(), QString("1e5"));
+    QCOMPARE(cell(sheet, "F3").value("value").toString(), QString("013800000000"));
+    QCOMPARE(cell(sheet, "G3").value("value").toString(), QString("+8613800000000"));
+    QCOMPARE(cell(sheet, "F4").value("type").toString(), QString("number"));
+    QCOMPARE(cell(sheet, "F4").value("value").toDouble(), 13800000000.0);
+    QCOMPARE(cell(sheet, "F4").value("format").toString(), QString("General"));
+    QCOMPARE(cell(sheet, "E4").value("format").toString(), QString("General"));
+}
+
+// Tabs and line breaks inside a field would split the row, and a text starting with = + - @ would be
+// read as a formula: neither happens; negative numbers stay numbers.
+void TestExport::textFieldsReadBack()
+{
+    Shop shop;
+    shop.fixture.exec("update BUY_IN set remark = ?, person = ? where name = '雪碧'",
+                      {"甲\t乙\r\n丙\n丁", "=cmd|' /C calc'!A0"});
+    shop.fixture.exec("update BUY_IN set person = '@SUM(A1)', number = -2 where name = '咖啡'");
+    shop.window->ShowPurchases();
+    const QString path = shop.fixture.file("进货.txt");
+    shop.exportTo(path, 1);
+    const QList<QStringList> rows = readTextFile(path);
+    QCOMPARE(rows.size(), 4);
+    for (const QStringList& row : rows) {
+        QCOMPARE(row.size(), 11);
+    }
+    QCOMPARE(rows.at(2).at(8), QString("'甲 乙  丙 丁"));
+    QCOMPARE(rows.at(2).at(7), QString("'=cmd|' /C calc'!A0"));
+    QCOMPARE(rows.at(3).at(7), QString("'@SUM(A1)"));
+    QCOMPARE(rows.at(3).at(3), QString("-2.00"));
+    QCOMPARE(rows.at(1).at(7), QString("王五"));
 }
 
 QTEST_MAIN(TestExport)

@@ -15,6 +15,8 @@ struct ExportSource {
     int rowCount = 0;
     std::function<QString(int row, int column)> cell;
     QSet<int> numericColumns;
+    // Numbers of the numeric columns are shown with two decimals; otherwise (contact numbers) as typed.
+    bool numbersWithCents = true;
     QSet<int> quotedColumns;
 };
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <cerrno>
 #include <cmath>
@@ -23,15 +24,64 @@ QString failure(const QString& path, const QString& detail)
         .arg(path, detail);
 }
 
-// A cell text that is a plain number ("12", "-3.50"); anything else stays text.
-bool numberOf(const QString& text, double* value)
+// A cell text becomes a number only when the number reads back as the same text: with two decimals
+// ("12.00", "-3.50") in the columns shown so, or as a plain integer in General format. A mobile number with
+// its leading 0, "+86…", "1e5" or "12.5" in a two-decimal column stay text.
+bool numberOf(const QString& text, bool withCents, double* value)
 {
-    if (text.isEmpty()) {
+    if (text.isEmpty() || text.size() > 20) {
         return false;
     }
     bool ok = false;
     *value = text.toDouble(&ok);
-    return ok && std::isfinite(*value);
+    if (!ok || !std::isfinite(*value)) {
+        return false;
+    }
+    if (withCents) {
+        return QString::number(*value, 'f', 2) == text;
+    }
+    // General format shows integers of up to 11 digits as they are.
+    static const QRegularExpression plainInteger(QStringLiteral("^(0|[1-9][0-9]{0,10})$"));
+    return plainInteger.match(text).hasMatch();
+}
+
+// What of `text` fits in one cell of a sheet (32,767 characters, a character never cut in half).
+QString fitted(const QString& text)
+{
+    constexpr int MaxCellCharacters = 32767;
+    if (text.size() <= MaxCellCharacters) {
+        return text;
+    }
+    const QList<uint> characters = text.left(2 * MaxCellCharacters).toUcs4();
+    if (characters.size() <= MaxCellCharacters) {
+        return text;
+    }
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData()), MaxCellCharacters);
+}
+
+// A field of the text file: a tab or line break inside it would split the row when the file is opened,
+// so each becomes a space.
+QString textField(const QString& text)
+{
+    QString field = text;
+    for (QChar& c : field) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            c = QLatin1Char(' ');
+        }
+    }
+    return field;
+}
+
+// A spreadsheet opening the text file reads a field that starts with = + - @ as a formula; such a text
+// (not a plain number) gets the apostrophe that marks text.
+bool readAsFormula(const QString& text)
+{
+    if (text.isEmpty() || !QStringView(u"=+-@").contains(text.front())) {
+        return false;
+    }
+    bool number = false;
+    text.toDouble(&number);
+    return !number;
 }
 
 // Width in character units as the spreadsheet counts them: wide (CJK) characters take two.
@@ -89,7 +139,11 @@ bool renameIntoPlace(const QString& part, const QString& path, QString* error)
 
 namespace ExportWriters
 {
-bool writeWorkbook(const QString& path, const ExportSource& source, const ExportProgress& progress, QString* error)
+bool ExportToSpreadsheet(const QString& path,
+                         const ExportSource& source,
+                         const ExportProgress& progress,
+                         QString* error,
+                         QList<CutCell>* cut)
 {
     const QString part = FileReplace::partFileBeside(path, QStringLiteral("export"));
     if (part.isEmpty()) {
@@ -107,37 +161,63 @@ bool writeWorkbook(const QString& path, const ExportSource& source, const Export
         *error = failure(path, QStringLiteral("不能创建工作簿"));
         return false;
     }
+    // The first call of the workbook library that fails ends the export: nothing is left half written.
+    lxw_error failed = LXW_NO_ERROR;
+    auto check = [&failed](lxw_error result) {
+        if (failed == LXW_NO_ERROR) {
+            failed = result;
+        }
+    };
     lxw_format* bold = workbook_add_format(workbook);
-    format_set_bold(bold);
     lxw_format* twoDecimals = workbook_add_format(workbook);
-    format_set_num_format(twoDecimals, "0.00");
+    if (!bold || !twoDecimals) {
+        failed = LXW_ERROR_MEMORY_MALLOC_FAILED;
+    } else {
+        format_set_bold(bold);
+        format_set_num_format(twoDecimals, "0.00");
+    }
 
     const int columns = int(source.headers.size());
     std::vector<double> widths(size_t(columns), 0.0);
     ProgressCounter counter(qint64(source.rowCount) * columns, progress);
-    const QByteArray title = source.title.toUtf8();
     int row = 0;
     int sheetIndex = 0;
-    do {
+    while (failed == LXW_NO_ERROR) {
         ++sheetIndex;
         const QByteArray sheetName = QStringLiteral("Sheet%1").arg(sheetIndex).toUtf8();
         lxw_worksheet* sheet = workbook_add_worksheet(workbook, sheetName.constData());
-        worksheet_set_row(sheet, 0, 23, nullptr);
-        worksheet_merge_range(sheet, 0, 0, 0, lxw_col_t(qMax(1, source.mergeColumns) - 1), title.constData(), bold);
-        worksheet_set_row(sheet, 1, 22, nullptr);
+        if (!sheet) {
+            failed = LXW_ERROR_MEMORY_MALLOC_FAILED;
+            break;
+        }
+        check(worksheet_set_row(sheet, 0, 23, nullptr));
+        check(worksheet_merge_range(sheet,
+                                    0,
+                                    0,
+                                    0,
+                                    lxw_col_t(qMax(1, source.mergeColumns) - 1),
+                                    fitted(source.title).toUtf8().constData(),
+                                    bold));
+        check(worksheet_set_row(sheet, 1, 22, nullptr));
         for (int c = 0; c < columns; ++c) {
-            worksheet_write_string(sheet, 1, lxw_col_t(c), source.headers.at(c).toUtf8().constData(), bold);
+            check(worksheet_write_string(sheet, 1, lxw_col_t(c), source.headers.at(c).toUtf8().constData(), bold));
             widths[size_t(c)] = qMax(widths[size_t(c)], widthOf(source.headers.at(c)));
         }
         const int sheetEnd = qMin(source.rowCount, row + RowsPerSheet);
-        for (lxw_row_t sheetRow = 2; row < sheetEnd; ++row, ++sheetRow) {
+        for (lxw_row_t sheetRow = 2; row < sheetEnd && failed == LXW_NO_ERROR; ++row, ++sheetRow) {
             for (int c = 0; c < columns; ++c) {
                 const QString text = source.cell(row, c);
                 double value = 0;
-                if (source.numericColumns.contains(c) && numberOf(text, &value)) {
-                    worksheet_write_number(sheet, sheetRow, lxw_col_t(c), value, twoDecimals);
+                if (source.numericColumns.contains(c) && numberOf(text, source.numbersWithCents, &value)) {
+                    check(worksheet_write_number(
+                        sheet, sheetRow, lxw_col_t(c), value, source.numbersWithCents ? twoDecimals : nullptr));
                 } else if (!text.isEmpty()) {
-                    worksheet_write_string(sheet, sheetRow, lxw_col_t(c), text.toUtf8().constData(), nullptr);
+                    // A cell holds at most 32,767 characters: what fits is kept, and the cell is reported.
+                    const QString kept = fitted(text);
+                    if (kept.size() != text.size() && cut) {
+                        cut->append({row, c, int(text.size())});
+                    }
+                    check(worksheet_write_string(sheet, sheetRow, lxw_col_t(c), kept.toUtf8().constData(), nullptr));
                 }
                 widths[size_t(c)] = qMax(widths[size_t(c)], widthOf(text));
                 counter.cellDone();
@@ -145,20 +225,47 @@ bool writeWorkbook(const QString& path, const ExportSource& source, const Export
         }
         // Widths are only known at the end of the sheet; libxlsxwriter writes them when it closes.
         for (int c = 0; c < columns; ++c) {
-            worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), qMin(widths[size_t(c)] + 2, 80.0), nullptr);
+            check(worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), qMin(widths[size_t(c)] + 2, 80.0), nullptr));
         }
-    } while (row < source.rowCount);
+        if (row >= source.rowCount) {
+            break;
+        }
+    }
 
-    const lxw_error result = workbook_close(workbook);
-    if (result != LXW_NO_ERROR) {
+    const lxw_error closed = workbook_close(workbook);
+    check(closed);
+    if (failed != LXW_NO_ERROR) {
         FileReplace::discardPart(part);
-        *error = failure(path, QString::fromUtf8(lxw_strerror(result)));
+        *error = failure(path, QString::fromUtf8(lxw_strerror(failed)));
         return false;
     }
     return renameIntoPlace(part, path, error);
 }
 
-bool writeText(const QString& path, const ExportSource& source, QString* error)
+QString describeCutCells(const QList<CutCell>& cut, const QStringList& headers)
+{
+    if (cut.isEmpty()) {
+        return QString();
+    }
+    constexpr int Listed = 10;
+    QStringList lines;
+    for (qsizetype i = 0; i < cut.size() && i < Listed; ++i) {
+        const CutCell& cell = cut.at(i);
+        lines.append(QStringLiteral("列表第 %1 行，“%2”列（共 %3 个字符）")
+                         .arg(cell.row + 1)
+                         .arg(headers.value(cell.column).trimmed(), QString::number(cell.length)));
+    }
+    if (cut.size() > Listed) {
+        lines.append(QStringLiteral("……另有 %1 个单元格").arg(cut.size() - Listed));
+    }
+    return QStringLiteral(
+               "注意：有 %1 个单元格的文字超过了电子表格每格最多 32767 个字符，只保存了前 32767 个字符：\n%2\n"
+               "导出为文本文件(.txt)可以完整保存这些文字。")
+        .arg(cut.size())
+        .arg(lines.join(QLatin1Char('\n')));
+}
+
+bool ExportToText(const QString& path, const ExportSource& source, QString* error)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -175,10 +282,11 @@ bool writeText(const QString& path, const ExportSource& source, QString* error)
     bool written = true;
     for (int row = -1; row < source.rowCount && written; ++row) {
         for (int c = 0; c < columns; ++c) {
-            if (row >= 0 && quoted[size_t(c)]) {
+            const QString text = row < 0 ? source.headers.at(c) : textField(source.cell(row, c));
+            if (row >= 0 && (quoted[size_t(c)] || readAsFormula(text))) {
                 buffer += '\'';
             }
-            encoder.append(row < 0 ? source.headers.at(c) : source.cell(row, c), &buffer);
+            encoder.append(text, &buffer);
             buffer += '\t';
         }
         buffer += "\r\n";

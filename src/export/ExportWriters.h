@@ -11,11 +11,28 @@ namespace ExportWriters
 // `mergeColumns` columns, row 2 the bold headers, then the rows; numeric columns as numbers shown with
 // two decimals where their text is a number, everything else as text. A list longer than a sheet holds
 // continues on further sheets, each with the title and header rows. Columns are as wide as their texts.
-bool writeWorkbook(const QString& path, const ExportSource& source, const ExportProgress& progress, QString* error);
+// A text longer than a cell holds (32,767 characters) keeps what fits; each such cell is added to *cut.
+// Every call of the workbook library is checked: the first that fails ends the export with its reason.
+struct CutCell {
+    int row = 0; // row of the list, from 0
+    int column = 0;
+    int length = 0; // characters of the whole text
+};
+bool ExportToSpreadsheet(const QString& path,
+                         const ExportSource& source,
+                         const ExportProgress& progress,
+                         QString* error,
+                         QList<CutCell>* cut = nullptr);
 
-// Tab-separated GBK text: the header line, then one line per row; every field is followed by a tab, a
-// field of a quoted column is written as "'%s\t", and lines end with CR LF.
-bool writeText(const QString& path, const ExportSource& source, QString* error);
+// What the user is told about cells cut short (empty when none): which rows and columns, and that the
+// text export keeps them whole.
+QString describeCutCells(const QList<CutCell>& cut, const QStringList& headers);
+
+// Tab-separated GB18030 text (the same bytes as GBK for every GBK character): the header line, then one
+// line per row; every field is followed by a tab, a field of a quoted column, or one a spreadsheet would
+// read as a formula, is written as "'%s\t", tabs and line breaks inside a field become spaces, and lines
+// end with CR LF.
+bool ExportToText(const QString& path, const ExportSource& source, QString* error);
 
 // The rows of one sheet (the sheet's limit less the title and header rows).
 constexpr int RowsPerSheet = 1048576 - 2;

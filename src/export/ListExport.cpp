@@ -31,6 +31,7 @@ ExportSource sourceFor(int module, const CRecordListCtrl* list, const QString& s
         // The address book has no summary line: the title names the list and its size.
         source.title = QStringLiteral("汇总信息：通讯录，共%1位联系人").arg(source.rowCount);
         source.numericColumns = {3, 4, 5};
+        source.numbersWithCents = false;
         source.quotedColumns = {5, 6, 7, 8};
         break;
     default:

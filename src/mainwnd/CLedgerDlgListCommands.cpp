@@ -180,11 +180,12 @@ void CLedgerDlg::ExportList()
     m_statusBar->SetPaneText(3, QStringLiteral("\t\t正在导出文件..."));
     m_statusBar->SetProgress(0);
     QString error;
+    QList<ExportWriters::CutCell> cut;
     bool written = false;
     if (extension == QLatin1String("txt")) {
-        written = ExportWriters::writeText(path, source, &error);
+        written = ExportWriters::ExportToText(path, source, &error);
     } else {
-        written = ExportWriters::writeWorkbook(
+        written = ExportWriters::ExportToSpreadsheet(
             path,
             source,
             [this](int percent) {
@@ -193,7 +194,8 @@ void CLedgerDlg::ExportList()
                 // The window keeps painting while a big list is written.
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             },
-            &error);
+            &error,
+            &cut);
     }
     if (!written) {
         MessageBox::error(this, error, QStringLiteral("导出失败"));
@@ -201,7 +203,12 @@ void CLedgerDlg::ExportList()
         return;
     }
     m_statusBar->SetPaneText(3, QStringLiteral("\t\t导出完成"));
-    MessageBox::show(
-        this, QStringLiteral("%1已经成功保存！").arg(fileName), QStringLiteral("导出成功"), MessageBox::Information);
+    // Cells cut short to fit the sheet are named with the success, never passed over in silence.
+    const QString cutNote = ExportWriters::describeCutCells(cut, source.headers);
+    MessageBox::show(this,
+                     QStringLiteral("%1已经成功保存！").arg(fileName)
+                         + (cutNote.isEmpty() ? QString() : QStringLiteral("\n\n") + cutNote),
+                     QStringLiteral("导出成功"),
+                     cutNote.isEmpty() ? MessageBox::Information : MessageBox::Warning);
     CreateStatusBar();
 }
