@@ -9,11 +9,15 @@
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CRecordListCtrl.h"
 
+#include <QBarCategoryAxis>
+#include <QChart>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QValueAxis>
+#include <cmath>
 #include <memory>
 
 namespace
@@ -67,6 +71,8 @@ private slots:
     void yearsWithSales();
     void reversedRangeRefused();
     void annotation();
+    void valueAxisCoversEveryPoint_data();
+    void valueAxisCoversEveryPoint();
 };
 
 void TestCharts::refusals()
@@ -210,6 +216,56 @@ void TestCharts::annotation()
     panel->Annotate(pixelOf(2.1)); // over the third day
     QCOMPARE(chart->Annotation(), QString("日期：3   销售额：12.50 "));
     QCOMPARE(panel->m_lineChart->Annotation(), QString("日期：3   销售额：12.50 "));
+}
+
+void TestCharts::valueAxisCoversEveryPoint_data()
+{
+    QTest::addColumn<QList<double>>("values");
+    QTest::newRow("sales") << QList<double>{41166.25, 30874.5, 12000};
+    QTest::newRow("a month of returns") << QList<double>{500, -230.5, 120};
+    QTest::newRow("only returns") << QList<double>{-80, -12};
+    QTest::newRow("empty after a full chart") << QList<double>{};
+    QTest::newRow("months without sales") << QList<double>{0, 0, 0};
+}
+
+// Every point lies on the scale, zero included, and the ticks fall on round numbers; an empty chart shows
+// no labels of an earlier one.
+void TestCharts::valueAxisCoversEveryPoint()
+{
+    QFETCH(QList<double>, values);
+    for (CTChart::Kind kind : {CTChart::Bars, CTChart::Line}) {
+        CTChart chart(kind);
+        chart.resize(800, 400);
+        chart.show();
+        chart.AddPoints({0, 1}, {100, 200}, {"2025年", "2026年"});
+        chart.RemoveAllPoints();
+        QList<double> xs;
+        QStringList labels;
+        for (int i = 0; i < values.size(); ++i) {
+            xs.append(i);
+            labels.append(QStringLiteral("%1年").arg(2019 + i));
+        }
+        chart.AddPoints(xs, values, labels);
+        auto* axisY = qobject_cast<QValueAxis*>(chart.chart()->axes(Qt::Vertical).value(0));
+        auto* axisX = qobject_cast<QBarCategoryAxis*>(chart.chart()->axes(Qt::Horizontal).value(0));
+        QVERIFY(axisY && axisX);
+        QVERIFY(axisY->min() <= 0 && axisY->max() > 0);
+        for (double value : values) {
+            QVERIFY2(axisY->min() <= value && value <= axisY->max(), qPrintable(QString::number(value)));
+        }
+        // A step of 1, 2, 2.5 or 5 times a power of ten, and both ends on a step.
+        const double step = (axisY->max() - axisY->min()) / (axisY->tickCount() - 1);
+        const double power = std::pow(10.0, std::floor(std::log10(step)));
+        const double mantissa = step / power;
+        QVERIFY2(qFuzzyCompare(mantissa, 1.0) || qFuzzyCompare(mantissa, 2.0) || qFuzzyCompare(mantissa, 2.5)
+                     || qFuzzyCompare(mantissa, 5.0),
+                 qPrintable(QString::number(step)));
+        QVERIFY(qFuzzyIsNull(std::remainder(axisY->min(), step) / step));
+        QVERIFY2(step >= 1, qPrintable(QString::number(step))); // labels are whole yuan, never repeated
+        QCOMPARE(axisX->categories(), values.isEmpty() ? QStringList{" "} : labels);
+        QCOMPARE(axisX->min(), axisX->categories().first());
+        QCOMPARE(axisX->max(), axisX->categories().last());
+    }
 }
 
 QTEST_MAIN(TestCharts)

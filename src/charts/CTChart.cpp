@@ -102,6 +102,9 @@ void CTChart::RemoveAllPoints()
 
 int CTChart::AddPoint(double x, double y, const QString& label)
 {
+    if (m_labels.isEmpty()) {
+        m_axisX->clear(); // the blank category of an empty chart
+    }
     m_labels.append(label);
     m_values.append(y);
     if (m_barSet) {
@@ -116,6 +119,9 @@ int CTChart::AddPoint(double x, double y, const QString& label)
 
 void CTChart::AddPoints(const QList<double>& xs, const QList<double>& ys, const QStringList& labels)
 {
+    if (m_labels.isEmpty()) {
+        m_axisX->clear(); // the blank category of an empty chart
+    }
     m_labels += labels;
     m_values += ys;
     if (m_barSet) {
@@ -135,11 +141,33 @@ void CTChart::AddPoints(const QList<double>& xs, const QList<double>& ys, const 
 
 void CTChart::rescale()
 {
-    const double top = m_values.isEmpty() ? 1.0 : std::max(1.0, *std::max_element(m_values.begin(), m_values.end()));
-    m_axisY->setRange(0, top * 1.1);
-    if (!m_labels.isEmpty()) {
-        m_axisX->setRange(m_labels.first(), m_labels.last());
+    // The value axis covers every point, returns below zero included, with zero always in view; its ticks
+    // fall on round numbers. An empty chart shows a plain scale (0 to 100) and no date labels.
+    double bottom = 0;
+    double top = 100;
+    if (!m_values.isEmpty()) {
+        const auto [low, high] = std::minmax_element(m_values.begin(), m_values.end());
+        bottom = std::min(0.0, *low);
+        top = std::max(0.0, *high);
+        // Labels are whole yuan: a scale narrower than 100 could repeat the same label.
+        double span = top - bottom;
+        if (span < 100) {
+            span = 100;
+            top = bottom + span;
+        }
+        top += span * 0.1;
+        if (bottom < 0) {
+            bottom -= span * 0.1;
+        }
     }
+    m_axisY->setRange(bottom, top);
+    m_axisY->applyNiceNumbers();
+    if (m_labels.isEmpty()) {
+        // One blank category: without any the axis keeps the ends of its last range as labels, and the
+        // axis titles have no room and are cut short.
+        m_axisX->setCategories({QStringLiteral(" ")});
+    }
+    m_axisX->setRange(m_axisX->categories().first(), m_axisX->categories().last());
 }
 
 int CTChart::PointCount() const
