@@ -9,6 +9,7 @@ packages=(
     fonts-noto-cjk
     xvfb xauth
     python3 python3-openpyxl
+    qt6-translations-l10n
 )
 
 missing=()

@@ -11,8 +11,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QTest>
+#include <memory>
 
 class TestApp : public QObject
 {
@@ -24,6 +27,7 @@ private slots:
     void lockIsFreedWithItsHolder();
     void hugeBookNameRefusedWithShortMessage();
     void titlesGetNoSuffix();
+    void qtTextsInChinese();
     void missingDatabaseSetEndsBeforeSetIni();
     void missingBookFileAsksThenGoesOn_data();
     void missingBookFileAsksThenGoesOn();
@@ -120,6 +124,24 @@ void TestApp::titlesGetNoSuffix()
     // the display name reads as the application name and nothing is appended.
     CLedgerApp::setUpApplication();
     QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+}
+
+// Qt's own texts speak Chinese too: the file dialogs and the context menu of every text field.
+void TestApp::qtTextsInChinese()
+{
+    QVERIFY(CLedgerApp::setUpApplication());
+    QLineEdit edit;
+    edit.setText("x");
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList items;
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
+            items.append(action->text().section('\t', 0, 0)); // without the shortcut
+        }
+    }
+    QCOMPARE(items, QStringList({"撤消(&U)", "重做(&R)", "剪切(&T)", "复制(&C)", "粘贴(&P)", "删除", "全选"}));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QString("查找范围："));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("取消"));
 }
 
 void TestApp::missingDatabaseSetEndsBeforeSetIni()

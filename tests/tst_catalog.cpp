@@ -104,6 +104,12 @@ void TestCatalog::productWithCode()
     QCOMPARE(terms.windowTitle(), QString("设置常用名词选项"));
     QCOMPARE(terms.m_categoryCombo->currentText(), QString("商品名称"));
     QVERIFY(terms.m_productList->isVisible() && !terms.m_nameList->isVisible());
+    // Every column fits the list: nothing runs past its right edge.
+    int columnsWidth = 0;
+    for (int column = 0; column < terms.m_productList->model()->columnCount(); ++column) {
+        columnsWidth += terms.m_productList->columnWidth(column);
+    }
+    QVERIFY2(columnsWidth <= terms.m_productList->viewport()->width(), qPrintable(QString::number(columnsWidth)));
     addProduct(&terms, "A01", "可乐", "2.5", "3", "张三");
     QCOMPARE(shop.fixture.scalar("select items from GOODS_ITEMS").toString(), QString("A01--可乐"));
     QCOMPARE(shop.fixture.scalar("select row1 || '|' || row2 || '|' || row3 || '|' || row4 from table2").toString(),

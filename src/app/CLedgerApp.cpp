@@ -14,7 +14,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
+#include <QTranslator>
 
 CLedgerApp::CLedgerApp(const QString& lockPath)
     : m_openBookDialog([] {
@@ -33,9 +36,20 @@ QString CLedgerApp::defaultLockPath()
     return QDir::current().absoluteFilePath(QStringLiteral(".korvane-ledger.lock"));
 }
 
-void CLedgerApp::setUpApplication()
+bool CLedgerApp::setUpApplication()
 {
     QCoreApplication::setApplicationName(QStringLiteral("korvane-ledger"));
+    // Qt's own windows and menus (file dialogs, a text field's context menu, standard buttons) in
+    // Simplified Chinese, as the rest of the program, from Qt's installed translations.
+    static QTranslator qtTexts;
+    const bool loaded = qtTexts.load(QLocale(QLocale::Chinese, QLocale::China),
+                                     QStringLiteral("qtbase"),
+                                     QStringLiteral("_"),
+                                     QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    if (loaded) {
+        QCoreApplication::installTranslator(&qtTexts);
+    }
+    return loaded;
 }
 
 bool CLedgerApp::startUp(int* exitCode)

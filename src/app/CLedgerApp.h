@@ -26,8 +26,9 @@ public:
 
     static QString defaultLockPath();
     // Names the application. No display name is set: the window system would append it to every window
-    // title and message box caption, which must read exactly as given.
-    static void setUpApplication();
+    // title and message box caption, which must read exactly as given. Loads Qt's own Simplified Chinese
+    // texts; false when they are not installed (Qt's windows then speak English).
+    static bool setUpApplication();
 
 private:
     QString m_lockPath;

@@ -36,7 +36,8 @@ CTermsDlg::CTermsDlg(QWidget* parent)
     m_nameList->ResetColumns(
         {{QStringLiteral("序号"), 37, Qt::AlignLeft, CellKind::Integer}, {QStringLiteral("名目"), 257}});
     for (CSortListCtrl* list : {m_productList, m_nameList}) {
-        list->setMinimumSize(360, 300);
+        // Wide enough for every column in the font in use: no column runs past the right edge.
+        list->setMinimumSize(qMax(360, list->fittingWidth()), 300);
         connect(list, &QAbstractItemView::doubleClicked, this, [this] { ModifyTerm(); });
     }
 

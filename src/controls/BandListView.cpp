@@ -3,6 +3,7 @@
 #include "controls/ListSorting.h"
 
 #include <QHeaderView>
+#include <QStyle>
 
 BandListView::BandListView(QWidget* parent)
     : QTableView(parent)
@@ -59,6 +60,17 @@ void BandListView::ResetColumns(const QList<ListColumn>& columns)
             setColumnWidth(i, int(columns.at(i).width * scale));
         }
     }
+}
+
+int BandListView::fittingWidth() const
+{
+    int width = 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        if (!isColumnHidden(column)) {
+            width += columnWidth(column);
+        }
+    }
+    return width;
 }
 
 void BandListView::SetColumnWidth(int column, int width)

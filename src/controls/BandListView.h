@@ -20,6 +20,8 @@ public:
     // Widths given for the original font, scaled to the font in use.
     double widthScale() const;
     void SetColumnWidth(int column, int width);
+    // The width at which every column shows without a sideways scroll bar (room for the upright one).
+    int fittingWidth() const;
     void DeleteAllItems();
 
     void SetItemColor(int row, const QColor& color);
