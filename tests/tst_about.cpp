@@ -25,18 +25,21 @@ namespace
 class VersionServer : public QTcpServer
 {
 public:
-    explicit VersionServer(const QByteArray& body)
+    // Without `announceLength` the answer ends when the connection closes, as a server may send it.
+    explicit VersionServer(const QByteArray& body, bool announceLength = true)
         : m_body(body)
     {
         listen(QHostAddress::LocalHost);
-        connect(this, &QTcpServer::newConnection, this, [this] {
+        connect(this, &QTcpServer::newConnection, this, [this, announceLength] {
             while (QTcpSocket* socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, announceLength] {
                     if (!socket->readAll().contains("\r\n\r\n")) {
                         return;
                     }
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: "
-                                  + QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n"
+                                  + (announceLength ? "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n"
+                                                    : QByteArray())
+                                  + "\r\n" + m_body);
                     socket->disconnectFromHost();
                 });
             }
@@ -72,6 +75,9 @@ private slots:
     void newerVersion_data();
     void newerVersion();
     void noServer();
+    void tooLargeAnswer_data();
+    void tooLargeAnswer();
+    void linkOnWhite();
     void helpPages();
 };
 
@@ -207,6 +213,52 @@ void TestAbout::noServer()
     dialog.OnTimer();
     QVERIFY(dialog.m_statusLabel->isHidden());
     QVERIFY(!QFile::exists("version.txt"));
+}
+
+void TestAbout::tooLargeAnswer_data()
+{
+    QTest::addColumn<bool>("announceLength");
+    QTest::newRow("length announced") << true;
+    QTest::newRow("length not announced") << false;
+}
+
+// An answer longer than a version file can be is no version: nothing is written, the user is told.
+void TestAbout::tooLargeAnswer()
+{
+    QFETCH(bool, announceLength);
+    LedgerFixture fixture;
+    VersionServer server("999\r\n" + QByteArray(8 << 20, 'x'), announceLength);
+    qputenv("KORVANE_UPDATE_URL", server.url().toUtf8());
+    CAboutDlg dialog;
+    dialog.show();
+    const auto shown = runCheck(dialog);
+    qunsetenv("KORVANE_UPDATE_URL");
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(
+        shown.first().text,
+        QString(
+            "升级服务器返回的版本文件太大（超过 4096 字节），不是有效的版本文件，版本检测没有完成。\n请稍后再试。"));
+    QCOMPARE(shown.first().icon, MessageBox::Warning);
+    QVERIFY(!QFile::exists("version.txt"));
+    QVERIFY(dialog.m_updateButton->isEnabled());
+    // A file of the largest size a version file may have is still read.
+    VersionServer fits("250" + QByteArray(UpdateCheck::MaxFileBytes - 3, ' '), announceLength);
+    qputenv("KORVANE_UPDATE_URL", fits.url().toUtf8());
+    const auto again = runCheck(dialog);
+    qunsetenv("KORVANE_UPDATE_URL");
+    QCOMPARE(again.size(), 1);
+    QCOMPARE(again.first().text, QString("此版本为最新版本"));
+}
+
+// The link stands on the about box's white like every text there.
+void TestAbout::linkOnWhite()
+{
+    LedgerFixture fixture;
+    CAboutDlg dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QImage image = dialog.m_link->grab().toImage();
+    QCOMPARE(image.pixelColor(1, 1), QColor(Qt::white));
 }
 
 void TestAbout::helpPages()

@@ -32,7 +32,8 @@ QPixmap banner()
     font.setPixelSize(15);
     font.setBold(true);
     painter.setFont(font);
-    painter.drawText(picture.rect().adjusted(10, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft,
+    painter.drawText(picture.rect().adjusted(10, 0, -10, 0),
+                     Qt::AlignVCenter | Qt::AlignLeft,
                      QStringLiteral("进货 · 销售 · 库存 · 盈利"));
     return picture;
 }
@@ -164,9 +165,19 @@ void CAboutDlg::onCheckFinished(int result)
         break;
     case UpdateCheck::FileError:
         m_bDone = true;
-        MessageBox::warning(this,
-                            QStringLiteral("无法保存或读取版本文件 version.txt，版本检测没有完成。\n请检查程序文件夹的写入权限。"),
-                            QString());
+        MessageBox::warning(
+            this,
+            QStringLiteral("无法保存或读取版本文件 version.txt，版本检测没有完成。\n请检查程序文件夹的写入权限。"),
+            QString());
+        break;
+    case UpdateCheck::TooLarge:
+        m_bDone = true;
+        MessageBox::warning(
+            this,
+            QStringLiteral(
+                "升级服务器返回的版本文件太大（超过 %1 字节），不是有效的版本文件，版本检测没有完成。\n请稍后再试。")
+                .arg(UpdateCheck::MaxFileBytes),
+            QString());
         break;
     case UpdateCheck::Latest:
         m_bDone = true;
@@ -181,7 +192,9 @@ void CAboutDlg::onCheckFinished(int result)
         } else {
             m_bDone = true;
             MessageBox::show(this,
-                             QStringLiteral("发现新版本（%1），请到 %2 下载安装。").arg(m_check->downloadedVersion()).arg(vendorAddress()),
+                             QStringLiteral("发现新版本（%1），请到 %2 下载安装。")
+                                 .arg(m_check->downloadedVersion())
+                                 .arg(vendorAddress()),
                              QString(),
                              MessageBox::Information);
         }

@@ -20,7 +20,10 @@ public:
         Latest, // 300 or less, or no number: the file is removed
         Newer, // the file is kept for the updater
         FileError, // version.txt could not be written or read
+        TooLarge, // the answer is longer than a version file can be: nothing is written
     };
+    // A version file is one short line; a longer answer is no version file.
+    static constexpr qint64 MaxFileBytes = 4096;
 
     static constexpr int RunningVersion = 300;
 
@@ -41,8 +44,12 @@ signals:
 
 private:
     void onFinished();
+    // Takes what has arrived, never more than MaxFileBytes + 1 bytes; a longer answer ends the download.
+    void onDataArrived();
 
     QNetworkAccessManager* m_network;
     QNetworkReply* m_reply = nullptr;
     int m_nVersion = 0;
+    QByteArray m_received;
+    bool m_bTooLarge = false;
 };

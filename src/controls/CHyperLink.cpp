@@ -106,7 +106,8 @@ void CHyperLink::fitSize()
 void CHyperLink::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().button());
+    // The background of whatever it stands on: white in the about box, the dialog colour elsewhere.
+    painter.fillRect(rect(), palette().window());
     painter.setFont(font());
     painter.setPen(currentColor());
     painter.drawText(rect(), int(alignment()) | Qt::TextSingleLine, text());
