@@ -504,7 +504,7 @@ int main(int argc, char** argv)
             });
         });
         add(QStringLiteral("full refresh of summary and counters (what each action below paid before)"), -1, full);
-        const double modify = best(r, [&] {
+        const auto modifyOnce = [&] {
             window->SelectListRow(lastRow());
             QTimer::singleShot(0, [] {
                 if (auto* dialog = qobject_cast<RecordDialogBase*>(QApplication::activeModalWidget())) {
@@ -513,7 +513,14 @@ int main(int argc, char** argv)
                 }
             });
             return timed([&] { window->ModifyRecord(); });
-        });
+        };
+        // The first modify dialog of a session renders its texts for the first time (about 120 ms in a fresh
+        // process, 30 ms after the dialogs above; the second still pays part of it): the steady state is
+        // timed after two runs, and the first stands in a row of its own.
+        const double firstModify = modifyOnce();
+        add(QStringLiteral("modify one purchase: the first of the session"), -1, firstModify);
+        modifyOnce();
+        const double modify = best(r, modifyOnce);
         add(QStringLiteral("modify one purchase: all (dialog, row, summary, counters)"), -1, modify);
         // What the dialog alone costs: made, shown and closed again without a save.
         const double dialogOnly = best(r, [&] {
