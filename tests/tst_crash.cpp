@@ -793,7 +793,7 @@ void TestCrash::damagedConfiguration_data()
                                                              {"folder", QByteArray("<folder>")}};
     for (const char* file : {"set.ini", "DatabaseSet.ini"}) {
         for (const auto& [name, content] : kinds) {
-            QTest::addRow("%s %s", file, name) << QString(file) << content;
+            QTest::newRow(qPrintable(QString("%1 %2").arg(file, name))) << QString(file) << content;
         }
     }
     QTest::newRow("DatabaseSet.ini leaving data") << "DatabaseSet.ini" << QByteArray("../../etc/passwd\r\n");
