@@ -8,7 +8,6 @@
 #include "SampleBook.h"
 #include "SqliteFloor.h"
 
-#include "app/AppState.h"
 #include "charts/CChartPanel.h"
 #include "charts/CTChart.h"
 #include "charts/ChartData.h"
@@ -27,6 +26,7 @@
 #include "queries/CQueryStockDlg.h"
 #include "records/CPurchaseRecordDlg.h"
 #include "records/CSaleRecordDlg.h"
+#include "state/AppState.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -324,8 +324,7 @@ int main(int argc, char** argv)
     // Export of the 进货 list on screen; floors: libxlsxwriter writing as many cells of the same kinds in
     // constant-memory mode, and one buffered stream writing the text file's bytes.
     {
-        const ExportSource source = ListExport::sourceFor(
-            ModulePurchases, window->m_recordList, window->m_strSummary, window->m_strStockSummary);
+        const ExportSource source = window->listExportSource(ModulePurchases);
         const qint64 rows = source.rowCount;
         const long peakBefore = peakKilobytes();
         QString error;

@@ -1,7 +1,5 @@
 #include "LedgerFixture.h"
 
-#include "app/AppState.h"
-#include "app/Clock.h"
 #include "config/GbkText.h"
 #include "controls/CHoverButton.h"
 #include "controls/FileDialog.h"
@@ -10,6 +8,8 @@
 #include "db/BookSchema.h"
 #include "db/PasswordHash.h"
 #include "mainwnd/CLedgerDlg.h"
+#include "state/AppState.h"
+#include "state/Clock.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,7 +1,6 @@
 // Drives one write path of the program in a loop, through the program's own code, and prints a line
 // for every step it has completed: "<step> <n>". The kill test ends it with SIGKILL at random moments and
 // checks what it left behind. Runs in the working directory it is started in (a prepared shop folder).
-#include "app/AppState.h"
 #include "books/BookFiles.h"
 #include "catalog/CContactDlg.h"
 #include "catalog/CTermDlg.h"
@@ -18,6 +17,7 @@
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CRecordListCtrl.h"
 #include "records/CPurchaseRecordDlg.h"
+#include "state/AppState.h"
 #include "users/CAddUserDlg.h"
 #include "users/CChangePasswordDlg.h"
 

@@ -2,11 +2,11 @@
 #include "about/CAboutDlg.h"
 #include "about/CHelpWindow.h"
 #include "about/UpdateCheck.h"
-#include "app/AppState.h"
 #include "controls/CHoverButton.h"
 #include "controls/CHyperLink.h"
 #include "controls/MessageBox.h"
 #include "mainwnd/CLedgerDlg.h"
+#include "state/AppState.h"
 
 #include <QFile>
 #include <QLabel>

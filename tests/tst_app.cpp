@@ -1,12 +1,12 @@
 #include "LedgerFixture.h"
-#include "app/AppState.h"
 #include "app/CLedgerApp.h"
-#include "app/Clock.h"
-#include "app/InstanceLock.h"
 #include "books/COpenBookDlg.h"
+#include "config/InstanceLock.h"
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
 #include "mainwnd/CLedgerDlg.h"
+#include "state/AppState.h"
+#include "state/Clock.h"
 
 #include <QComboBox>
 #include <QDir>

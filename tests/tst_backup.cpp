@@ -1,6 +1,4 @@
 #include "LedgerFixture.h"
-#include "app/AppState.h"
-#include "app/Clock.h"
 #include "controls/CHoverButton.h"
 #include "controls/FileDialog.h"
 #include "controls/MessageBox.h"
@@ -8,6 +6,8 @@
 #include "db/BookSchema.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CRecordListCtrl.h"
+#include "state/AppState.h"
+#include "state/Clock.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>

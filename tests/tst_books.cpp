@@ -1,5 +1,4 @@
 #include "LedgerFixture.h"
-#include "app/AppState.h"
 #include "app/CLedgerApp.h"
 #include "books/BookFiles.h"
 #include "books/CNewBookDlg.h"
@@ -11,6 +10,7 @@
 #include "db/BookDatabase.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CRecordListCtrl.h"
+#include "state/AppState.h"
 #include "users/CConfirmPasswordDlg.h"
 
 #include <QAction>

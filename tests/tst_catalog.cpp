@@ -1,6 +1,4 @@
 #include "LedgerFixture.h"
-#include "app/AppState.h"
-#include "app/Clock.h"
 #include "catalog/CContactDlg.h"
 #include "catalog/CTermDlg.h"
 #include "catalog/CTermsDlg.h"
@@ -11,6 +9,8 @@
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CRecordListCtrl.h"
 #include "records/CPurchaseRecordDlg.h"
+#include "state/AppState.h"
+#include "state/Clock.h"
 
 #include <QApplication>
 #include <QComboBox>

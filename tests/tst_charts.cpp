@@ -1,6 +1,4 @@
 #include "LedgerFixture.h"
-#include "app/AppState.h"
-#include "app/Clock.h"
 #include "charts/CChartPanel.h"
 #include "charts/CTChart.h"
 #include "charts/ChartData.h"
@@ -8,6 +6,8 @@
 #include "controls/MessageBox.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CRecordListCtrl.h"
+#include "state/AppState.h"
+#include "state/Clock.h"
 
 #include <QBarCategoryAxis>
 #include <QChart>

@@ -1,6 +1,5 @@
 #include "LedgerFixture.h"
 #include "SampleBook.h"
-#include "app/AppState.h"
 #include "config/Numbers.h"
 #include "db/BookDatabase.h"
 #include "db/BookPaths.h"
@@ -11,6 +10,7 @@
 #include "db/RecordStatements.h"
 #include "db/RecordTotals.h"
 #include "db/RowCursor.h"
+#include "state/AppState.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,15 @@
 #include "LedgerFixture.h"
-#include "app/AppState.h"
-#include "app/Clock.h"
 #include "controls/CHoverButton.h"
 #include "controls/FileDialog.h"
+#include "controls/FileTypes.h"
 #include "controls/MessageBox.h"
 #include "export/ExportNames.h"
 #include "export/ExportWriters.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CProgStatusBar.h"
 #include "mainwnd/CRecordListCtrl.h"
+#include "state/AppState.h"
+#include "state/Clock.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -263,6 +264,7 @@ void TestExport::otherExtensionsGetOne()
 void TestExport::namesAndTypes()
 {
     using namespace ExportNames;
+    using namespace FileTypes;
     const QList<FileType> types = parseTypes(typeString());
     QCOMPARE(types.size(), 2);
     QCOMPARE(types.at(1).pattern, QString("*.txt"));

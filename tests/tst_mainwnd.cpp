@@ -1,6 +1,4 @@
 #include "LedgerFixture.h"
-#include "app/AppState.h"
-#include "app/Clock.h"
 #include "catalog/CContactInfoDlg.h"
 #include "config/GbkText.h"
 #include "config/OptionsFile.h"
@@ -11,6 +9,8 @@
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CProgStatusBar.h"
 #include "mainwnd/CRecordListCtrl.h"
+#include "state/AppState.h"
+#include "state/Clock.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>

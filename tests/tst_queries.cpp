@@ -1,6 +1,4 @@
 #include "LedgerFixture.h"
-#include "app/AppState.h"
-#include "app/Clock.h"
 #include "controls/CAutoCompleteCombo.h"
 #include "controls/CHoverButton.h"
 #include "controls/MessageBox.h"
@@ -12,6 +10,8 @@
 #include "queries/CQueryPurchaseDlg.h"
 #include "queries/CQuerySaleDlg.h"
 #include "queries/CQueryStockDlg.h"
+#include "state/AppState.h"
+#include "state/Clock.h"
 
 #include <QApplication>
 #include <QCheckBox>

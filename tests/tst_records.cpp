@@ -1,6 +1,4 @@
 #include "LedgerFixture.h"
-#include "app/AppState.h"
-#include "app/Clock.h"
 #include "controls/CAutoCompleteCombo.h"
 #include "controls/CHoverButton.h"
 #include "controls/CSortListCtrl.h"
@@ -12,6 +10,8 @@
 #include "records/CDetailTabCtrl.h"
 #include "records/CPurchaseRecordDlg.h"
 #include "records/CSaleRecordDlg.h"
+#include "state/AppState.h"
+#include "state/Clock.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,12 +1,12 @@
 #include "LedgerFixture.h"
-#include "app/AppState.h"
-#include "app/Clock.h"
 #include "controls/CAutoCompleteCombo.h"
 #include "controls/MessageBox.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CRecordListCtrl.h"
 #include "records/CPurchaseRecordDlg.h"
 #include "records/CSaleRecordDlg.h"
+#include "state/AppState.h"
+#include "state/Clock.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>

@@ -1,5 +1,4 @@
 #include "LedgerFixture.h"
-#include "app/AppState.h"
 #include "charts/CChartPanel.h"
 #include "controls/BandListView.h"
 #include "controls/CHoverButton.h"
@@ -8,6 +7,7 @@
 #include "db/PasswordHash.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CRecordListCtrl.h"
+#include "state/AppState.h"
 #include "users/CAddUserDlg.h"
 #include "users/CChangePasswordDlg.h"
 #include "users/CConfirmPasswordDlg.h"

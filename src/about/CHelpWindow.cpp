@@ -1,6 +1,6 @@
 #include "about/CHelpWindow.h"
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>

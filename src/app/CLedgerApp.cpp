@@ -1,15 +1,15 @@
 #include "app/CLedgerApp.h"
 
-#include "app/AppState.h"
-#include "app/InstanceLock.h"
 #include "books/COpenBookDlg.h"
 #include "config/BookSetting.h"
 #include "config/FileReplace.h"
+#include "config/InstanceLock.h"
 #include "config/OptionsFile.h"
 #include "controls/MessageBox.h"
 #include "db/BookBackup.h"
 #include "db/BookPaths.h"
 #include "mainwnd/CLedgerDlg.h"
+#include "state/AppState.h"
 
 #include <QApplication>
 #include <QDir>

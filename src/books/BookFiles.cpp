@@ -1,11 +1,11 @@
 #include "books/BookFiles.h"
 
-#include "app/AppState.h"
 #include "config/BookSetting.h"
 #include "config/DesktopTrash.h"
 #include "config/FileReplace.h"
 #include "db/BookJournal.h"
 #include "db/BookPaths.h"
+#include "state/AppState.h"
 
 #include <QDir>
 #include <QFile>

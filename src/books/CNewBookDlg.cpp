@@ -1,11 +1,11 @@
 #include "books/CNewBookDlg.h"
 
-#include "app/AppState.h"
 #include "books/BookFiles.h"
 #include "controls/CHoverButton.h"
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
 #include "db/BookPaths.h"
+#include "state/AppState.h"
 
 #include <QDir>
 #include <QHBoxLayout>

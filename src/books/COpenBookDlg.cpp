@@ -1,12 +1,12 @@
 #include "books/COpenBookDlg.h"
 
-#include "app/AppState.h"
 #include "books/BookFiles.h"
 #include "books/CRenameBookDlg.h"
 #include "controls/CHoverButton.h"
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
 #include "db/BookPaths.h"
+#include "state/AppState.h"
 #include "users/CConfirmPasswordDlg.h"
 
 #include <QAbstractListModel>

@@ -1,11 +1,11 @@
 #include "books/CRenameBookDlg.h"
 
-#include "app/AppState.h"
 #include "books/BookFiles.h"
 #include "controls/CHoverButton.h"
 #include "controls/FormLayout.h"
 #include "controls/MessageBox.h"
 #include "db/BookPaths.h"
+#include "state/AppState.h"
 
 #include <QLineEdit>
 

@@ -1,7 +1,7 @@
 #include "controls/CFileExportDialog.h"
 
+#include "controls/FileTypes.h"
 #include "controls/MessageBox.h"
-#include "export/ExportNames.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
@@ -16,14 +16,14 @@ CFileExportDialog::CFileExportDialog(QWidget* parent,
     // Qt's own dialog, so the type change can rename the name box; overwriting is asked by us.
     setOption(QFileDialog::DontUseNativeDialog);
     setOption(QFileDialog::DontConfirmOverwrite);
-    const QList<ExportNames::FileType> types = ExportNames::parseTypes(typeString);
-    for (const ExportNames::FileType& type : types) {
+    const QList<FileTypes::FileType> types = FileTypes::parseTypes(typeString);
+    for (const FileTypes::FileType& type : types) {
         m_filters.append(type.description);
         m_extensions.append(type.extension());
     }
     setNameFilters(m_filters);
     if (!m_filters.isEmpty()) {
-        selectNameFilter(m_filters.at(ExportNames::initialTypeIndex(types, defaultName)));
+        selectNameFilter(m_filters.at(FileTypes::initialTypeIndex(types, defaultName)));
     }
     selectFile(defaultName.isEmpty() && !m_extensions.isEmpty() ? QLatin1Char('*') + m_extensions.first()
                                                                 : defaultName);
@@ -37,7 +37,7 @@ void CFileExportDialog::onTypeSelected(const QString& filter)
     if (index < 0 || !nameEdit) {
         return;
     }
-    nameEdit->setText(ExportNames::renameForType(nameEdit->text(), m_extensions.at(index)));
+    nameEdit->setText(FileTypes::renameForType(nameEdit->text(), m_extensions.at(index)));
 }
 
 bool CFileExportDialog::choose(QString* path, int* typeIndex)

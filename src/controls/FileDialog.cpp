@@ -1,7 +1,7 @@
 #include "controls/FileDialog.h"
 
 #include "controls/CFileExportDialog.h"
-#include "export/ExportNames.h"
+#include "controls/FileTypes.h"
 
 #include <QFileDialog>
 
@@ -53,7 +53,7 @@ QString FileDialog::getExportFileName(QWidget* parent,
 {
     if (testState().on) {
         *typeIndex = testState().types.isEmpty()
-                         ? ExportNames::initialTypeIndex(ExportNames::parseTypes(typeString), defaultName)
+                         ? FileTypes::initialTypeIndex(FileTypes::parseTypes(typeString), defaultName)
                          : testState().types.takeFirst();
         return answerForTest({true, caption, defaultName, typeString});
     }

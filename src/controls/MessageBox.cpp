@@ -1,9 +1,9 @@
 #include "controls/MessageBox.h"
 
-#include "app/AppState.h"
 #include "db/BookDatabase.h"
 #include "db/EngineError.h"
 #include "db/ListQuery.h"
+#include "state/AppState.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -1,6 +1,5 @@
 #include "db/BookDatabase.h"
 
-#include "app/AppState.h"
 #include "db/BookJournal.h"
 #include "db/BookPaths.h"
 #include "db/BookSchema.h"
@@ -222,11 +221,6 @@ bool BookConnection::isOpen() const
 QSqlDatabase BookConnection::database() const
 {
     return QSqlDatabase::database(m_connectionName, false);
-}
-
-bool OpenBookDatabase(BookConnection* connection)
-{
-    return connection->open(AppState::instance().m_strBookName);
 }
 
 bool OpenBookDatabase(BookConnection* connection, const QString& bookName)

@@ -43,7 +43,6 @@ private:
     QString m_lastError;
 };
 
-// Opens a short-lived connection to the current book (AppState::m_strBookName).
-bool OpenBookDatabase(BookConnection* connection);
-// The same for a named book.
+// Opens a short-lived connection to the registered book `bookName`. (The program's current book is opened
+// through the overload without a name, declared with the program's state in state/AppState.h.)
 bool OpenBookDatabase(BookConnection* connection, const QString& bookName);

@@ -1,20 +1,25 @@
 #include "export/ListExport.h"
 
-#include "app/AppState.h"
-#include "mainwnd/CRecordListCtrl.h"
+#include "state/AppState.h"
+
+#include <QAbstractItemModel>
 
 namespace ListExport
 {
-ExportSource sourceFor(int module, const CRecordListCtrl* list, const QString& summary, const QString& stockSummary)
+ExportSource sourceFor(int module,
+                       const QAbstractItemModel* rows,
+                       std::function<QString(int row, int column)> cell,
+                       const QString& summary,
+                       const QString& stockSummary)
 {
     ExportSource source;
-    const QAbstractItemModel* model = list->model();
+    const QAbstractItemModel* model = rows;
     for (int column = 0; column < model->columnCount(); ++column) {
         // Header texts are read with room for 99 characters.
         source.headers.append(model->headerData(column, Qt::Horizontal).toString().left(99));
     }
-    source.rowCount = list->GetItemCount();
-    source.cell = [list](int row, int column) { return list->GetItemText(row, column); };
+    source.rowCount = model->rowCount();
+    source.cell = std::move(cell);
     switch (module) {
     case ModuleStock:
         source.title = stockSummary;

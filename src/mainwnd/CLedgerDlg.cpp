@@ -2,8 +2,6 @@
 
 #include "about/CAboutDlg.h"
 #include "about/CHelpWindow.h"
-#include "app/AppState.h"
-#include "app/Clock.h"
 #include "catalog/CTermsDlg.h"
 #include "charts/CChartPanel.h"
 #include "config/Numbers.h"
@@ -16,6 +14,8 @@
 #include "mainwnd/ExternalTools.h"
 #include "mainwnd/LedgerArt.h"
 #include "mainwnd/ModuleColumns.h"
+#include "state/AppState.h"
+#include "state/Clock.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

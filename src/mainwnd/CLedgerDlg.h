@@ -3,6 +3,7 @@
 #include "db/BookDatabase.h"
 #include "db/ListStatements.h"
 #include "db/RecordTotals.h"
+#include "export/ExportSource.h"
 #include "mainwnd/CLedgerToolBar.h"
 
 #include <QHash>
@@ -125,6 +126,8 @@ public:
     void ShowDetailRecords();
     void OpenQueryDialog();
     void ExportList();
+    // What the export writes of the list of `module` on screen: its rows as shown, titles and summary.
+    ExportSource listExportSource(int module) const;
     // 管理数据库: a checked snapshot of the open book to a file, and a backup brought back with today's users.
     void BackupBook();
     // 帮助文档 and F1: the help window on the page of the module on screen.

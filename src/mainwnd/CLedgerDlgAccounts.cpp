@@ -1,11 +1,11 @@
 // The commands of the users and books: 管理用户, 修改密码, 新建帐本 and 打开/删除帐本.
-#include "app/AppState.h"
 #include "books/BookFiles.h"
 #include "books/CNewBookDlg.h"
 #include "books/COpenBookDlg.h"
 #include "controls/MessageBox.h"
 #include "db/BookPaths.h"
 #include "mainwnd/CLedgerDlg.h"
+#include "state/AppState.h"
 #include "users/CChangePasswordDlg.h"
 #include "users/CManageUsersDlg.h"
 

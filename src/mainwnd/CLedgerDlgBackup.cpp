@@ -1,13 +1,13 @@
 // The backup and restore commands of the 管理数据库 menu.
 #include "mainwnd/CLedgerDlg.h"
 
-#include "app/AppState.h"
-#include "app/Clock.h"
 #include "controls/FileDialog.h"
 #include "controls/MessageBox.h"
 #include "db/BookBackup.h"
 #include "db/BookPaths.h"
 #include "mainwnd/CRecordListCtrl.h"
+#include "state/AppState.h"
+#include "state/Clock.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,11 +1,11 @@
 // List fills, the summary line and the status bar counters.
-#include "app/AppState.h"
 #include "config/Numbers.h"
 #include "controls/MessageBox.h"
 #include "db/RowCursor.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CProgStatusBar.h"
 #include "mainwnd/CRecordListCtrl.h"
+#include "state/AppState.h"
 
 #include <QLabel>
 #include <QSqlError>

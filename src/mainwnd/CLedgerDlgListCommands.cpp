@@ -1,9 +1,8 @@
 #include "mainwnd/CLedgerDlg.h"
 
-#include "app/AppState.h"
-#include "app/Clock.h"
 #include "catalog/CContactInfoDlg.h"
 #include "controls/FileDialog.h"
+#include "controls/FileTypes.h"
 #include "controls/MessageBox.h"
 #include "db/ContactStatements.h"
 #include "export/ExportNames.h"
@@ -17,6 +16,8 @@
 #include "queries/CQuerySaleDlg.h"
 #include "queries/CQueryStockDlg.h"
 #include "records/CDetailRecordsDlg.h"
+#include "state/AppState.h"
+#include "state/Clock.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -151,7 +152,7 @@ bool CLedgerDlg::ChooseExportFile(QString* path, QString* fileName, QString* ext
     }
     // A name whose extension is no type of the list gets the chosen type's: something is always written,
     // and the success message names the file actually written.
-    *path = ExportNames::withKnownExtension(chosen, ExportNames::parseTypes(typeString), typeIndex);
+    *path = FileTypes::withKnownExtension(chosen, FileTypes::parseTypes(typeString), typeIndex);
     if (!MessageBox::askReplaceExisting(this, *path)) {
         return false;
     }
@@ -159,6 +160,17 @@ bool CLedgerDlg::ChooseExportFile(QString* path, QString* fileName, QString* ext
     *fileName = info.fileName();
     *extension = info.suffix();
     return true;
+}
+
+ExportSource CLedgerDlg::listExportSource(int module) const
+{
+    const CRecordListCtrl* list = module == ModuleStock ? m_stockList : m_recordList;
+    return ListExport::sourceFor(
+        module,
+        list->model(),
+        [list](int row, int column) { return list->GetItemText(row, column); },
+        m_strSummary,
+        m_strStockSummary);
 }
 
 void CLedgerDlg::ExportList()
@@ -173,9 +185,7 @@ void CLedgerDlg::ExportList()
     if (!ChooseExportFile(&path, &fileName, &extension)) {
         return;
     }
-    const int module = AppState::instance().m_nModule;
-    const ExportSource source = ListExport::sourceFor(
-        module, module == ModuleStock ? m_stockList : m_recordList, m_strSummary, m_strStockSummary);
+    const ExportSource source = listExportSource(AppState::instance().m_nModule);
     m_exportProgress.clear();
     m_statusBar->SetPaneText(3, QStringLiteral("\t\t正在导出文件..."));
     m_statusBar->SetProgress(0);

@@ -1,5 +1,4 @@
 // Login, automatic login, 更改用户 and the menu rules of the roles.
-#include "app/AppState.h"
 #include "charts/CChartPanel.h"
 #include "config/OptionsFile.h"
 #include "controls/MessageBox.h"
@@ -7,6 +6,7 @@
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CProgStatusBar.h"
 #include "mainwnd/CRecordListCtrl.h"
+#include "state/AppState.h"
 
 #include "controls/CHoverButton.h"
 #include <QAction>

@@ -1,11 +1,11 @@
 // Module switching and the window's layout.
-#include "app/AppState.h"
 #include "charts/CChartPanel.h"
 #include "controls/MessageBox.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CProgStatusBar.h"
 #include "mainwnd/CRecordListCtrl.h"
 #include "mainwnd/ModuleColumns.h"
+#include "state/AppState.h"
 
 #include "controls/CHoverButton.h"
 #include <QCheckBox>

@@ -1,7 +1,6 @@
 // The record commands: add, modify, delete, the paid toggle, and how a saved record reaches the list.
 #include "mainwnd/CLedgerDlg.h"
 
-#include "app/AppState.h"
 #include "catalog/CContactDlg.h"
 #include "config/Numbers.h"
 #include "controls/MessageBox.h"
@@ -12,6 +11,7 @@
 #include "mainwnd/CRecordListCtrl.h"
 #include "records/CPurchaseRecordDlg.h"
 #include "records/CSaleRecordDlg.h"
+#include "state/AppState.h"
 
 #include <QComboBox>
 #include <algorithm>

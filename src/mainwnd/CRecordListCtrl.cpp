@@ -1,6 +1,6 @@
 #include "mainwnd/CRecordListCtrl.h"
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>

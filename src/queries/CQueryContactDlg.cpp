@@ -1,10 +1,10 @@
 #include "queries/CQueryContactDlg.h"
 
-#include "app/AppState.h"
 #include "controls/CAutoCompleteCombo.h"
 #include "db/ContactStatements.h"
 #include "db/RecordStatements.h"
 #include "mainwnd/CLedgerDlg.h"
+#include "state/AppState.h"
 
 #include <QComboBox>
 
@@ -38,8 +38,14 @@ CQueryContactDlg::CQueryContactDlg(CLedgerDlg* mainWindow)
     for (QComboBox* combo : {m_companyCombo, m_mobileCombo, m_telephoneCombo, m_qqCombo, m_emailCombo}) {
         combo->addItem(AllEntry);
     }
-    for (QComboBox* combo : {m_groupCombo, static_cast<QComboBox*>(m_nameCombo), m_sexCombo, m_companyCombo,
-                             m_mobileCombo, m_telephoneCombo, m_qqCombo, m_emailCombo}) {
+    for (QComboBox* combo : {m_groupCombo,
+                             static_cast<QComboBox*>(m_nameCombo),
+                             m_sexCombo,
+                             m_companyCombo,
+                             m_mobileCombo,
+                             m_telephoneCombo,
+                             m_qqCombo,
+                             m_emailCombo}) {
         combo->setCurrentIndex(0);
     }
 }

@@ -1,9 +1,9 @@
 #include "queries/CQueryRecordDlg.h"
 
-#include "app/AppState.h"
 #include "controls/CAutoCompleteCombo.h"
 #include "db/RecordStatements.h"
 #include "mainwnd/CLedgerDlg.h"
+#include "state/AppState.h"
 
 #include <QCheckBox>
 #include <QComboBox>

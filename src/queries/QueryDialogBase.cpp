@@ -1,6 +1,5 @@
 #include "queries/QueryDialogBase.h"
 
-#include "app/Clock.h"
 #include "config/GbkText.h"
 #include "config/Numbers.h"
 #include "controls/CHoverButton.h"
@@ -8,6 +7,7 @@
 #include "controls/NumericKeyFilter.h"
 #include "db/RecordStatements.h"
 #include "mainwnd/CLedgerDlg.h"
+#include "state/Clock.h"
 
 #include <QApplication>
 #include <QCheckBox>

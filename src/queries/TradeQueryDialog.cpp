@@ -1,9 +1,9 @@
 #include "queries/TradeQueryDialog.h"
 
-#include "app/AppState.h"
 #include "controls/CAutoCompleteCombo.h"
 #include "db/RecordStatements.h"
 #include "mainwnd/CRecordListCtrl.h"
+#include "state/AppState.h"
 
 void TradeQueryDialog::makeProductCombo()
 {

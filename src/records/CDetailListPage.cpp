@@ -1,6 +1,5 @@
 #include "records/CDetailListPage.h"
 
-#include "app/AppState.h"
 #include "config/Numbers.h"
 #include "controls/CSortListCtrl.h"
 #include "controls/MessageBox.h"
@@ -8,6 +7,7 @@
 #include "db/DateText.h"
 #include "db/RecordStatements.h"
 #include "db/RowCursor.h"
+#include "state/AppState.h"
 
 namespace
 {

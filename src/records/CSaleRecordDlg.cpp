@@ -1,6 +1,5 @@
 #include "records/CSaleRecordDlg.h"
 
-#include "app/AppState.h"
 #include "config/Numbers.h"
 #include "controls/CAutoCompleteCombo.h"
 #include "controls/CHoverButton.h"
@@ -8,6 +7,7 @@
 #include "db/BookDatabase.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CRecordListCtrl.h"
+#include "state/AppState.h"
 
 #include <QComboBox>
 #include <QLabel>

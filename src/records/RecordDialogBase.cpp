@@ -1,7 +1,5 @@
 #include "records/RecordDialogBase.h"
 
-#include "app/AppState.h"
-#include "app/Clock.h"
 #include "catalog/CTermsDlg.h"
 #include "config/GbkText.h"
 #include "config/Numbers.h"
@@ -12,6 +10,8 @@
 #include "db/BookDatabase.h"
 #include "db/DateText.h"
 #include "mainwnd/CLedgerDlg.h"
+#include "state/AppState.h"
+#include "state/Clock.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

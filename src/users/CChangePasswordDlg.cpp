@@ -1,12 +1,12 @@
 #include "users/CChangePasswordDlg.h"
 
-#include "app/AppState.h"
 #include "controls/CHoverButton.h"
 #include "controls/FormLayout.h"
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
 #include "db/ListStatements.h"
 #include "db/PasswordHash.h"
+#include "state/AppState.h"
 #include "users/UserLookups.h"
 
 #include <QLineEdit>

@@ -1,11 +1,11 @@
 #include "users/CManageUsersDlg.h"
 
-#include "app/AppState.h"
 #include "controls/BandListView.h"
 #include "controls/CHoverButton.h"
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
 #include "db/ListStatements.h"
+#include "state/AppState.h"
 #include "users/CAddUserDlg.h"
 #include "users/CModifyUserDlg.h"
 #include "users/UserFiles.h"

@@ -1,9 +1,9 @@
 #include "users/UserLookups.h"
 
-#include "app/AppState.h"
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
 #include "db/ListStatements.h"
+#include "state/AppState.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

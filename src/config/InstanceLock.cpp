@@ -1,4 +1,4 @@
-#include "app/InstanceLock.h"
+#include "config/InstanceLock.h"
 
 #include <QFile>
 #include <cerrno>

@@ -2,6 +2,8 @@
 
 #include "db/ListQuery.h"
 
+class BookConnection;
+
 #include <QString>
 
 enum ModuleKind {
@@ -42,3 +44,6 @@ inline const QString Admin = QStringLiteral("管理员");
 inline const QString Normal = QStringLiteral("普通用户");
 inline const QString Salesperson = QStringLiteral("销售员");
 } // namespace Role
+
+// Opens a short-lived connection to the current book (AppState::m_strBookName).
+bool OpenBookDatabase(BookConnection* connection);
