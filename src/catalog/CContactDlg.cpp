@@ -1,4 +1,5 @@
 #include "catalog/CContactDlg.h"
+#include "state/LedgerWindow.h"
 
 #include "catalog/CTermsDlg.h"
 #include "controls/CHoverButton.h"
@@ -6,8 +7,6 @@
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
 #include "db/ContactStatements.h"
-#include "mainwnd/CLedgerDlg.h"
-#include "mainwnd/CRecordListCtrl.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -15,8 +14,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-CContactDlg::CContactDlg(CLedgerDlg* mainWindow, Mode mode)
-    : QDialog(mainWindow)
+CContactDlg::CContactDlg(LedgerWindow* mainWindow, Mode mode)
+    : QDialog(mainWindow->dialogParent())
     , m_main(mainWindow)
     , m_mode(mode)
 {
@@ -178,7 +177,7 @@ void CContactDlg::SaveContact()
         return;
     }
     m_main->AppendSavedRecord(newId);
-    m_main->SelectListRow(m_main->m_recordList->GetItemCount() - 1);
+    m_main->SelectListRow(m_main->RecordRowCount() - 1);
     for (QLineEdit* edit : textEdits()) {
         edit->clear();
     }

@@ -3,7 +3,7 @@
 #include <QDialog>
 
 class CHoverButton;
-class CLedgerDlg;
+#include "state/LedgerWindow.h"
 class QComboBox;
 class QLineEdit;
 
@@ -18,7 +18,7 @@ public:
         ModifyMode = 1,
     };
 
-    CContactDlg(CLedgerDlg* mainWindow, Mode mode);
+    CContactDlg(LedgerWindow* mainWindow, Mode mode);
 
     // Modify mode: the contact's id and its eleven texts in column order (group, name, sex, company,
     // mobile, telephone, QQ, e-mail, address, other, remark).
@@ -53,7 +53,7 @@ private:
     // The nine edits emptied after an add; group and sex stay.
     QList<QLineEdit*> textEdits() const;
 
-    CLedgerDlg* m_main;
+    LedgerWindow* m_main;
     Mode m_mode;
     bool m_bInitialised = false;
 };

@@ -5,6 +5,7 @@
 #include "db/RecordTotals.h"
 #include "export/ExportSource.h"
 #include "mainwnd/CLedgerToolBar.h"
+#include "state/LedgerWindow.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -29,7 +30,7 @@ class RowTable;
 
 // The one top-level window: menu, picture toolbar, login panel, the list of the current module with its
 // summary line, the command buttons and the status bar.
-class CLedgerDlg : public QMainWindow
+class CLedgerDlg : public QMainWindow, public LedgerWindow
 {
     Q_OBJECT
 public:
@@ -107,7 +108,7 @@ public:
     // is gone), without going over the other records. What the change alone cannot decide is recounted.
     // `fillWording` words the summary as a fill of the list does.
     RecordShare ShareOfRecord(RecordTable table, qint64 id);
-    void RecordChanged(RecordTable table, const RecordShare& before, qint64 id, bool fillWording = false);
+    void RecordChanged(RecordTable table, const RecordShare& before, qint64 id, bool fillWording = false) override;
     // The totals the summary line and the counters show, in whole cents.
     RecordTotals m_listTotals;
     ListQuery m_listTotalsOf; // the statement m_listTotals belongs to; empty when none
@@ -115,9 +116,13 @@ public:
     bool m_bTableTotalsKnown = false;
 
     // A record dialog has saved the record in m_strSaved under `newId`: it becomes the last row.
-    void AppendSavedRecord(qint64 newId);
+    void AppendSavedRecord(qint64 newId) override;
     // Makes `row` the only selected row, focused and in view.
-    void SelectListRow(int row);
+    void SelectListRow(int row) override;
+    int RecordRowCount() const override;
+    void
+    ShowQueryResult(int module, const QString& rangeStart = QString(), const QString& rangeEnd = QString()) override;
+    QWidget* dialogParent() override { return this; }
     static QDateTime ParseListDate(const QString& text);
 
     // Commands of the record list's context menu and the command buttons.
@@ -165,7 +170,6 @@ public:
     QString m_strProfitTotal;
     QString m_strSummary;
     QString m_strStockSummary;
-    QStringList m_strSaved;
     bool m_bAskOnUserChange = true;
     BookConnection m_db;
 

@@ -222,6 +222,16 @@ void CLedgerDlg::RefreshCharts()
     m_db.close();
 }
 
+void CLedgerDlg::ShowQueryResult(int module, const QString& rangeStart, const QString& rangeEnd)
+{
+    if (!rangeStart.isNull()) {
+        CRecordListCtrl* list = module == ModuleStock ? m_stockList : m_recordList;
+        list->m_strRangeStart = rangeStart;
+        list->m_strRangeEnd = rangeEnd;
+    }
+    fillModuleList(module);
+}
+
 void CLedgerDlg::fillModuleList(int module)
 {
     switch (module) {

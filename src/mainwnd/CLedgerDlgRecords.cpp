@@ -436,6 +436,11 @@ void CLedgerDlg::AppendSavedRecord(qint64 newId)
     m_changedRows.insert(newId, row);
 }
 
+int CLedgerDlg::RecordRowCount() const
+{
+    return m_recordList->GetItemCount();
+}
+
 void CLedgerDlg::SelectListRow(int row)
 {
     if (row < 0 || row >= m_recordList->GetItemCount()) {

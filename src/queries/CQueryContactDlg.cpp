@@ -3,14 +3,13 @@
 #include "controls/CAutoCompleteCombo.h"
 #include "db/ContactStatements.h"
 #include "db/RecordStatements.h"
-#include "mainwnd/CLedgerDlg.h"
 #include "state/AppState.h"
 
 #include <QComboBox>
 
 using namespace QueryCriteria;
 
-CQueryContactDlg::CQueryContactDlg(CLedgerDlg* mainWindow)
+CQueryContactDlg::CQueryContactDlg(LedgerWindow* mainWindow)
     : QueryDialogBase(mainWindow, QStringLiteral("查询联系人"))
 {
     m_groupCombo = makeEditableCombo();
@@ -62,5 +61,5 @@ void CQueryContactDlg::RunQuery()
     query.qq = criterionOf(m_qqCombo);
     query.email = criterionOf(m_emailCombo);
     AppState::instance().m_strListSql = QueryStatements::contacts(query);
-    m_main->FillContactList();
+    m_main->ShowQueryResult(ModuleContacts);
 }

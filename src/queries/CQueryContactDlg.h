@@ -9,7 +9,7 @@ class CQueryContactDlg : public QueryDialogBase
 {
     Q_OBJECT
 public:
-    explicit CQueryContactDlg(CLedgerDlg* mainWindow);
+    explicit CQueryContactDlg(LedgerWindow* mainWindow);
 
     void RunQuery() override;
 

@@ -1,8 +1,7 @@
 #include "queries/CQueryProfitDlg.h"
+#include "state/AppState.h"
 
 #include "controls/CAutoCompleteCombo.h"
-#include "mainwnd/CLedgerDlg.h"
-#include "mainwnd/CRecordListCtrl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,7 +10,7 @@
 
 using namespace QueryCriteria;
 
-CQueryProfitDlg::CQueryProfitDlg(CLedgerDlg* mainWindow)
+CQueryProfitDlg::CQueryProfitDlg(LedgerWindow* mainWindow)
     : TradeQueryDialog(mainWindow, QStringLiteral("查询盈利情况"))
 {
     addDateRows(QStringLiteral("日      期："), false);
@@ -55,6 +54,5 @@ void CQueryProfitDlg::RunQuery()
     query.buyRemark = criterionOf(m_buyRemarkCombo);
     query.saleRemark = criterionOf(m_saleRemarkCombo);
 
-    handOver(query.dated, m_main->m_recordList, QueryStatements::profit(query));
-    m_main->FillProfitList();
+    handOver(query.dated, ModuleProfit, QueryStatements::profit(query));
 }

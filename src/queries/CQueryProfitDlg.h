@@ -8,7 +8,7 @@ class CQueryProfitDlg : public TradeQueryDialog
 {
     Q_OBJECT
 public:
-    explicit CQueryProfitDlg(CLedgerDlg* mainWindow);
+    explicit CQueryProfitDlg(LedgerWindow* mainWindow);
 
     void RunQuery() override;
 

@@ -6,7 +6,7 @@
 class CQueryPurchaseDlg : public CQueryRecordDlg
 {
 public:
-    explicit CQueryPurchaseDlg(CLedgerDlg* mainWindow)
+    explicit CQueryPurchaseDlg(LedgerWindow* mainWindow)
         : CQueryRecordDlg(mainWindow,
                           RecordTable::Purchases,
                           QStringLiteral("查询进货记录"),

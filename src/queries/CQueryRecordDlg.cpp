@@ -2,7 +2,6 @@
 
 #include "controls/CAutoCompleteCombo.h"
 #include "db/RecordStatements.h"
-#include "mainwnd/CLedgerDlg.h"
 #include "state/AppState.h"
 
 #include <QCheckBox>
@@ -12,7 +11,7 @@
 
 using namespace QueryCriteria;
 
-CQueryRecordDlg::CQueryRecordDlg(CLedgerDlg* mainWindow,
+CQueryRecordDlg::CQueryRecordDlg(LedgerWindow* mainWindow,
                                  RecordTable table,
                                  const QString& caption,
                                  const QString& dateLabel,
@@ -68,9 +67,5 @@ void CQueryRecordDlg::RunQuery()
     state.m_strListSql = QueryStatements::records(query);
     state.m_strSummaryRange = query.dated ? startText() + QStringLiteral("至") + endText() : QStringLiteral("所有记录");
     state.m_strSummaryProduct = m_productCombo->currentText();
-    if (m_table == RecordTable::Purchases) {
-        m_main->FillPurchaseList();
-    } else {
-        m_main->FillSaleList();
-    }
+    m_main->ShowQueryResult(m_table == RecordTable::Purchases ? ModulePurchases : ModuleSales);
 }

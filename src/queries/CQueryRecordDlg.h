@@ -11,7 +11,7 @@ class CQueryRecordDlg : public QueryDialogBase
 {
     Q_OBJECT
 public:
-    CQueryRecordDlg(CLedgerDlg* mainWindow,
+    CQueryRecordDlg(LedgerWindow* mainWindow,
                     RecordTable table,
                     const QString& caption,
                     const QString& dateLabel,

@@ -6,7 +6,7 @@
 class CQuerySaleDlg : public CQueryRecordDlg
 {
 public:
-    explicit CQuerySaleDlg(CLedgerDlg* mainWindow)
+    explicit CQuerySaleDlg(LedgerWindow* mainWindow)
         : CQueryRecordDlg(mainWindow,
                           RecordTable::Sales,
                           QStringLiteral("查询销售记录"),

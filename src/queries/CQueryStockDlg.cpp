@@ -1,8 +1,7 @@
 #include "queries/CQueryStockDlg.h"
+#include "state/AppState.h"
 
 #include "controls/CAutoCompleteCombo.h"
-#include "mainwnd/CLedgerDlg.h"
-#include "mainwnd/CRecordListCtrl.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -10,7 +9,7 @@
 
 using namespace QueryCriteria;
 
-CQueryStockDlg::CQueryStockDlg(CLedgerDlg* mainWindow)
+CQueryStockDlg::CQueryStockDlg(LedgerWindow* mainWindow)
     : TradeQueryDialog(mainWindow, QStringLiteral("查询库存统计"))
 {
     addDateRows(QStringLiteral("日      期："), true);
@@ -45,6 +44,5 @@ void CQueryStockDlg::RunQuery()
     query.saleRemark = criterionOf(m_saleRemarkCombo);
     query.name = productCriterionOf(m_productCombo);
 
-    handOver(query.dated, m_main->m_stockList, QueryStatements::stock(query));
-    m_main->FillStockList();
+    handOver(query.dated, ModuleStock, QueryStatements::stock(query));
 }

@@ -8,7 +8,7 @@ class CQueryStockDlg : public TradeQueryDialog
 {
     Q_OBJECT
 public:
-    explicit CQueryStockDlg(CLedgerDlg* mainWindow);
+    explicit CQueryStockDlg(LedgerWindow* mainWindow);
 
     void RunQuery() override;
 

@@ -1,4 +1,5 @@
 #include "queries/QueryDialogBase.h"
+#include "state/LedgerWindow.h"
 
 #include "config/GbkText.h"
 #include "config/Numbers.h"
@@ -6,7 +7,6 @@
 #include "controls/MessageBox.h"
 #include "controls/NumericKeyFilter.h"
 #include "db/RecordStatements.h"
-#include "mainwnd/CLedgerDlg.h"
 #include "state/Clock.h"
 
 #include <QApplication>
@@ -33,8 +33,8 @@ QString dayText(const QDate& day, const char* time)
 }
 } // namespace
 
-QueryDialogBase::QueryDialogBase(CLedgerDlg* mainWindow, const QString& caption)
-    : QDialog(mainWindow)
+QueryDialogBase::QueryDialogBase(LedgerWindow* mainWindow, const QString& caption)
+    : QDialog(mainWindow->dialogParent())
     , m_main(mainWindow)
 {
     setWindowTitle(caption);

@@ -8,7 +8,7 @@
 #include <vector>
 
 class CHoverButton;
-class CLedgerDlg;
+#include "state/LedgerWindow.h"
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
@@ -24,7 +24,7 @@ class QueryDialogBase : public QDialog
 {
     Q_OBJECT
 public:
-    QueryDialogBase(CLedgerDlg* mainWindow, const QString& caption);
+    QueryDialogBase(LedgerWindow* mainWindow, const QString& caption);
 
     // Builds the statement from the fields, hands it to the main window and refills its list. Does
     // nothing but say why when a number bound is not a number.
@@ -88,7 +88,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-    CLedgerDlg* m_main;
+    LedgerWindow* m_main;
     QGroupBox* m_criteriaBox = nullptr;
     QGridLayout* m_grid = nullptr;
     int m_nextRow = 0;

@@ -1,8 +1,8 @@
 #include "queries/TradeQueryDialog.h"
+#include "state/LedgerWindow.h"
 
 #include "controls/CAutoCompleteCombo.h"
 #include "db/RecordStatements.h"
-#include "mainwnd/CRecordListCtrl.h"
 #include "state/AppState.h"
 
 void TradeQueryDialog::makeProductCombo()
@@ -42,12 +42,11 @@ void TradeQueryDialog::fillLists()
     }
 }
 
-void TradeQueryDialog::handOver(bool dated, CRecordListCtrl* list, const ListQuery& statement)
+void TradeQueryDialog::handOver(bool dated, int module, const ListQuery& statement)
 {
     AppState& state = AppState::instance();
     state.m_bQueryDated = dated;
-    list->m_strRangeStart = startText();
-    list->m_strRangeEnd = endText();
     state.m_strQueryRange = rangeText();
     state.m_strListSql = statement;
+    m_main->ShowQueryResult(module, startText(), endText());
 }

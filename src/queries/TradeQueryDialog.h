@@ -28,7 +28,7 @@ protected:
     void addPartyRows();
     // Fills the six lists from the book, each starting on the all-entry.
     void fillLists();
-    // Hands a query to the main window: whether it is dated, the range texts of `list` and of the
-    // 日期 column, and the statement behind the list.
-    void handOver(bool dated, CRecordListCtrl* list, const ListQuery& statement);
+    // Hands a query to the window and fills the list of `module` from it: whether it is dated, the range
+    // texts of the list and of its 日期 column, and the statement behind the list.
+    void handOver(bool dated, int module, const ListQuery& statement);
 };

@@ -5,14 +5,12 @@
 #include "controls/CHoverButton.h"
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
-#include "mainwnd/CLedgerDlg.h"
-#include "mainwnd/CRecordListCtrl.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 
-CPurchaseRecordDlg::CPurchaseRecordDlg(CLedgerDlg* mainWindow)
+CPurchaseRecordDlg::CPurchaseRecordDlg(LedgerWindow* mainWindow)
     : RecordDialogBase(mainWindow, RecordTable::Purchases)
 {
     setWindowTitle(QStringLiteral("添加进货记录"));
@@ -108,7 +106,7 @@ void CPurchaseRecordDlg::SaveRecord()
             return;
         }
         m_main->AppendSavedRecord(newId);
-        m_main->SelectListRow(m_main->m_recordList->GetItemCount() - 1);
+        m_main->SelectListRow(m_main->RecordRowCount() - 1);
         m_main->RecordChanged(m_table, RecordShare::absent(), newId);
         afterSave(productAdded);
         return;

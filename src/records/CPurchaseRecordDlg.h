@@ -8,7 +8,7 @@ class CPurchaseRecordDlg : public RecordDialogBase
 {
     Q_OBJECT
 public:
-    explicit CPurchaseRecordDlg(CLedgerDlg* mainWindow);
+    explicit CPurchaseRecordDlg(LedgerWindow* mainWindow);
 
     QString m_strOldName;
 

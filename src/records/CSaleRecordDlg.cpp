@@ -5,15 +5,13 @@
 #include "controls/CHoverButton.h"
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
-#include "mainwnd/CLedgerDlg.h"
-#include "mainwnd/CRecordListCtrl.h"
 #include "state/AppState.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 
-CSaleRecordDlg::CSaleRecordDlg(CLedgerDlg* mainWindow)
+CSaleRecordDlg::CSaleRecordDlg(LedgerWindow* mainWindow)
     : RecordDialogBase(mainWindow, RecordTable::Sales)
 {
     setWindowTitle(QStringLiteral("添加销售记录"));
@@ -145,7 +143,7 @@ void CSaleRecordDlg::SaveRecord()
     }
     if (saved && m_nMode == AddMode) {
         m_main->AppendSavedRecord(newId);
-        m_main->SelectListRow(m_main->m_recordList->GetItemCount() - 1);
+        m_main->SelectListRow(m_main->RecordRowCount() - 1);
         m_main->RecordChanged(m_table, RecordShare::absent(), newId);
     }
     if (saved && m_nMode == ModifyMode) {

@@ -8,7 +8,7 @@ class CSaleRecordDlg : public RecordDialogBase
 {
     Q_OBJECT
 public:
-    explicit CSaleRecordDlg(CLedgerDlg* mainWindow);
+    explicit CSaleRecordDlg(LedgerWindow* mainWindow);
 
     QString m_strOldNumber = QStringLiteral("0");
     // The product of the record being modified, without its code.

@@ -1,4 +1,5 @@
 #include "records/RecordDialogBase.h"
+#include "state/LedgerWindow.h"
 
 #include "catalog/CTermsDlg.h"
 #include "config/GbkText.h"
@@ -9,7 +10,6 @@
 #include "controls/NumericKeyFilter.h"
 #include "db/BookDatabase.h"
 #include "db/DateText.h"
-#include "mainwnd/CLedgerDlg.h"
 #include "state/AppState.h"
 #include "state/Clock.h"
 
@@ -44,8 +44,8 @@ void setEditTextIfChanged(QComboBox* combo, const QString& text)
 
 } // namespace
 
-RecordDialogBase::RecordDialogBase(CLedgerDlg* mainWindow, RecordTable table)
-    : QDialog(mainWindow)
+RecordDialogBase::RecordDialogBase(LedgerWindow* mainWindow, RecordTable table)
+    : QDialog(mainWindow->dialogParent())
     , m_tDate(Clock::now())
     , m_main(mainWindow)
     , m_table(table)

@@ -10,7 +10,7 @@
 class BookConnection;
 class CAutoCompleteCombo;
 class CHoverButton;
-class CLedgerDlg;
+#include "state/LedgerWindow.h"
 class QComboBox;
 class QDateTimeEdit;
 class QLabel;
@@ -27,7 +27,7 @@ public:
         ModifyMode = 2,
     };
 
-    RecordDialogBase(CLedgerDlg* mainWindow, RecordTable table);
+    RecordDialogBase(LedgerWindow* mainWindow, RecordTable table);
 
     int m_nMode = AddMode;
     qint64 m_nRecordId = 0;
@@ -104,7 +104,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-    CLedgerDlg* m_main;
+    LedgerWindow* m_main;
     RecordTable m_table;
     bool m_bTransferring = false;
 

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Lists which folder of src/ includes which, and fails when an include runs up the floors below (or when
+# a folder is missing from them). Folders on one line share a floor; a floor includes only floors above it
+# in this list, and its own folder.
+set -euo pipefail
+cd "$(dirname "$0")/../src"
+
+floors=(
+    "config"
+    "db"
+    "state"
+    "export"
+    "controls"
+    "users"
+    "books"
+    "catalog"
+    "records"
+    "queries"
+    "charts"
+    "about"
+    "mainwnd"
+    "app"
+)
+
+declare -A rank
+for i in "${!floors[@]}"; do
+    rank[${floors[$i]}]=$i
+done
+
+status=0
+for folder in */; do
+    folder=${folder%/}
+    if [ -z "${rank[$folder]+x}" ]; then
+        echo "check-floors: src/$folder has no floor in scripts/check-floors.sh" >&2
+        status=1
+        continue
+    fi
+    used=$(grep -rhoE '^#include "[a-z]+/' "$folder" | sed 's/#include "//; s/\///' | sort -u)
+    for target in $used; do
+        [ "$target" = "$folder" ] && continue
+        if [ -z "${rank[$target]+x}" ]; then
+            echo "check-floors: src/$folder includes unknown folder $target" >&2
+            status=1
+        elif [ "${rank[$target]}" -ge "${rank[$folder]}" ]; then
+            echo "check-floors: src/$folder includes $target, which is not below it:" >&2
+            grep -rnE "^#include \"$target/" "$folder" | sed 's/^/    /' >&2
+            status=1
+        else
+            echo "$folder -> $target"
+        fi
+    done
+done
+exit $status
