@@ -8,7 +8,12 @@ class QSqlDatabase;
 // The eight tables of a book, with their columns in the order readers rely on.
 namespace BookSchema
 {
+// The schema of a book file (SQLite).
 QString ddl();
+// The same tables, columns and indexes for a book on a PostgreSQL server: counters that never hand out a
+// number twice (identity columns), quantities and amounts as 8-byte floating point like the file's REAL,
+// so every value reads back as in the file book. Written from ddl(), so the two never drift apart.
+QString serverDdl();
 QStringList tableNames();
 
 // Compares the tables of an open database with the schema: each of the eight tables must be there with
@@ -18,6 +23,7 @@ enum class LayoutCheck {
     Differs, // *detail names the first difference
     EngineFailed, // *detail is the engine's text, *engineCode its result code
 };
+// Works on either engine (the driver of `db` tells which).
 LayoutCheck checkLayout(const QSqlDatabase& db, QString* detail, int* engineCode);
 
 // Makes a new, empty book file at `path` from the schema, holding only the user admin with an

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# A throw-away PostgreSQL cluster for the tests: "start DIR" makes a cluster in DIR (initdb), starts it
+# listening on a Unix socket in DIR only (no TCP port) and prints the variables the tests read; "stop DIR"
+# stops it and removes DIR. The server never runs as root: when started by root it runs as the system
+# account korvane-pgtest, made on first use.
+set -euo pipefail
+
+command=${1:-}
+dir=${2:-}
+[ -n "$command" ] && [ -n "$dir" ] || { echo "usage: pg-cluster.sh start|stop DIR" >&2; exit 2; }
+bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+[ -x "$bin/pg_ctl" ] || { echo "pg-cluster: PostgreSQL's server programs are not installed" >&2; exit 1; }
+
+as_server=()
+if [ "$(id -u)" -eq 0 ]; then
+    account=korvane-pgtest
+    id -u "$account" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$account"
+    as_server=(runuser -u "$account" --)
+fi
+
+case "$command" in
+start)
+    mkdir -p "$dir"
+    [ ${#as_server[@]} -eq 0 ] || chown "$account" "$dir"
+    "${as_server[@]}" "$bin/initdb" --pgdata="$dir/data" --auth=trust --encoding=UTF8 --locale=C.UTF-8 \
+        --username=korvane >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }
+    "${as_server[@]}" "$bin/pg_ctl" --pgdata="$dir/data" --log="$dir/server.log" --wait \
+        --options="-c listen_addresses='' -c unix_socket_directories='$dir' -c fsync=off" start >/dev/null ||
+        { cat "$dir/server.log" >&2; exit 1; }
+    echo "KORVANE_TEST_PGHOST=$dir"
+    echo "KORVANE_TEST_PGUSER=korvane"
+    ;;
+stop)
+    if [ -d "$dir/data" ]; then
+        "${as_server[@]}" "$bin/pg_ctl" --pgdata="$dir/data" --mode=immediate --wait stop >/dev/null 2>&1 || true
+    fi
+    rm -rf "$dir"
+    ;;
+*)
+    echo "usage: pg-cluster.sh start|stop DIR" >&2
+    exit 2
+    ;;
+esac
