@@ -1,5 +1,10 @@
+#include "charts/ChartData.h"
 #include "db/BookSchema.h"
 #include "db/ListQuery.h"
+#include "db/ListStatements.h"
+#include "db/QueryStatements.h"
+#include "db/RecordStatements.h"
+#include "db/RowCursor.h"
 
 #include <QDir>
 #include <QProcess>
@@ -89,6 +94,133 @@ bool runScript(const QSqlDatabase& db, const QString& script)
 }
 } // namespace
 
+namespace
+{
+// Every row of a statement as the list fills read it, one text per row; numbers rounded to 6 decimals so
+// that the engines' float formatting does not count.
+QStringList rowsOf(const QSqlDatabase& db, const ListQuery& statement, QString* error)
+{
+    QStringList rows;
+    RowCursor cursor(db, statement);
+    if (!cursor.isValid()) {
+        *error = cursor.lastError();
+        return rows;
+    }
+    while (cursor.next()) {
+        // The cursor does not tell its column count: sixteen columns cover every statement here (the
+        // columns past the last read as empty on both engines).
+        QStringList cells;
+        for (int column = 0; column < 16; ++column) {
+            const QString text = cursor.text(column);
+            bool number = false;
+            const double value = text.toDouble(&number);
+            cells.append(number ? QString::number(value, 'f', 6) : text);
+        }
+        rows.append(cells.join('|'));
+    }
+    if (!cursor.lastError().isEmpty()) {
+        *error = cursor.lastError();
+    }
+    return rows;
+}
+
+// A small shop: purchases and sales of products with codes, returns, unpaid records, mixed case.
+QStringList shopData()
+{
+    QStringList statements;
+    const char* names[] = {"可乐", "cola", "Cola", "雪碧", "米"};
+    for (int i = 0; i < 60; ++i) {
+        const QString name = names[i % 5];
+        const double number = (i % 7 == 0 ? -1 : 1) * (1 + i % 9) * 0.5;
+        const double money = number * (1.005 + (i % 11) * 1.37);
+        const QString date = QString("2026-%1-%2 %3:15:00")
+                                 .arg(1 + i % 12, 2, 10, QChar('0'))
+                                 .arg(1 + i % 28, 2, 10, QChar('0'))
+                                 .arg(8 + i % 12, 2, 10, QChar('0'));
+        for (const char* table : {"BUY_IN", "SALE_OUT"}) {
+            if (QString(table) == "SALE_OUT" && i % 3 == 0) {
+                continue;
+            }
+            statements.append(QString("insert into %1 (\"date\", name, number, money, paid, person, remark, \"user\", "
+                                      "standby) values ('%2', '%3', %4, %5, '%6', '%7', '%8', 'admin', '%9')")
+                                  .arg(table, date, name)
+                                  .arg(number, 0, 'g', 17)
+                                  .arg(money, 0, 'g', 17)
+                                  .arg(i % 4 == 0 ? "未付" : "已付", i % 2 ? "张三" : "李四", i % 5 ? "批发" : "")
+                                  .arg(QString::number(1.5 + i % 3)));
+        }
+    }
+    statements.append("insert into GOODS_ITEMS (items) values ('A01--可乐')");
+    statements.append("insert into GOODS_ITEMS (items) values ('雪碧')");
+    statements.append("insert into table2 (row1, row2, row3, row4) values ('可乐', '2.5', '3', '张三')");
+    statements.append("insert into ADDRESS (items, name, sex, company) values ('朋友', '张三', '男', 'Acme')");
+    return statements;
+}
+
+// The statements of the lists, summaries, counters, queries, stock test and charts, each as the program
+// builds it.
+QList<std::pair<QString, ListQuery>> programStatements()
+{
+    using namespace QueryCriteria;
+    QList<std::pair<QString, ListQuery>> all;
+    const DisplayDates dates = DisplayDates::from(QDateTime(QDate(2026, 6, 15), QTime(12, 0)));
+    for (int range = 0; range <= RangeAll; ++range) {
+        const ListQuery list = ListStatements::recordList(RecordTable::Purchases, range, dates);
+        all.append({QString("purchases, range %1").arg(range), list});
+        all.append({QString("sums, range %1").arg(range), ListStatements::recordSums(list)});
+        if (!ListStatements::listMember(list, 7).sql.isEmpty()) { // 最近20条 has no member statement
+            all.append({QString("member, range %1").arg(range), ListStatements::listMember(list, 7)});
+        }
+    }
+    all.append({"sales", ListStatements::recordList(RecordTable::Sales, RangeAll, dates)});
+    all.append({"counters", ListStatements::countAndMoney(RecordTable::Sales)});
+    all.append({"cents of one", ListStatements::recordCents(RecordTable::Purchases, 5)});
+    all.append({"stock", ListStatements::stockList(false)});
+    all.append({"stock without zero", ListStatements::stockList(true)});
+    all.append({"profit", ListStatements::profitList()});
+    all.append({"contacts", ListStatements::contactList()});
+    all.append({"stock test", RecordStatements::stockBalance("可乐")});
+    all.append({"products", RecordStatements::productEntries()});
+    all.append({"prices", RecordStatements::productPrices("可乐")});
+    all.append(
+        {"detail", RecordStatements::productRecords(RecordTable::Sales, "米", true, {2026, 12, 31}, {2026, 1, 1})});
+    RecordQuery records;
+    records.table = RecordTable::Purchases;
+    records.dated = true;
+    records.start = QDate(2026, 3, 1);
+    records.end = QDate(2026, 9, 30);
+    records.name = FormatCriterion(Fuzzy, "cola");
+    records.paid = FormatCriterion(Exact, AllEntry);
+    records.person = records.remark = records.user = FormatCriterion(Fuzzy, AllEntry);
+    records.numberLow = 4;
+    records.numberHigh = -1; // reversed
+    records.moneyLow = -99999999;
+    records.moneyHigh = 99999999;
+    all.append({"record query", QueryStatements::records(records)});
+    StockQuery stock;
+    stock.dated = true;
+    stock.end = QDate(2026, 8, 31);
+    stock.user = stock.buyPerson = stock.buyRemark = stock.salePerson = stock.saleRemark = stock.name
+        = FormatCriterion(Fuzzy, AllEntry);
+    stock.inLow = stock.outLow = stock.balanceLow = -99999999;
+    stock.inHigh = stock.outHigh = stock.balanceHigh = 99999999;
+    all.append({"stock query", QueryStatements::stock(stock)});
+    ProfitQuery profit;
+    profit.dated = true;
+    profit.start = QDate(2026, 2, 1);
+    profit.end = QDate(2026, 11, 30);
+    profit.buyPerson = profit.buyRemark = profit.salePerson = profit.saleRemark = profit.user = profit.name
+        = FormatCriterion(Fuzzy, AllEntry);
+    profit.costLow = profit.outLow = profit.moneyLow = profit.totalCostLow = profit.profitLow = -99999999;
+    profit.costHigh = profit.outHigh = profit.moneyHigh = profit.totalCostHigh = profit.profitHigh = 99999999;
+    all.append({"profit query", QueryStatements::profit(profit)});
+    all.append({"monthly chart", ChartData::monthlySums({2026, 1, 1}, {2026, 12, 31})});
+    all.append({"daily chart", ChartData::dailySums(2026, 3)});
+    all.append({"yearly chart", ChartData::yearlySums({2020, 1, 1}, {2026, 12, 31})});
+    return all;
+}
+} // namespace
+
 class TestServer : public QObject
 {
     Q_OBJECT
@@ -97,6 +229,7 @@ private slots:
     void schemaHasTheBookLayout();
     void valuesReadBackAsInAFileBook();
     void otherLayoutsAreNamed();
+    void sameRowsOnBothEngines();
     void cleanupTestCase();
 };
 
@@ -182,6 +315,42 @@ void TestServer::otherLayoutsAreNamed()
         db.close();
     }
     QSqlDatabase::removeDatabase("otherlayout");
+}
+
+// The same book on both engines gives the same rows, texts and totals for every statement of the lists.
+void TestServer::sameRowsOnBothEngines()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("book.sto");
+    QVERIFY(BookSchema::createBookFile(file));
+    {
+        QSqlDatabase fileBook = QSqlDatabase::addDatabase("QSQLITE", "fileBook");
+        fileBook.setDatabaseName(file);
+        QVERIFY(fileBook.open());
+        QSqlDatabase server = g_server.freshDatabase("differential");
+        QVERIFY(runScript(server, BookSchema::serverDdl()));
+        for (const QString& statement : shopData()) {
+            QVERIFY(runScript(fileBook, statement));
+            QVERIFY(runScript(server, statement));
+        }
+        for (const auto& [name, statement] : programStatements()) {
+            QString fileError;
+            QString serverError;
+            const QStringList onFile = rowsOf(fileBook, statement, &fileError);
+            const QStringList onServer = rowsOf(server, statement, &serverError);
+            QVERIFY2(fileError.isEmpty(), qPrintable(name + ": " + fileError));
+            QVERIFY2(serverError.isEmpty(), qPrintable(name + ": " + serverError + "\n" + statement.sql));
+            QVERIFY2(!onFile.isEmpty() || name.contains("member") || name.startsWith("purchases, range 0"),
+                     qPrintable(name + ": no rows to compare"));
+            QVERIFY2(onFile == onServer,
+                     qPrintable(QString("%1:\nfile   %2\nserver %3")
+                                    .arg(name, onFile.join("\n       "), onServer.join("\n       "))));
+        }
+        fileBook.close();
+        server.close();
+    }
+    QSqlDatabase::removeDatabase("fileBook");
+    QSqlDatabase::removeDatabase("differential");
 }
 
 void TestServer::cleanupTestCase()

@@ -14,10 +14,11 @@ namespace
 // is characters 9 and 10.
 ListQuery sumsBy(const QString& key, const QDate& first, const QDate& last)
 {
-    return {QStringLiteral("select %1 as period, total(money) from SALE_OUT where \"date\" between ? and ? "
-                           "group by period order by period")
-                .arg(key),
-            rangeEnds(DateText::dayStart(first), DateText::dayEnd(last))};
+    return {
+        QStringLiteral("select %1 as period, coalesce(sum(money), 0.0) from SALE_OUT where \"date\" between ? and ? "
+                       "group by period order by period")
+            .arg(key),
+        rangeEnds(DateText::dayStart(first), DateText::dayEnd(last))};
 }
 
 bool readSums(const QSqlDatabase& db, const ListQuery& statement, QList<QPair<QString, double>>* rows, QString* error)

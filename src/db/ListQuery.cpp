@@ -1,5 +1,6 @@
 #include "db/ListQuery.h"
 
+#include "db/Dialect.h"
 #include "db/EngineError.h"
 
 #include <QSqlError>
@@ -17,7 +18,7 @@ bool runQuery(const QSqlDatabase& db, const ListQuery& statement, QSqlQuery* que
 {
     *query = QSqlQuery(db);
     query->setForwardOnly(true);
-    if (!query->prepare(statement.sql)) {
+    if (!query->prepare(Dialect::forEngine(statement.sql, Dialect::engineOf(db)))) {
         return false;
     }
     for (const QVariant& value : statement.values) {

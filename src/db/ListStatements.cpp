@@ -86,7 +86,8 @@ ListQuery recordList(RecordTable table, int range, const DisplayDates& dates)
         return {between, {DateText::dayStart(dates.now.date()), DateText::dayEnd(dates.now.date())}};
     case RangeLatest20:
         return {
-            QStringLiteral("select * from (select * from %1 order by id desc limit 20) order by \"date\" asc, id asc")
+            QStringLiteral(
+                "select * from (select * from %1 order by id desc limit 20) as latest order by \"date\" asc, id asc")
                 .arg(tableName(table)),
             {}};
     case RangeWithinMonth:
@@ -107,18 +108,20 @@ ListQuery stockList(bool hideZero)
 {
     if (hideZero) {
         return {QStringLiteral("select * from (select Buy.name as name, Buy.in_number as in_number, "
-                               "ifnull(Sale.out_number, 0) as out_number, "
-                               "Buy.in_number - ifnull(Sale.out_number, 0) as balance, "
+                               "coalesce(Sale.out_number, 0) as out_number, "
+                               "Buy.in_number - coalesce(Sale.out_number, 0) as balance, "
                                "Buy.in_money / %1 as average_cost from %2 left join %3 on Buy.name = Sale.name) "
-                               "as stat where balance > 0")
+                               "as stat where balance > 0 order by name")
                     .arg(kCostDivisor, kBuySums, kSaleNumbers),
                 {}};
     }
-    return {QStringLiteral("select Buy.name, Buy.in_number, ifnull(Sale.out_number, 0) as out_number, "
-                           "Buy.in_number - ifnull(Sale.out_number, 0) as balance, "
-                           "ifnull(Buy.in_money, 0) / %1 as average_cost from %2 left join %3 on Buy.name = Sale.name")
-                .arg(kCostDivisor, kBuySums, kSaleNumbers),
-            {}};
+    return {
+        QStringLiteral("select Buy.name, Buy.in_number, coalesce(Sale.out_number, 0) as out_number, "
+                       "Buy.in_number - coalesce(Sale.out_number, 0) as balance, "
+                       "coalesce(Buy.in_money, 0) / %1 as average_cost from %2 left join %3 on Buy.name = Sale.name "
+                       "order by Buy.name")
+            .arg(kCostDivisor, kBuySums, kSaleNumbers),
+        {}};
 }
 
 ListQuery profitList()
@@ -126,8 +129,8 @@ ListQuery profitList()
     return {QStringLiteral("select name, average_cost, out_number, out_money, average_cost * out_number as Cost, "
                            "out_money - average_cost * out_number as profit from "
                            "(select Buy.name as name, Buy.in_money / %1 as average_cost, "
-                           "Sale.out_number as out_number, ifnull(Sale.out_money, 0) as out_money "
-                           "from %2 join %3 on Buy.name = Sale.name)")
+                           "Sale.out_number as out_number, coalesce(Sale.out_money, 0) as out_money "
+                           "from %2 join %3 on Buy.name = Sale.name) as stat order by name")
                 .arg(kCostDivisor, kBuySums, kSaleSums),
             {}};
 }
@@ -151,16 +154,16 @@ ListQuery recordSums(const ListQuery& list)
     // Each value is rounded half away from zero to whole cents with plain arithmetic (SQLite's round()
     // formats text and costs more than the pass itself); the cent totals are exact integers.
     const QString money = centsOf(QStringLiteral("money"));
-    return {QStringLiteral("select count(*), ifnull(sum(%1), 0), ifnull(sum(%2), 0), "
-                           "ifnull(sum(case when paid = '未付' then %2 else 0 end), 0) from (")
+    return {QStringLiteral("select count(*), coalesce(sum(%1), 0), coalesce(sum(%2), 0), "
+                           "coalesce(sum(case when paid = '未付' then %2 else 0 end), 0) from (")
                     .arg(centsOf(QStringLiteral("number")), money)
-                + list.sql + QStringLiteral(")"),
+                + list.sql + QStringLiteral(") as list"),
             list.values};
 }
 
 ListQuery countAndMoney(RecordTable table)
 {
-    return {QStringLiteral("select count(*), ifnull(sum(%1), 0) from ").arg(centsOf(QStringLiteral("money")))
+    return {QStringLiteral("select count(*), coalesce(sum(%1), 0) from ").arg(centsOf(QStringLiteral("money")))
                 + tableName(table),
             {}};
 }
@@ -180,7 +183,7 @@ ListQuery listMember(const ListQuery& list, qint64 id)
     // The outer condition reaches the statement's own table through its primary key.
     QVariantList values = list.values;
     values.append(id);
-    return {QStringLiteral("select 1 from (%1) where id = ?").arg(list.sql), values};
+    return {QStringLiteral("select 1 from (%1) as list where id = ?").arg(list.sql), values};
 }
 
 ListQuery listRow(const ListQuery& list, qint64 id)

@@ -113,8 +113,8 @@ ListQuery stock(const StockQuery& q)
 {
     StatementBuilder b;
     b.text(QStringLiteral("select * from (select Buy.name as name, Buy.in_number as in_number, "
-                          "ifnull(Sale.out_number, 0) as out_number, "
-                          "Buy.in_number - ifnull(Sale.out_number, 0) as balance, Buy.in_money / ")
+                          "coalesce(Sale.out_number, 0) as out_number, "
+                          "Buy.in_number - coalesce(Sale.out_number, 0) as balance, Buy.in_money / ")
            + CostDivisor
            + QStringLiteral(" as average_cost from "
                             "(select name, sum(money) as in_money, sum(number) as in_number from BUY_IN where "))
@@ -141,7 +141,8 @@ ListQuery stock(const StockQuery& q)
         .text(And)
         .between(QStringLiteral("out_number"), q.outLow, q.outHigh)
         .text(And)
-        .between(QStringLiteral("balance"), q.balanceLow, q.balanceHigh);
+        .between(QStringLiteral("balance"), q.balanceLow, q.balanceHigh)
+        .text(QStringLiteral(" order by name"));
     return b.done();
 }
 
@@ -149,12 +150,12 @@ ListQuery profit(const ProfitQuery& q)
 {
     // With dates the join starts from the sales of the range (a product without purchases then has a NULL
     // average cost and drops out of its range); without, from the purchases.
-    const QString inMoney = q.dated ? QStringLiteral("ifnull(Buy.in_money, 0)") : QStringLiteral("Buy.in_money");
+    const QString inMoney = q.dated ? QStringLiteral("coalesce(Buy.in_money, 0)") : QStringLiteral("Buy.in_money");
     const QString averageCost = QStringLiteral("(%1 / %2)").arg(inMoney, CostDivisor);
     StatementBuilder b;
     b.text(QStringLiteral("select * from (select Sale.name as name, %1 as average_cost, "
-                          "Sale.out_number as out_number, ifnull(Sale.out_money, 0) as out_money, "
-                          "%1 * Sale.out_number as Cost, ifnull(Sale.out_money, 0) - %1 * Sale.out_number as profit "
+                          "Sale.out_number as out_number, coalesce(Sale.out_money, 0) as out_money, "
+                          "%1 * Sale.out_number as Cost, coalesce(Sale.out_money, 0) - %1 * Sale.out_number as profit "
                           "from ")
                .arg(averageCost));
     auto buySums = [&] {
@@ -198,7 +199,8 @@ ListQuery profit(const ProfitQuery& q)
         .text(And)
         .between(QStringLiteral("Cost"), q.totalCostLow, q.totalCostHigh)
         .text(And)
-        .between(QStringLiteral("profit"), q.profitLow, q.profitHigh);
+        .between(QStringLiteral("profit"), q.profitLow, q.profitHigh)
+        .text(QStringLiteral(" order by name"));
     return b.done();
 }
 

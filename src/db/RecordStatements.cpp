@@ -44,8 +44,8 @@ ListQuery anyRecordOf(RecordTable table, const QString& name)
 ListQuery stockBalance(const QString& name)
 {
     // Both sums come from the (name, number, money) indexes without touching the tables.
-    return {QStringLiteral("select (select total(number) from BUY_IN where name = ?) - "
-                           "(select total(number) from SALE_OUT where name = ?)"),
+    return {QStringLiteral("select (select coalesce(sum(number), 0.0) from BUY_IN where name = ?) - "
+                           "(select coalesce(sum(number), 0.0) from SALE_OUT where name = ?)"),
             {name, name}};
 }
 

@@ -1,9 +1,13 @@
 #include "db/RowCursor.h"
 
+#include "config/Numbers.h"
+#include "db/Dialect.h"
 #include "db/EngineError.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
 #include <QVariant>
 #include <sqlite3.h>
 
@@ -21,6 +25,15 @@ sqlite3* handleOf(const QSqlDatabase& db)
 
 RowCursor::RowCursor(const QSqlDatabase& db, const ListQuery& statement)
 {
+    if (Dialect::engineOf(db) == BookEngine::Server) {
+        auto query = std::make_unique<QSqlQuery>();
+        if (!runQuery(db, statement, query.get())) {
+            m_error = EngineError::describe(query->lastError());
+            return;
+        }
+        m_query = std::move(query);
+        return;
+    }
     sqlite3* handle = handleOf(db);
     if (!handle) {
         m_error = EngineError::bookNotOpen();
@@ -75,6 +88,23 @@ RowCursor::~RowCursor()
 
 bool RowCursor::next()
 {
+    if (m_query) {
+        m_texts.assign(size_t(m_query->record().count()), QByteArray());
+        if (m_query->next()) {
+            for (size_t i = 0; i < m_texts.size(); ++i) {
+                const QVariant value = m_query->value(int(i));
+                if (!value.isNull()) {
+                    m_texts[i] = value.typeId() == QMetaType::Bool ? QByteArray(value.toBool() ? "1" : "0")
+                                                                   : value.toString().toUtf8();
+                }
+            }
+            return true;
+        }
+        if (m_query->lastError().isValid()) {
+            m_error = EngineError::describe(m_query->lastError());
+        }
+        return false;
+    }
     if (!m_statement) {
         return false;
     }
@@ -90,6 +120,9 @@ bool RowCursor::next()
 
 QByteArrayView RowCursor::utf8(int column) const
 {
+    if (m_query) {
+        return size_t(column) < m_texts.size() ? QByteArrayView(m_texts[size_t(column)]) : QByteArrayView();
+    }
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
     return bytes ? QByteArrayView(bytes, sqlite3_column_bytes(m_statement, column)) : QByteArrayView();
 }
@@ -102,11 +135,20 @@ QString RowCursor::text(int column) const
 
 double RowCursor::number(int column) const
 {
+    if (m_query) {
+        return leadingDecimal(utf8(column));
+    }
     // A text cell counts by its leading number, as a NULL counts as 0.
     return sqlite3_column_double(m_statement, column);
 }
 
 qint64 RowCursor::integer(int column) const
 {
+    if (m_query) {
+        bool whole = false;
+        const QByteArray text = size_t(column) < m_texts.size() ? m_texts[size_t(column)] : QByteArray();
+        const qint64 value = text.toLongLong(&whole);
+        return whole ? value : qint64(leadingDecimal(QByteArrayView(text)));
+    }
     return sqlite3_column_int64(m_statement, column);
 }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class QSqlDatabase;
+
+// The two engines a book can live on: a file (SQLite) or a PostgreSQL server.
+enum class BookEngine {
+    File,
+    Server,
+};
+
+// Where the two engines spell a statement differently. Every statement is written once, in the file
+// book's spelling; the server's spelling of the few things that differ is made here, in one place, when
+// the statement runs:
+// - whole cents: a cast to integer truncates in SQLite and rounds in PostgreSQL, so the server truncates
+//   with trunc();
+// - "group by +name", SQLite's way of keeping an index out of the grouping, is plain "group by name";
+// - "like ?" ignores the case of ASCII letters in SQLite: the server uses "ilike ?";
+// - "order by rowid" (the catalogue lists in the order entered) becomes the server's row order, ctid;
+// - instr(text, part) is strpos(text, part).
+namespace Dialect
+{
+BookEngine engineOf(const QSqlDatabase& db);
+QString forEngine(const QString& sql, BookEngine engine);
+} // namespace Dialect
