@@ -1,12 +1,22 @@
+#include "LedgerFixture.h"
 #include "charts/ChartData.h"
+#include "controls/CAutoCompleteCombo.h"
+#include "controls/MessageBox.h"
 #include "db/BookSchema.h"
 #include "db/ListQuery.h"
 #include "db/ListStatements.h"
 #include "db/QueryStatements.h"
 #include "db/RecordStatements.h"
 #include "db/RowCursor.h"
+#include "db/ServerBook.h"
+#include "mainwnd/CLedgerDlg.h"
+#include "mainwnd/CRecordListCtrl.h"
+#include "records/CPurchaseRecordDlg.h"
+#include "state/AppState.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -47,6 +57,8 @@ public:
             m_dir.reset();
         }
     }
+    QString host() const { return m_host; }
+    QString user() const { return m_user; }
     // A new, empty database of its own for one test, with an open connection to it.
     QSqlDatabase freshDatabase(const QString& name)
     {
@@ -230,6 +242,7 @@ private slots:
     void valuesReadBackAsInAFileBook();
     void otherLayoutsAreNamed();
     void sameRowsOnBothEngines();
+    void windowWorksOnAServerBook();
     void cleanupTestCase();
 };
 
@@ -351,6 +364,62 @@ void TestServer::sameRowsOnBothEngines()
     }
     QSqlDatabase::removeDatabase("fileBook");
     QSqlDatabase::removeDatabase("differential");
+}
+
+// A server book through the program's own windows: the login panel lists its users, admin logs in, a
+// purchase saved through the dialog reaches the server, the list, the summary and the counters, and a
+// delete leaves the list as a fill shows it.
+void TestServer::windowWorksOnAServerBook()
+{
+    LedgerFixture fixture;
+    {
+        QSqlDatabase db = g_server.freshDatabase("shopbook");
+        QVERIFY(runScript(db, BookSchema::serverDdl()));
+        QVERIFY(runScript(db,
+                          "insert into \"USER\" (userName, power, code) values ('admin', '管理员', '');"
+                          "insert into \"USER\" (userName, power, code) values ('李四', '销售员', '')"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("shopbook");
+    QString error;
+    QVERIFY2(ServerBook::write("二店", {g_server.host(), 5432, "shopbook", g_server.user()}, &error),
+             qPrintable(error));
+    AppState::instance().m_strBookName = "二店";
+    {
+        CLedgerDlg window;
+        window.resize(1400, 900);
+        window.show();
+        QVERIFY(window.initialised());
+        QCOMPARE(window.m_userCombo->count(), 2);
+        QVERIFY(logIn(window, "admin", ""));
+        window.m_nDisplayRange = RangeAll;
+        window.ShowPurchases();
+        for (int i = 0; i < 3; ++i) {
+            CPurchaseRecordDlg dialog(&window);
+            dialog.show();
+            dialog.m_nameCombo->setEditText(QString("可乐%1").arg(i));
+            dialog.m_numberEdit->setText("4");
+            dialog.m_priceEdit->setText("2.50");
+            dialog.SaveRecord();
+        }
+        const auto shown = MessageBox::takeShown();
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.value(0).text));
+        QCOMPARE(window.m_recordList->GetItemCount(), 3);
+        QCOMPARE(window.m_strBuyCount, QString("3"));
+        QVERIFY2(window.currentSummaryText().contains("进货总额:30.00"), qPrintable(window.currentSummaryText()));
+        window.SelectListRow(1);
+        MessageBox::setNextAnswer(MessageBox::Yes);
+        window.DeleteRecords();
+        QCOMPARE(window.m_recordList->GetItemCount(), 2);
+        QCOMPARE(window.m_recordList->GetItemText(1, 2), QString("可乐2"));
+        QCOMPARE(window.m_strBuyCount, QString("2"));
+        window.FillPurchaseList();
+        QCOMPARE(window.m_recordList->GetItemCount(), 2);
+        QVERIFY(window.currentSummaryText().contains("进货总额:20.00"));
+        MessageBox::takeShown();
+    }
+    UnregisterBookDataSource("二店");
+    AppState::instance().m_strBookName = "mervalo";
 }
 
 void TestServer::cleanupTestCase()

@@ -3,7 +3,9 @@
 #include "db/BookJournal.h"
 #include "db/BookPaths.h"
 #include "db/BookSchema.h"
+#include "db/Dialect.h"
 #include "db/EngineError.h"
+#include "db/ServerBook.h"
 
 #include <QAtomicInt>
 #include <QFile>
@@ -130,11 +132,27 @@ DataSourceResult RegisterBookDataSource(const QString& bookName, bool checkFile)
     if (!BookPaths::isSafeBookName(bookName)) {
         return checkFile ? DataSourceResult::BookFileMissing : DataSourceResult::UnsafeName;
     }
+    const QString name = dataSourceName(bookName);
+    // A book on a server: a connection to its database, as its settings file names it.
+    if (ServerBook::exists(bookName)) {
+        ServerBookSettings settings;
+        QString error;
+        if (!ServerBook::read(bookName, &settings, &error)) {
+            return DataSourceResult::BookFileMissing;
+        }
+        QSqlDatabase::removeDatabase(name);
+        QSqlDatabase source = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        source.setHostName(settings.host);
+        source.setPort(settings.port);
+        source.setDatabaseName(settings.database);
+        source.setUserName(settings.user);
+        source.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        return DataSourceResult::Registered;
+    }
     const QString path = BookPaths::absoluteBookFile(bookName);
     if (checkFile && !QFile::exists(path)) {
         return DataSourceResult::BookFileMissing;
     }
-    const QString name = dataSourceName(bookName);
     QSqlDatabase::removeDatabase(name);
     QSqlDatabase source = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     // Opened through a URI with mode=rw so that a missing book is an error instead of a new empty file.
@@ -183,13 +201,13 @@ bool BookConnection::open(const QString& bookName)
             // Reading the layout proves the file is one of our books; a stray file named .sto, or a
             // database with other tables or columns in another order, fails here.
             m_lastError = bookLayoutProblem(db, bookName);
-            if (m_lastError.isEmpty()) {
+            if (m_lastError.isEmpty() && Dialect::engineOf(db) == BookEngine::File) {
                 clearDeadJournal(db, BookPaths::absoluteBookFile(bookName));
                 // A closed book is one file: rollback journal, every commit on disk before it returns.
                 QSqlQuery pragma(db);
                 pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
-                ok = true;
             }
+            ok = m_lastError.isEmpty();
         }
     }
     if (!ok) {

@@ -22,6 +22,7 @@ QString forEngine(const QString& sql, BookEngine engine)
     text.replace(QStringLiteral(" like ?"), QStringLiteral(" ilike ?"));
     text.replace(QStringLiteral("order by rowid"), QStringLiteral("order by ctid"));
     text.replace(QStringLiteral("instr("), QStringLiteral("strpos("));
+    text.replace(QStringLiteral(" is not ?"), QStringLiteral(" is distinct from ?"));
     return text;
 }
 } // namespace Dialect

@@ -18,7 +18,8 @@ enum class BookEngine {
 // - "group by +name", SQLite's way of keeping an index out of the grouping, is plain "group by name";
 // - "like ?" ignores the case of ASCII letters in SQLite: the server uses "ilike ?";
 // - "order by rowid" (the catalogue lists in the order entered) becomes the server's row order, ctid;
-// - instr(text, part) is strpos(text, part).
+// - instr(text, part) is strpos(text, part);
+// - "x is not ?" (SQLite's null-safe comparison) is "x is distinct from ?".
 namespace Dialect
 {
 BookEngine engineOf(const QSqlDatabase& db);

@@ -39,10 +39,14 @@ QString execStatement(const QSqlDatabase& db, const ListQuery& statement)
 QString execInsert(const QSqlDatabase& db, const ListQuery& statement, qint64* newId)
 {
     QSqlQuery query;
-    if (!runQuery(db, statement, &query)) {
+    // A server gives no id of the last insert on its own: the statement returns it.
+    const bool server = Dialect::engineOf(db) == BookEngine::Server;
+    if (!runQuery(db,
+                  server ? ListQuery{statement.sql + QStringLiteral(" returning id"), statement.values} : statement,
+                  &query)) {
         return errorOf(query);
     }
-    *newId = query.lastInsertId().toLongLong();
+    *newId = server ? (query.next() ? query.value(0).toLongLong() : 0) : query.lastInsertId().toLongLong();
     return QString();
 }
 

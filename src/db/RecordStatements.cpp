@@ -83,10 +83,10 @@ ListQuery productPrices(const QString& name)
 ListQuery productEntryExists(const QString& entry)
 {
     if (entry.contains(QStringLiteral("--"))) {
-        return {QStringLiteral("select rowid from GOODS_ITEMS where items = ? limit 1"), {entry}};
+        return {QStringLiteral("select 1 from GOODS_ITEMS where items = ? limit 1"), {entry}};
     }
     // A plain name is also the product of an entry "code--name" (the name after the first "--").
-    return {QStringLiteral("select rowid from GOODS_ITEMS where items = ? "
+    return {QStringLiteral("select 1 from GOODS_ITEMS where items = ? "
                            "or (instr(items, '--') > 0 and substr(items, instr(items, '--') + 2) = ?) limit 1"),
             {entry, entry}};
 }

@@ -74,7 +74,7 @@ ListQuery deleteProductPrices(const QString& name)
 
 ListQuery otherEntryNaming(const QString& name, const QString& ownEntry)
 {
-    return {QStringLiteral("select rowid from GOODS_ITEMS where %1 = ? and items is not ? limit 1").arg(EntryName),
+    return {QStringLiteral("select 1 from GOODS_ITEMS where %1 = ? and items is not ? limit 1").arg(EntryName),
             {name, ownEntry}};
 }
 

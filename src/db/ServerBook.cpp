@@ -1,0 +1,68 @@
+#include "db/ServerBook.h"
+
+#include "config/GbkText.h"
+#include "db/BookPaths.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace ServerBook
+{
+QString settingsFile(const QString& bookName)
+{
+    return BookPaths::dataDir() + QLatin1Char('/') + bookName + QStringLiteral(".server");
+}
+
+bool exists(const QString& bookName)
+{
+    return BookPaths::isSafeBookName(bookName) && QFileInfo(settingsFile(bookName)).isFile();
+}
+
+bool read(const QString& bookName, ServerBookSettings* settings, QString* error)
+{
+    QList<QByteArray> lines;
+    if (!GbkText::readLineFile(settingsFile(bookName), &lines)) {
+        *error = QStringLiteral("无法读取服务器帐本的连接设置文件“%1”。").arg(settingsFile(bookName));
+        return false;
+    }
+    *settings = ServerBookSettings();
+    for (const QByteArray& line : lines) {
+        const QString text = GbkText::decode(line);
+        const qsizetype equals = text.indexOf(QLatin1Char('='));
+        if (equals <= 0) {
+            continue;
+        }
+        const QString key = text.left(equals).trimmed();
+        const QString value = text.mid(equals + 1).trimmed();
+        if (key == QLatin1String("host")) {
+            settings->host = value;
+        } else if (key == QLatin1String("port")) {
+            settings->port = value.toInt();
+        } else if (key == QLatin1String("database")) {
+            settings->database = value;
+        } else if (key == QLatin1String("user")) {
+            settings->user = value;
+        }
+    }
+    if (settings->database.isEmpty() || settings->port <= 0) {
+        *error = QStringLiteral("服务器帐本的连接设置文件“%1”没有写明数据库或端口。").arg(settingsFile(bookName));
+        return false;
+    }
+    return true;
+}
+
+bool write(const QString& bookName, const ServerBookSettings& settings, QString* error)
+{
+    QSaveFile file(settingsFile(bookName));
+    const QString text = QStringLiteral("host=%1\r\nport=%2\r\ndatabase=%3\r\nuser=%4\r\n")
+                             .arg(settings.host)
+                             .arg(settings.port)
+                             .arg(settings.database, settings.user);
+    const QByteArray bytes = GbkText::encode(text);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+} // namespace ServerBook
