@@ -2,6 +2,7 @@
 #include "charts/ChartData.h"
 #include "controls/CAutoCompleteCombo.h"
 #include "controls/MessageBox.h"
+#include "db/BookDatabase.h"
 #include "db/BookSchema.h"
 #include "db/ListQuery.h"
 #include "db/ListStatements.h"
@@ -243,6 +244,8 @@ private slots:
     void otherLayoutsAreNamed();
     void sameRowsOnBothEngines();
     void windowWorksOnAServerBook();
+    void serverFailuresExplained_data();
+    void serverFailuresExplained();
     void cleanupTestCase();
 };
 
@@ -420,6 +423,38 @@ void TestServer::windowWorksOnAServerBook()
     }
     UnregisterBookDataSource("二店");
     AppState::instance().m_strBookName = "mervalo";
+}
+
+void TestServer::serverFailuresExplained_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no such database") << ""
+                                      << "nosuchbook"
+                                      << "服务器上没有这个帐本的数据库。\n请检查服务器帐本的连接设置。";
+    QTest::newRow("no server")
+        << "/nonexistent-korvane-server"
+        << "shopbook"
+        << "与帐本服务器的连接中断或无法建立，刚才的操作没有完成，服务器上也没有留下一半的改动。\n"
+           "请检查网络和服务器；服务器恢复后再操作即可，不必重新启动程序。";
+}
+
+// What goes wrong with a server is said in Chinese, with the client's text as detail and no secret in it.
+void TestServer::serverFailuresExplained()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, database);
+    QFETCH(QString, message);
+    LedgerFixture fixture;
+    QString error;
+    QVERIFY(
+        ServerBook::write("远程", {host.isEmpty() ? g_server.host() : host, 5432, database, g_server.user()}, &error));
+    QCOMPARE(RegisterBookDataSource("远程", true), DataSourceResult::Registered);
+    BookConnection connection;
+    QVERIFY(!OpenBookDatabase(&connection, "远程"));
+    QVERIFY2(connection.lastError().startsWith(message + "\n\n详细信息："), qPrintable(connection.lastError()));
+    UnregisterBookDataSource("远程");
 }
 
 void TestServer::cleanupTestCase()

@@ -41,6 +41,38 @@ QString explanationFor(int primaryCode)
         return QStringLiteral("帐本操作失败，刚才的操作没有完成。");
     }
 }
+// A PostgreSQL server's SQLSTATE (five characters), by its class and the codes users meet.
+QString serverExplanationFor(const QString& state, const QString& text)
+{
+    // A connection that failed carries no SQLSTATE, only libpq's English text.
+    const bool noCode = state.isEmpty();
+    if (state == QLatin1String("28P01") || state == QLatin1String("28000")
+        || (noCode && text.contains(QLatin1String("authentication failed")))) {
+        return QStringLiteral("服务器拒绝了帐本帐户的登录（用户名或密码不对）。\n请检查服务器帐本的帐户和密码。");
+    }
+    if (state == QLatin1String("3D000")
+        || (noCode && text.contains(QLatin1String("database \"")) && text.contains(QLatin1String("does not exist")))) {
+        return QStringLiteral("服务器上没有这个帐本的数据库。\n请检查服务器帐本的连接设置。");
+    }
+    if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P"))
+        || (state.isEmpty() && text.contains(QLatin1String("connection")))) {
+        return QStringLiteral("与帐本服务器的连接中断或无法建立，刚才的操作没有完成，服务器上也没有留下一半的改动。\n"
+                              "请检查网络和服务器；服务器恢复后再操作即可，不必重新启动程序。");
+    }
+    if (state.startsWith(QLatin1String("53"))) {
+        return QStringLiteral("帐本服务器的磁盘或资源不足，刚才的操作没有保存。\n请联系管理服务器的人员。");
+    }
+    if (state.startsWith(QLatin1String("23"))) {
+        return QStringLiteral("数据不符合帐本的约束，操作没有完成。");
+    }
+    if (state.startsWith(QLatin1String("40"))) {
+        return QStringLiteral("另一台电脑正在同时修改同样的记录，刚才的操作没有完成。\n请再试一次。");
+    }
+    if (state.startsWith(QLatin1String("42"))) {
+        return QStringLiteral("服务器上的帐本与本程序的帐本格式不符，操作没有完成。");
+    }
+    return QStringLiteral("帐本操作失败，刚才的操作没有完成。");
+}
 } // namespace
 
 namespace EngineError
@@ -52,6 +84,14 @@ QString describe(int sqliteCode, const QString& engineText)
 
 QString describe(const QSqlError& error)
 {
+    // A server's SQLSTATE has five characters; SQLite's result codes have at most four digits. A connection
+    // that never came about carries no code, only the client library's text.
+    const QString state = error.nativeErrorCode();
+    if (state.size() == 5
+        || (state.isEmpty() && error.type() == QSqlError::ConnectionError
+            && error.text().contains(QLatin1String("server")))) {
+        return withDetail(serverExplanationFor(state, error.text()), error.text());
+    }
     bool numeric = false;
     const int code = error.nativeErrorCode().toInt(&numeric);
     return describe(numeric ? code : SQLITE_ERROR, error.text());
