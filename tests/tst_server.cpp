@@ -1,4 +1,6 @@
 #include "LedgerFixture.h"
+#include "books/BookFiles.h"
+#include "books/COpenBookDlg.h"
 #include "charts/ChartData.h"
 #include "controls/CAutoCompleteCombo.h"
 #include "controls/MessageBox.h"
@@ -17,7 +19,9 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QListView>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -244,6 +248,7 @@ private slots:
     void otherLayoutsAreNamed();
     void sameRowsOnBothEngines();
     void windowWorksOnAServerBook();
+    void serverBooksInTheBookList();
     void serverFailuresExplained_data();
     void serverFailuresExplained();
     void cleanupTestCase();
@@ -423,6 +428,40 @@ void TestServer::windowWorksOnAServerBook()
     }
     UnregisterBookDataSource("二店");
     AppState::instance().m_strBookName = "mervalo";
+}
+
+// Server books stand in 打开/删除帐本 beside the file books, marked; they open, rename and leave the list
+// as their settings file (their database on the server stays).
+void TestServer::serverBooksInTheBookList()
+{
+    LedgerFixture fixture;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(fixture.file("xdg")));
+    QString error;
+    QVERIFY(ServerBook::write("二店", {g_server.host(), 5432, "shopbook", g_server.user()}, &error));
+    {
+        COpenBookDlg dialog;
+        dialog.show();
+        QStringList shown;
+        for (int row = 0; row < dialog.m_bookList->model()->rowCount(); ++row) {
+            shown.append(dialog.m_bookList->model()->index(row, 0).data().toString());
+        }
+        shown.sort();
+        QCOMPARE(shown, QStringList({"mervalo", "二店（服务器）"}));
+        QVERIFY(dialog.SelectBook("二店"));
+        MessageBox::takeShown();
+        dialog.OpenBook();
+        QVERIFY2(MessageBox::takeShown().isEmpty(), "opening the server book was refused");
+        QCOMPARE(AppState::instance().m_strBookName, QString("二店"));
+    }
+    UnregisterBookDataSource("二店");
+    AppState::instance().m_strBookName = "mervalo";
+    QCOMPARE(BookFiles::renameBook("二店", "mervalo"), BookFiles::existsMessage());
+    QVERIFY(BookFiles::renameBook("二店", "三店").isEmpty());
+    QVERIFY(ServerBook::exists("三店") && !ServerBook::exists("二店"));
+    QVERIFY(BookFiles::moveToTrash("三店").isEmpty());
+    QVERIFY(!ServerBook::exists("三店"));
+    QVERIFY(QFile::exists(fixture.file("xdg/Trash/files/三店.server")));
+    qunsetenv("XDG_DATA_HOME");
 }
 
 void TestServer::serverFailuresExplained_data()

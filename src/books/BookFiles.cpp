@@ -5,6 +5,7 @@
 #include "config/FileReplace.h"
 #include "db/BookJournal.h"
 #include "db/BookPaths.h"
+#include "db/ServerBook.h"
 #include "state/AppState.h"
 
 #include <QDir>
@@ -115,6 +116,20 @@ QStringList listBooks()
     return books;
 }
 
+QStringList listServerBooks()
+{
+    QStringList books;
+    const QDir dir(BookPaths::dataDir());
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+        const QString fileName = entry.fileName();
+        const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
+        if (dot > 0 && QStringView(fileName).mid(dot + 1) == QLatin1String("server")) {
+            books.append(fileName.left(dot));
+        }
+    }
+    return books;
+}
+
 bool bookExists(const QString& name)
 {
     const QFileInfo file(BookPaths::bookFile(name));
@@ -152,6 +167,22 @@ QString createFromTemplate(const QString& name)
 
 QString renameBook(const QString& oldName, const QString& newName)
 {
+    if (ServerBook::exists(oldName)) {
+        // A server book's name is that of its settings file; its database on the server keeps its own.
+        if (bookExists(newName) || ServerBook::exists(newName)) {
+            return existsMessage();
+        }
+        if (FileReplace::renameNew(ServerBook::settingsFile(oldName), ServerBook::settingsFile(newName))) {
+            return QString();
+        }
+        return errno == EEXIST
+                   ? existsMessage()
+                   : QStringLiteral("无法将帐本“%1”重命名为“%2”。\n\n详细信息：%3")
+                         .arg(BookPaths::displayName(oldName), BookPaths::displayName(newName), systemText());
+    }
+    if (ServerBook::exists(newName)) {
+        return existsMessage();
+    }
     if (!bookExists(oldName)) {
         return QStringLiteral("帐本文件“%1”已不存在。").arg(shownFile(oldName));
     }
@@ -170,7 +201,21 @@ QString renameBook(const QString& oldName, const QString& newName)
 
 QString moveToTrash(const QString& name, QString* pathInTrash)
 {
-    const QString file = BookPaths::bookFile(name);
+    // A server book leaves the list with its settings file; its database stays on the server.
+    const bool server = ServerBook::exists(name);
+    const QString file = server ? ServerBook::settingsFile(name) : BookPaths::bookFile(name);
+    if (server) {
+        QString trashed;
+        const QString failure = DesktopTrash::moveFile(file, &trashed);
+        if (!failure.isEmpty()) {
+            return QStringLiteral("无法将帐本“%1”移到回收站，帐本保持原样。\n\n详细信息：%2")
+                .arg(BookPaths::displayName(name), failure);
+        }
+        if (pathInTrash) {
+            *pathInTrash = trashed;
+        }
+        return QString();
+    }
     if (!bookExists(name)) {
         return QStringLiteral("帐本文件“%1”已不存在。").arg(shownFile(name));
     }

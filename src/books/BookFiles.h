@@ -11,11 +11,14 @@ namespace BookFiles
 // The books in data/, in the order the file system gives them: every entry that is not a folder and
 // whose text after the first "." is exactly "sto", named by the text before that ".".
 QStringList listBooks();
+// The books on a server: every data/<name>.server, named by the text before the first ".".
+QStringList listServerBooks();
 // data/<name>.sto exists as something other than a folder.
 bool bookExists(const QString& name);
 bool templateExists();
 
 QString createFromTemplate(const QString& name);
+// A server book is renamed and trashed as its settings file; its database on the server stays as it is.
 QString renameBook(const QString& oldName, const QString& newName);
 // *pathInTrash receives where the file went, so it can be brought back from there.
 QString moveToTrash(const QString& name, QString* pathInTrash = nullptr);

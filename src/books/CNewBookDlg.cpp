@@ -5,6 +5,7 @@
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
 #include "db/BookPaths.h"
+#include "db/ServerBook.h"
 #include "state/AppState.h"
 
 #include <QDir>
@@ -74,7 +75,7 @@ void CNewBookDlg::CreateBook()
         MessageBox::warning(this, BookFiles::unlistableNameMessage(name));
         return;
     }
-    if (BookFiles::bookExists(name)) {
+    if (BookFiles::bookExists(name) || ServerBook::exists(name)) {
         MessageBox::warning(this, BookFiles::existsMessage());
         return;
     }

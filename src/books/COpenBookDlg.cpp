@@ -14,6 +14,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QListView>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace
@@ -28,10 +29,11 @@ public:
     {
     }
 
-    void setBooks(const QStringList& books)
+    void setBooks(const QStringList& books, const QStringList& serverBooks)
     {
         beginResetModel();
-        m_books = books;
+        m_books = books + serverBooks;
+        m_serverBooks = QSet<QString>(serverBooks.begin(), serverBooks.end());
         endResetModel();
     }
     const QStringList& books() const { return m_books; }
@@ -48,9 +50,13 @@ public:
         }
         switch (role) {
         case Qt::DisplayRole:
-            return BookPaths::displayName(m_books.at(index.row()));
+            // A book on a server carries a mark, so the two kinds are told apart at a glance.
+            return BookPaths::displayName(m_books.at(index.row()))
+                   + (m_serverBooks.contains(m_books.at(index.row())) ? QStringLiteral("（服务器）") : QString());
         case Qt::ToolTipRole:
-            return m_books.at(index.row());
+            return m_serverBooks.contains(m_books.at(index.row()))
+                       ? QStringLiteral("服务器帐本 %1").arg(m_books.at(index.row()))
+                       : m_books.at(index.row());
         case Qt::DecorationRole:
             return m_icon;
         default:
@@ -60,6 +66,7 @@ public:
 
 private:
     QStringList m_books;
+    QSet<QString> m_serverBooks;
     QIcon m_icon;
 };
 
@@ -140,7 +147,7 @@ COpenBookDlg::COpenBookDlg(QWidget* parent)
 
 void COpenBookDlg::FillBookList()
 {
-    static_cast<BookIconModel*>(m_model)->setBooks(BookFiles::listBooks());
+    static_cast<BookIconModel*>(m_model)->setBooks(BookFiles::listBooks(), BookFiles::listServerBooks());
 }
 
 QStringList COpenBookDlg::bookNames() const
