@@ -1,8 +1,10 @@
 #include "LedgerFixture.h"
 #include "books/BookFiles.h"
+#include "books/CConnectServerBookDlg.h"
 #include "books/COpenBookDlg.h"
 #include "charts/ChartData.h"
 #include "controls/CAutoCompleteCombo.h"
+#include "controls/CHoverButton.h"
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
 #include "db/BookSchema.h"
@@ -17,6 +19,7 @@
 #include "records/CPurchaseRecordDlg.h"
 #include "state/AppState.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -249,6 +252,7 @@ private slots:
     void sameRowsOnBothEngines();
     void windowWorksOnAServerBook();
     void serverBooksInTheBookList();
+    void connectThroughTheMenu();
     void serverFailuresExplained_data();
     void serverFailuresExplained();
     void cleanupTestCase();
@@ -462,6 +466,64 @@ void TestServer::serverBooksInTheBookList()
     QVERIFY(!ServerBook::exists("三店"));
     QVERIFY(QFile::exists(fixture.file("xdg/Trash/files/三店.server")));
     qunsetenv("XDG_DATA_HOME");
+}
+
+// 连接服务器帐本: what is wrong is said and the dialog stays; a book connects, becomes the current book,
+// and its own users log in. The password never reaches the settings file.
+void TestServer::connectThroughTheMenu()
+{
+    LedgerFixture fixture;
+    {
+        QSqlDatabase db = g_server.freshDatabase("menubook");
+        QVERIFY(runScript(db, BookSchema::serverDdl()));
+        QVERIFY(runScript(db, "insert into \"USER\" (userName, power, code) values ('店长', '管理员', '')"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("menubook");
+    {
+        QSqlDatabase db = g_server.freshDatabase("notabook");
+        QVERIFY(runScript(db, "create table notes (line text)"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("notabook");
+    CLedgerDlg window;
+    window.show();
+    QVERIFY(logIn(window, "admin", ""));
+    QList<MessageBox::Shown> refusals;
+    bool seen = false;
+    whenShown<CConnectServerBookDlg>(
+        [&refusals](CConnectServerBookDlg* dialog) {
+            QCOMPARE(dialog->windowTitle(), QString("连接服务器帐本"));
+            dialog->m_nameEdit->setText("总店");
+            dialog->m_hostEdit->setText(g_server.host());
+            dialog->m_userEdit->setText(g_server.user());
+            dialog->m_passwordEdit->setText("s3cret-not-kept");
+            for (const char* database : {"nosuchbook", "notabook"}) {
+                dialog->m_databaseEdit->setText(database);
+                refusals += click(dialog->m_connectButton);
+                QVERIFY(dialog->isVisible());
+            }
+            dialog->m_databaseEdit->setText("menubook");
+            QVERIFY(click(dialog->m_connectButton).isEmpty());
+        },
+        &seen);
+    window.action(CLedgerDlg::CmdConnectServer)->trigger();
+    QVERIFY(seen);
+    QCOMPARE(refusals.size(), 2);
+    QVERIFY2(refusals.at(0).text.startsWith("服务器上没有这个帐本的数据库。"), qPrintable(refusals.at(0).text));
+    QVERIFY2(refusals.at(1).text.startsWith("服务器上的数据库“notabook”不是本程序的帐本"),
+             qPrintable(refusals.at(1).text));
+    QCOMPARE(refusals.at(1).caption, QString("无法连接服务器帐本"));
+    QCOMPARE(AppState::instance().m_strBookName, QString("总店"));
+    QFile settings(ServerBook::settingsFile("总店"));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QVERIFY(!settings.readAll().contains("s3cret"));
+    QVERIFY(!window.m_bLoggedIn);
+    QCOMPARE(window.m_userCombo->count(), 1);
+    QVERIFY(logIn(window, "店长", ""));
+    QVERIFY(window.windowTitle().contains("帐本:总店"));
+    UnregisterBookDataSource("总店");
+    AppState::instance().m_strBookName = "mervalo";
 }
 
 void TestServer::serverFailuresExplained_data()

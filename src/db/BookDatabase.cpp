@@ -146,6 +146,7 @@ DataSourceResult RegisterBookDataSource(const QString& bookName, bool checkFile)
         source.setPort(settings.port);
         source.setDatabaseName(settings.database);
         source.setUserName(settings.user);
+        source.setPassword(ServerBook::rememberedPassword(bookName));
         source.setConnectOptions(QStringLiteral("connect_timeout=10"));
         return DataSourceResult::Registered;
     }

@@ -2,9 +2,24 @@
 
 #include "config/GbkText.h"
 #include "db/BookPaths.h"
+#include "db/BookSchema.h"
+#include "db/EngineError.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QUuid>
+
+namespace
+{
+QHash<QString, QString>& passwords()
+{
+    static QHash<QString, QString> kept;
+    return kept;
+}
+} // namespace
 
 namespace ServerBook
 {
@@ -64,5 +79,50 @@ bool write(const QString& bookName, const ServerBookSettings& settings, QString*
         return false;
     }
     return true;
+}
+void rememberPassword(const QString& bookName, const QString& password)
+{
+    passwords().insert(bookName, password);
+}
+
+QString rememberedPassword(const QString& bookName)
+{
+    return passwords().value(bookName);
+}
+
+QString check(const ServerBookSettings& settings, const QString& password)
+{
+    const QString name = QStringLiteral("server-check-") + QUuid::createUuid().toString();
+    QString problem;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(settings.host);
+        db.setPort(settings.port);
+        db.setDatabaseName(settings.database);
+        db.setUserName(settings.user);
+        db.setPassword(password);
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        if (!db.open()) {
+            problem = EngineError::describe(db.lastError());
+        } else {
+            QString detail;
+            int code = 0;
+            switch (BookSchema::checkLayout(db, &detail, &code)) {
+            case BookSchema::LayoutCheck::Matches:
+                break;
+            case BookSchema::LayoutCheck::Differs:
+                problem = QStringLiteral(
+                              "服务器上的数据库“%1”不是本程序的帐本，或是本版本不认识的帐本格式。\n\n详细信息：%2")
+                              .arg(settings.database, detail);
+                break;
+            case BookSchema::LayoutCheck::EngineFailed:
+                problem = EngineError::describe(code, detail);
+                break;
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return problem;
 }
 } // namespace ServerBook

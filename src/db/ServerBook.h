@@ -20,4 +20,13 @@ bool exists(const QString& bookName);
 bool read(const QString& bookName, ServerBookSettings* settings, QString* error);
 // Written whole or not at all; false with the reason.
 bool write(const QString& bookName, const ServerBookSettings& settings, QString* error);
+
+// A password typed for a server book is kept in memory for this run only (never in a file); books
+// registered afterwards connect with it. An empty password leaves it to libpq's password file.
+void rememberPassword(const QString& bookName, const QString& password);
+QString rememberedPassword(const QString& bookName);
+
+// Connects with `settings` and checks the server, the account and the book's layout. Empty when the
+// database is a book of this program; otherwise what is wrong, in Chinese.
+QString check(const ServerBookSettings& settings, const QString& password);
 } // namespace ServerBook

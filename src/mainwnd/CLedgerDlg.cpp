@@ -219,7 +219,9 @@ void CLedgerDlg::createMenu()
         {"管理数据库(&D)  ",
          {{CmdRestore, "导入恢复数据库(&I)...", nullptr},
           {0, nullptr, nullptr},
-          {CmdBackup, "导出备份数据库(&E)...", nullptr}}},
+          {CmdBackup, "导出备份数据库(&E)...", nullptr},
+          {0, nullptr, nullptr},
+          {CmdConnectServer, "连接服务器帐本(&S)...", nullptr}}},
         {"常用工具(&T)  ",
          {{CmdCalculator, "计算器(&C)...", nullptr}, {0, nullptr, nullptr}, {CmdNotepad, "记事本(&B)...", nullptr}}},
         {"帮助(&H)  ", {{CmdHelp, "帮助文档(&D)...", "F1"}, {0, nullptr, nullptr}, {CmdAbout, "关于(&A)...", nullptr}}},
@@ -437,6 +439,9 @@ void CLedgerDlg::onMenuCommand(int command)
         break;
     case CmdOpenBook:
         OpenBook();
+        break;
+    case CmdConnectServer:
+        ConnectServerBook();
         break;
     default:
         break;

@@ -51,6 +51,7 @@ public:
         CmdTerms = 32782,
         CmdRestore = 32787,
         CmdBackup = 32788,
+        CmdConnectServer = 32900, // beyond the original menu: a book on a PostgreSQL server
         CmdCalculator = 32785,
         CmdNotepad = 32786,
         CmdHelp = 32765,
@@ -96,6 +97,8 @@ public:
     void ManageUsers();
     void ChangePassword();
     void NewBook();
+    // 连接服务器帐本: a book on a PostgreSQL server becomes the current book.
+    void ConnectServerBook();
     void OpenBook();
 
     // Record commands.

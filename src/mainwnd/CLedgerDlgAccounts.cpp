@@ -1,5 +1,6 @@
 // The commands of the users and books: 管理用户, 修改密码, 新建帐本 and 打开/删除帐本.
 #include "books/BookFiles.h"
+#include "books/CConnectServerBookDlg.h"
 #include "books/CNewBookDlg.h"
 #include "books/COpenBookDlg.h"
 #include "controls/MessageBox.h"
@@ -62,6 +63,24 @@ void CLedgerDlg::NewBook()
         QStringLiteral("新帐本 “%1” 创建成功!").arg(BookPaths::displayName(AppState::instance().m_strBookName)),
         QStringLiteral("恭喜"),
         MessageBox::Information);
+    m_bAskOnUserChange = true;
+    m_rangeCombo->setCurrentIndex(m_nDisplayRange);
+}
+
+void CLedgerDlg::ConnectServerBook()
+{
+    CConnectServerBookDlg dialog(this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    AppState& state = AppState::instance();
+    UnregisterBookDataSource(state.m_strBookName);
+    state.m_strBookName = dialog.m_strBookName;
+    QString error;
+    if (!WriteBookSetting(&error)) {
+        MessageBox::warning(this, error, QStringLiteral("错误"));
+    }
+    loginToSwitchedBook();
     m_bAskOnUserChange = true;
     m_rangeCombo->setCurrentIndex(m_nDisplayRange);
 }

@@ -30,7 +30,8 @@ const int kAdminCommands[] = {CLedgerDlg::CmdManageUsers,
                               CLedgerDlg::CmdOpenBook,
                               CLedgerDlg::CmdRestore,
                               CLedgerDlg::CmdBackup,
-                              CLedgerDlg::CmdTerms};
+                              CLedgerDlg::CmdTerms,
+                              CLedgerDlg::CmdConnectServer};
 // Commands every logged-in user may use.
 const int kUserCommands[] = {CLedgerDlg::CmdChangePassword,
                              CLedgerDlg::CmdChangeUser,

@@ -1,0 +1,84 @@
+#include "books/CConnectServerBookDlg.h"
+
+#include "books/BookFiles.h"
+#include "controls/CHoverButton.h"
+#include "controls/FormLayout.h"
+#include "controls/MessageBox.h"
+#include "db/BookPaths.h"
+#include "db/ServerBook.h"
+
+#include <QIntValidator>
+#include <QLineEdit>
+
+CConnectServerBookDlg::CConnectServerBookDlg(QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("连接服务器帐本"));
+    m_nameEdit = new QLineEdit(this);
+    m_hostEdit = new QLineEdit(this);
+    m_hostEdit->setPlaceholderText(QStringLiteral("服务器的名称或地址"));
+    m_portEdit = new QLineEdit(QStringLiteral("5432"), this);
+    m_portEdit->setValidator(new QIntValidator(1, 65535, m_portEdit));
+    m_databaseEdit = new QLineEdit(this);
+    m_userEdit = new QLineEdit(this);
+    m_passwordEdit = new QLineEdit(this);
+    m_passwordEdit->setEchoMode(QLineEdit::Password);
+    m_passwordEdit->setPlaceholderText(QStringLiteral("只在本次运行中使用，不会保存"));
+    m_connectButton = new CHoverButton(QStringLiteral("连接(&C)"), this);
+    m_cancelButton = new CHoverButton(QStringLiteral("取消(&X)"), this);
+    FormLayout::layOut(this,
+                       {{QStringLiteral("帐本名称："), m_nameEdit},
+                        {QStringLiteral("服 务 器："), m_hostEdit},
+                        {QStringLiteral("端    口："), m_portEdit},
+                        {QStringLiteral("数 据 库："), m_databaseEdit},
+                        {QStringLiteral("帐    户："), m_userEdit},
+                        {QStringLiteral("密    码："), m_passwordEdit}},
+                       m_connectButton,
+                       m_cancelButton,
+                       220);
+    connect(m_connectButton, &QPushButton::clicked, this, &CConnectServerBookDlg::ConnectBook);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    m_nameEdit->setFocus();
+}
+
+void CConnectServerBookDlg::ConnectBook()
+{
+    const QString name = m_nameEdit->text();
+    if (name.isEmpty()) {
+        MessageBox::warning(this, QStringLiteral("帐本名称不能为空!"));
+        return;
+    }
+    if (!BookPaths::isSafeBookName(name)) {
+        MessageBox::warning(this, BookFiles::unsafeNameMessage(name));
+        return;
+    }
+    if (!BookFiles::isListableName(name)) {
+        MessageBox::warning(this, BookFiles::unlistableNameMessage(name));
+        return;
+    }
+    if (BookFiles::bookExists(name) || ServerBook::exists(name)) {
+        MessageBox::warning(this, BookFiles::existsMessage());
+        return;
+    }
+    const ServerBookSettings settings{
+        m_hostEdit->text().trimmed(), m_portEdit->text().toInt(), m_databaseEdit->text().trimmed(), m_userEdit->text()};
+    if (settings.database.isEmpty()) {
+        MessageBox::warning(this, QStringLiteral("请输入服务器上帐本数据库的名称!"));
+        return;
+    }
+    const QString problem = ServerBook::check(settings, m_passwordEdit->text());
+    if (!problem.isEmpty()) {
+        MessageBox::warning(this, problem, QStringLiteral("无法连接服务器帐本"));
+        return;
+    }
+    QString error;
+    if (!ServerBook::write(name, settings, &error)) {
+        MessageBox::error(this,
+                          QStringLiteral("无法保存服务器帐本的连接设置文件“%1”。\n\n详细信息：%2")
+                              .arg(ServerBook::settingsFile(BookPaths::displayName(name)), error));
+        return;
+    }
+    ServerBook::rememberPassword(name, m_passwordEdit->text());
+    m_strBookName = name;
+    accept();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDialog>
+
+class CHoverButton;
+class QLineEdit;
+
+// 连接服务器帐本: names a book on a PostgreSQL server, checks the server, the account and the book's
+// layout, and keeps the connection in data/<name>.server (the password only in memory). OK means the
+// book can be opened under m_strBookName; every problem is said in Chinese and the dialog stays open.
+class CConnectServerBookDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CConnectServerBookDlg(QWidget* parent = nullptr);
+
+    QLineEdit* m_nameEdit = nullptr;
+    QLineEdit* m_hostEdit = nullptr;
+    QLineEdit* m_portEdit = nullptr;
+    QLineEdit* m_databaseEdit = nullptr;
+    QLineEdit* m_userEdit = nullptr;
+    QLineEdit* m_passwordEdit = nullptr;
+    CHoverButton* m_connectButton = nullptr;
+    CHoverButton* m_cancelButton = nullptr;
+    QString m_strBookName;
+
+    void ConnectBook();
+};
