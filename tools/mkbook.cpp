@@ -1,5 +1,7 @@
 // Usage: korvane-mkbook PATH          a new, empty book (only the user admin, no password)
 //        korvane-mkbook --demo PATH   a demo book: a year of a small shop, ending yesterday
+//        korvane-mkbook --server-schema   prints the statements that make an empty book in a PostgreSQL
+//                                         database (the tables, indexes and the user admin)
 // Refuses to overwrite an existing file.
 #include "SampleBook.h"
 #include "db/BookSchema.h"
@@ -11,9 +13,16 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 2 && args.at(1) == QStringLiteral("--server-schema")) {
+        const QString script
+            = BookSchema::serverDdl().trimmed()
+              + QStringLiteral("\ninsert into \"USER\" (userName, power, code) values ('admin', '管理员', '');\n");
+        std::fputs(script.toUtf8().constData(), stdout);
+        return 0;
+    }
     const bool demo = args.size() == 3 && args.at(1) == QStringLiteral("--demo");
     if (args.size() != 2 && !demo) {
-        std::fprintf(stderr, "usage: korvane-mkbook [--demo] PATH\n");
+        std::fprintf(stderr, "usage: korvane-mkbook [--demo] PATH | --server-schema\n");
         return 2;
     }
     const QString path = args.last();
