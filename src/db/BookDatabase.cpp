@@ -89,9 +89,13 @@ CheckedBooks& checkedBooks()
 // Empty when the open database is one of our books; otherwise the message saying why not.
 QString bookLayoutProblem(const QSqlDatabase& db, const QString& bookName)
 {
-    const QString path = BookPaths::absoluteBookFile(bookName);
+    // A server book is checked once per database for the run (its connection opens before every fill).
+    const bool server = Dialect::engineOf(db) == BookEngine::Server;
+    const QString path
+        = server ? QStringLiteral("server:%1:%2/%3").arg(db.hostName()).arg(db.port()).arg(db.databaseName())
+                 : BookPaths::absoluteBookFile(bookName);
     FileIdentity identity;
-    const bool identified = identityOf(path, &identity);
+    const bool identified = server || identityOf(path, &identity);
     if (identified && checkedBooks().contains(path, identity)) {
         return QString();
     }
@@ -104,8 +108,14 @@ QString bookLayoutProblem(const QSqlDatabase& db, const QString& bookName)
         }
         return QString();
     case BookSchema::LayoutCheck::Differs:
+        if (server) {
+            return EngineError::notAServerBook(db.databaseName(), detail);
+        }
         return EngineError::notABook(bookName, detail);
     case BookSchema::LayoutCheck::EngineFailed:
+        if (server) {
+            return EngineError::describe(db.lastError().isValid() ? db.lastError() : QSqlError(detail));
+        }
         break;
     }
     // A file that is no database at all is not a book either; other failures say what the engine met.

@@ -105,6 +105,12 @@ QString notABook(const QString& bookName, const QString& detail)
                       detail);
 }
 
+QString notAServerBook(const QString& database, const QString& detail)
+{
+    return withDetail(
+        QStringLiteral("服务器上的数据库“%1”不是本程序的帐本，或是本版本不认识的帐本格式。").arg(database), detail);
+}
+
 QString bookNotOpen()
 {
     return QStringLiteral("帐本没有打开，无法读取记录。\n请重新登录或重新打开帐本后再试。");

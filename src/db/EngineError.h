@@ -14,6 +14,9 @@ QString describe(const QSqlError& error);
 
 // The file of book `bookName` is not a book of this program (missing tables or columns in another order).
 QString notABook(const QString& bookName, const QString& detail);
+// The database `database` on a server is not a book of this program, or one of a layout this version
+// does not know.
+QString notAServerBook(const QString& database, const QString& detail);
 // A statement was run without an open book.
 QString bookNotOpen();
 } // namespace EngineError

@@ -111,9 +111,7 @@ QString check(const ServerBookSettings& settings, const QString& password)
             case BookSchema::LayoutCheck::Matches:
                 break;
             case BookSchema::LayoutCheck::Differs:
-                problem = QStringLiteral(
-                              "服务器上的数据库“%1”不是本程序的帐本，或是本版本不认识的帐本格式。\n\n详细信息：%2")
-                              .arg(settings.database, detail);
+                problem = EngineError::notAServerBook(settings.database, detail);
                 break;
             case BookSchema::LayoutCheck::EngineFailed:
                 problem = EngineError::describe(code, detail);
