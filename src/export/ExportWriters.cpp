@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -63,12 +64,14 @@ QString fitted(const QString& text)
 // so each becomes a space.
 QString textField(const QString& text)
 {
-    QString field = text;
-    for (QChar& c : field) {
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            c = QLatin1Char(' ');
-        }
+    const auto breaksRow
+        = [](QChar c) { return c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'); };
+    // Most fields have none: they are passed on without a copy (three vectorised searches).
+    if (!text.contains(QLatin1Char('\t')) && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
+        return text;
     }
+    QString field = text;
+    std::replace_if(field.begin(), field.end(), breaksRow, QLatin1Char(' '));
     return field;
 }
 
