@@ -169,7 +169,7 @@ QString renameBook(const QString& oldName, const QString& newName)
 {
     if (ServerBook::exists(oldName)) {
         // A server book's name is that of its settings file; its database on the server keeps its own.
-        if (bookExists(newName) || ServerBook::exists(newName)) {
+        if (nameTaken(newName)) {
             return existsMessage();
         }
         if (FileReplace::renameNew(ServerBook::settingsFile(oldName), ServerBook::settingsFile(newName))) {
@@ -234,23 +234,24 @@ QString moveToTrash(const QString& name, QString* pathInTrash)
     return QString();
 }
 
-bool isListableName(const QString& name)
+QString unusableNameMessage(const QString& name)
 {
-    return !name.contains(QLatin1Char('.'));
+    if (!BookPaths::isSafeBookName(name)) {
+        return QStringLiteral("帐本名称“%1”不能用作文件名：名称里不能有“/”、“\\”或控制字符，不能是“.”或“..”，"
+                              "也不能太长。请换一个名称。")
+            .arg(BookPaths::displayName(name));
+    }
+    if (name.contains(QLatin1Char('.'))) {
+        return QStringLiteral("帐本名称“%1”里不能有“.”：这样的帐本不会出现在帐本列表中，以后无法打开、删除或改名。"
+                              "请换一个名称。")
+            .arg(BookPaths::displayName(name));
+    }
+    return QString();
 }
 
-QString unlistableNameMessage(const QString& name)
+bool nameTaken(const QString& name)
 {
-    return QStringLiteral("帐本名称“%1”里不能有“.”：这样的帐本不会出现在帐本列表中，以后无法打开、删除或改名。"
-                          "请换一个名称。")
-        .arg(BookPaths::displayName(name));
-}
-
-QString unsafeNameMessage(const QString& name)
-{
-    return QStringLiteral("帐本名称“%1”不能用作文件名：名称里不能有“/”、“\\”或控制字符，不能是“.”或“..”，"
-                          "也不能太长。请换一个名称。")
-        .arg(BookPaths::displayName(name));
+    return bookExists(name) || ServerBook::exists(name);
 }
 
 QString existsMessage()

@@ -23,12 +23,12 @@ QString renameBook(const QString& oldName, const QString& newName);
 // *pathInTrash receives where the file went, so it can be brought back from there.
 QString moveToTrash(const QString& name, QString* pathInTrash = nullptr);
 
-// A book is listed by the text before the first "." of its file name: a name with a "." would make a book
-// that no list shows, so it can be neither opened, deleted nor renamed back.
-bool isListableName(const QString& name);
-QString unlistableNameMessage(const QString& name);
-// What a user is told about a name that cannot be a book's file name.
-QString unsafeNameMessage(const QString& name);
+// Why `name` cannot name a book, or empty when it can: it must be a safe file name, and it may hold no "."
+// (a book is listed by the text before the first "." of its file name, so such a book could be neither
+// opened, deleted nor renamed back).
+QString unusableNameMessage(const QString& name);
+// A file book or a server book already has this name.
+bool nameTaken(const QString& name);
 QString existsMessage();
 } // namespace BookFiles
 

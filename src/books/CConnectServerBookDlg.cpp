@@ -48,15 +48,11 @@ void CConnectServerBookDlg::ConnectBook()
         MessageBox::warning(this, QStringLiteral("帐本名称不能为空!"));
         return;
     }
-    if (!BookPaths::isSafeBookName(name)) {
-        MessageBox::warning(this, BookFiles::unsafeNameMessage(name));
+    if (const QString problem = BookFiles::unusableNameMessage(name); !problem.isEmpty()) {
+        MessageBox::warning(this, problem);
         return;
     }
-    if (!BookFiles::isListableName(name)) {
-        MessageBox::warning(this, BookFiles::unlistableNameMessage(name));
-        return;
-    }
-    if (BookFiles::bookExists(name) || ServerBook::exists(name)) {
+    if (BookFiles::nameTaken(name)) {
         MessageBox::warning(this, BookFiles::existsMessage());
         return;
     }

@@ -4,8 +4,6 @@
 #include "controls/CHoverButton.h"
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
-#include "db/BookPaths.h"
-#include "db/ServerBook.h"
 #include "state/AppState.h"
 
 #include <QDir>
@@ -67,15 +65,11 @@ void CNewBookDlg::CreateBook()
         MessageBox::warning(this, QStringLiteral("帐本名称不能为空!"));
         return;
     }
-    if (!BookPaths::isSafeBookName(name)) {
-        MessageBox::warning(this, BookFiles::unsafeNameMessage(name));
+    if (const QString problem = BookFiles::unusableNameMessage(name); !problem.isEmpty()) {
+        MessageBox::warning(this, problem);
         return;
     }
-    if (!BookFiles::isListableName(name)) {
-        MessageBox::warning(this, BookFiles::unlistableNameMessage(name));
-        return;
-    }
-    if (BookFiles::bookExists(name) || ServerBook::exists(name)) {
+    if (BookFiles::nameTaken(name)) {
         MessageBox::warning(this, BookFiles::existsMessage());
         return;
     }

@@ -40,12 +40,8 @@ void CRenameBookDlg::RenameBook()
         accept();
         return;
     }
-    if (!BookPaths::isSafeBookName(name)) {
-        MessageBox::warning(this, BookFiles::unsafeNameMessage(name));
-        return;
-    }
-    if (!BookFiles::isListableName(name)) {
-        MessageBox::warning(this, BookFiles::unlistableNameMessage(name));
+    if (const QString problem = BookFiles::unusableNameMessage(name); !problem.isEmpty()) {
+        MessageBox::warning(this, problem);
         return;
     }
     const QString failure = BookFiles::renameBook(m_strOldName, name);
