@@ -151,13 +151,7 @@ DataSourceResult RegisterBookDataSource(const QString& bookName, bool checkFile)
             return DataSourceResult::BookFileMissing;
         }
         QSqlDatabase::removeDatabase(name);
-        QSqlDatabase source = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        source.setHostName(settings.host);
-        source.setPort(settings.port);
-        source.setDatabaseName(settings.database);
-        source.setUserName(settings.user);
-        source.setPassword(ServerBook::rememberedPassword(bookName));
-        source.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        ServerBook::addConnection(name, settings, ServerBook::rememberedPassword(bookName));
         return DataSourceResult::Registered;
     }
     const QString path = BookPaths::absoluteBookFile(bookName);

@@ -90,18 +90,24 @@ QString rememberedPassword(const QString& bookName)
     return passwords().value(bookName);
 }
 
+QSqlDatabase addConnection(const QString& connectionName, const ServerBookSettings& settings, const QString& password)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    db.setHostName(settings.host);
+    db.setPort(settings.port);
+    db.setDatabaseName(settings.database);
+    db.setUserName(settings.user);
+    db.setPassword(password);
+    db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    return db;
+}
+
 QString check(const ServerBookSettings& settings, const QString& password)
 {
     const QString name = QStringLiteral("server-check-") + QUuid::createUuid().toString();
     QString problem;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(settings.host);
-        db.setPort(settings.port);
-        db.setDatabaseName(settings.database);
-        db.setUserName(settings.user);
-        db.setPassword(password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        QSqlDatabase db = addConnection(name, settings, password);
         if (!db.open()) {
             problem = EngineError::describe(db.lastError());
         } else {

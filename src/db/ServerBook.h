@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 
 // A book on a PostgreSQL server. Its connection lives in data/<name>.server, a small text file of lines
@@ -25,6 +26,9 @@ bool write(const QString& bookName, const ServerBookSettings& settings, QString*
 // registered afterwards connect with it. An empty password leaves it to libpq's password file.
 void rememberPassword(const QString& bookName, const QString& password);
 QString rememberedPassword(const QString& bookName);
+
+// Adds a Qt SQL connection named `connectionName` for the book's database (not yet opened).
+QSqlDatabase addConnection(const QString& connectionName, const ServerBookSettings& settings, const QString& password);
 
 // Connects with `settings` and checks the server, the account and the book's layout. Empty when the
 // database is a book of this program; otherwise what is wrong, in Chinese.
