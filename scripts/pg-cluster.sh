@@ -32,7 +32,7 @@ start)
     ;;
 stop)
     if [ -d "$dir/data" ]; then
-        "${as_server[@]}" "$bin/pg_ctl" --pgdata="$dir/data" --mode=immediate --wait stop >/dev/null 2>&1 || true
+        "${as_server[@]}" "$bin/pg_ctl" --pgdata="$dir/data" --mode=fast --wait stop >/dev/null 2>&1 || true
     fi
     rm -rf "$dir"
     ;;
