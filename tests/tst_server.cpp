@@ -14,6 +14,7 @@
 #include "db/RecordStatements.h"
 #include "db/RowCursor.h"
 #include "db/ServerBook.h"
+#include "db/TermStatements.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CRecordListCtrl.h"
 #include "records/CPurchaseRecordDlg.h"
@@ -172,6 +173,12 @@ QStringList shopData()
     }
     statements.append("insert into GOODS_ITEMS (items) values ('A01--可乐')");
     statements.append("insert into GOODS_ITEMS (items) values ('雪碧')");
+    statements.append("insert into GOODS_ITEMS (items) values ('米')");
+    // An entry edited later keeps its place in the catalogue.
+    statements.append("update GOODS_ITEMS set items = 'B02--雪碧' where items = '雪碧'");
+    statements.append("insert into REMARK_ITEMS (items) values ('批发')");
+    statements.append("insert into REMARK_ITEMS (items) values ('零售')");
+    statements.append("update REMARK_ITEMS set items = '批发价' where items = '批发'");
     statements.append("insert into table2 (row1, row2, row3, row4) values ('可乐', '2.5', '3', '张三')");
     statements.append("insert into ADDRESS (items, name, sex, company) values ('朋友', '张三', '男', 'Acme')");
     return statements;
@@ -202,6 +209,8 @@ QList<std::pair<QString, ListQuery>> programStatements()
     all.append({"stock test", RecordStatements::stockBalance("可乐")});
     all.append({"products", RecordStatements::productEntries()});
     all.append({"prices", RecordStatements::productPrices("可乐")});
+    all.append({"catalogue with prices", TermStatements::productsWithPrices()});
+    all.append({"remarks", TermStatements::names(TermStatements::Remarks)});
     all.append(
         {"detail", RecordStatements::productRecords(RecordTable::Sales, "米", true, {2026, 12, 31}, {2026, 1, 1})});
     RecordQuery records;

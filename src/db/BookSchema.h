@@ -13,11 +13,17 @@ QString ddl();
 // The same tables, columns and indexes for a book on a PostgreSQL server: counters that never hand out a
 // number twice (identity columns), quantities and amounts as 8-byte floating point like the file's REAL,
 // so every value reads back as in the file book. Written from ddl(), so the two never drift apart.
+// The three catalogue tables get one more column, entryOrderColumn(), an identity counter that keeps the
+// order entries were made in: the file book lists them by rowid, which an update keeps, while a server
+// row moves when it is updated.
 QString serverDdl();
 QStringList tableNames();
+QStringList catalogueTables();
+QString entryOrderColumn();
 
 // Compares the tables of an open database with the schema: each of the eight tables must be there with
-// its columns in the schema's order (names compared without case, as the engine does).
+// its columns in the schema's order (names compared without case, as the engine does); on a server the
+// catalogue tables end with their entry-order column.
 enum class LayoutCheck {
     Matches,
     Differs, // *detail names the first difference

@@ -20,7 +20,7 @@ QString forEngine(const QString& sql, BookEngine engine)
     text.replace(wholeCents, QStringLiteral("trunc(\\1)::bigint"));
     text.replace(QStringLiteral("group by +name"), QStringLiteral("group by name"));
     text.replace(QStringLiteral(" like ?"), QStringLiteral(" ilike ?"));
-    text.replace(QStringLiteral("order by rowid"), QStringLiteral("order by ctid"));
+    text.replace(QStringLiteral("order by rowid"), QStringLiteral("order by entry_order"));
     text.replace(QStringLiteral("instr("), QStringLiteral("strpos("));
     text.replace(QStringLiteral(" is not ?"), QStringLiteral(" is distinct from ?"));
     return text;

@@ -17,7 +17,8 @@ enum class BookEngine {
 //   with trunc();
 // - "group by +name", SQLite's way of keeping an index out of the grouping, is plain "group by name";
 // - "like ?" ignores the case of ASCII letters in SQLite: the server uses "ilike ?";
-// - "order by rowid" (the catalogue lists in the order entered) becomes the server's row order, ctid;
+// - "order by rowid" (the catalogue lists in the order entered, which an update keeps) becomes
+//   "order by entry_order", the server's counter of the order entered;
 // - instr(text, part) is strpos(text, part);
 // - "x is not ?" (SQLite's null-safe comparison) is "x is distinct from ?".
 namespace Dialect
