@@ -6,8 +6,10 @@
 #include "controls/CAutoCompleteCombo.h"
 #include "controls/CHoverButton.h"
 #include "controls/MessageBox.h"
+#include "db/BookBackup.h"
 #include "db/BookDatabase.h"
 #include "db/BookSchema.h"
+#include "db/BookTransfer.h"
 #include "db/ListQuery.h"
 #include "db/ListStatements.h"
 #include "db/QueryStatements.h"
@@ -260,6 +262,8 @@ private slots:
     void otherLayoutsAreNamed();
     void sameRowsOnBothEngines();
     void windowWorksOnAServerBook();
+    void bookMovesBetweenEngines();
+    void failedRestoreChangesNothing();
     void serverBooksInTheBookList();
     void connectThroughTheMenu();
     void serverFailuresExplained_data();
@@ -385,6 +389,168 @@ void TestServer::sameRowsOnBothEngines()
     }
     QSqlDatabase::removeDatabase("fileBook");
     QSqlDatabase::removeDatabase("differential");
+}
+
+namespace
+{
+// Every row of every program statement, and the users, as one text per statement.
+QStringList everything(const QSqlDatabase& db)
+{
+    QStringList all;
+    QList<std::pair<QString, ListQuery>> statements = programStatements();
+    statements.append({"users", {"select id, userName, power, code from \"USER\" order by id", {}}});
+    statements.append({"contacts whole", {"select * from ADDRESS order by id", {}}});
+    for (const auto& [name, statement] : statements) {
+        QString error;
+        const QStringList rows = rowsOf(db, statement, &error);
+        if (!error.isEmpty()) {
+            qWarning("%s: %s", qPrintable(name), qPrintable(error));
+        }
+        all.append(name + ":\n" + rows.join('\n'));
+    }
+    return all;
+}
+
+// The id the next purchase gets.
+qint64 nextPurchaseId(const QSqlDatabase& db)
+{
+    qint64 id = 0;
+    execInsert(db, {"insert into BUY_IN (name, number, money) values ('探针', 1, 1)", {}}, &id);
+    execStatement(db, {"delete from BUY_IN where id = ?", {id}});
+    return id;
+}
+
+// A file book with the small shop, a second user, and a counter past its largest id.
+void makeShopFile(const QString& path)
+{
+    QVERIFY(BookSchema::createBookFile(path));
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "shopFile");
+    db.setDatabaseName(path);
+    QVERIFY(db.open());
+    for (const QString& statement : shopData()) {
+        QVERIFY(runScript(db, statement));
+    }
+    QVERIFY(runScript(db,
+                      "insert into \"USER\" (userName, power, code) values ('李四', '销售员', 'x');"
+                      "delete from BUY_IN where id = (select max(id) from BUY_IN)"));
+    db.close();
+}
+} // namespace
+
+// A file book goes up to a server and comes back as a backup, and a backup restores into a server book:
+// every statement shows the same rows on each side, the counters go on from the same number, and the
+// restore keeps the server book's users and puts what it held into the trash as a book file.
+void TestServer::bookMovesBetweenEngines()
+{
+    LedgerFixture fixture;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(fixture.file("xdg")));
+    const QString shop = fixture.file("shop.sto");
+    makeShopFile(shop);
+    QSqlDatabase::removeDatabase("shopFile");
+    {
+        QSqlDatabase fileBook = QSqlDatabase::addDatabase("QSQLITE", "fileBook");
+        fileBook.setDatabaseName(shop);
+        QVERIFY(fileBook.open());
+        QSqlDatabase server = g_server.freshDatabase("uploaded");
+        QString error;
+        QVERIFY2(BookTransfer::fileToServer(shop, server, BookTransfer::ServerTarget::Upload, &error),
+                 qPrintable(error));
+        const QStringList original = everything(fileBook);
+        QCOMPARE(everything(server), original);
+        QCOMPARE(nextPurchaseId(server), nextPurchaseId(fileBook));
+        QCOMPARE(nextPurchaseId(server), nextPurchaseId(fileBook)); // the probe's number is not handed out again
+
+        // A second upload finds a book with records and leaves it alone.
+        QVERIFY(!BookTransfer::fileToServer(shop, server, BookTransfer::ServerTarget::Upload, &error));
+        QVERIFY2(error.startsWith("服务器上的数据库“uploaded”里已经有帐本数据"), qPrintable(error));
+        QCOMPARE(everything(server), original);
+
+        // The backup of the server book is a checked book file that shows the same.
+        const QString backup = fixture.file("backup.sto");
+        QVERIFY2(BookBackup::backupServer(server, backup, &error), qPrintable(error));
+        QVERIFY(BookBackup::checkRestorable(backup, &error));
+        {
+            QSqlDatabase copy = QSqlDatabase::addDatabase("QSQLITE", "copy");
+            copy.setDatabaseName(backup);
+            QVERIFY(copy.open());
+            QCOMPARE(everything(copy), original);
+            QCOMPARE(nextPurchaseId(copy), nextPurchaseId(server));
+            copy.close();
+        }
+        QSqlDatabase::removeDatabase("copy");
+
+        // Changed since, the server book restores from the backup; today's users stay.
+        QVERIFY(runScript(server,
+                          "insert into \"USER\" (userName, power, code) values ('王五', '管理员', '');"
+                          "insert into SALE_OUT (\"date\", name, number, money) values ('2026-12-01 09:00:00', '米', "
+                          "3, 9);"
+                          "update GOODS_ITEMS set items = '可乐' where items = 'A01--可乐'"));
+        const QStringList changed = everything(server);
+        QString trashed;
+        QVERIFY2(BookBackup::restoreServer(server, "二店", backup, &trashed, &error), qPrintable(error));
+        QStringList restored = everything(server);
+        QVERIFY(restored.last().startsWith("contacts whole"));
+        QCOMPARE(restored.mid(0, restored.size() - 2), original.mid(0, original.size() - 2));
+        QVERIFY2(restored.at(restored.size() - 2).contains("王五"), qPrintable(restored.at(restored.size() - 2)));
+        QCOMPARE(restored.last(), original.last());
+
+        // What the server book held before is in the trash, a book that shows it.
+        QVERIFY2(QFileInfo(trashed).fileName().startsWith("二店（恢复前 "), qPrintable(trashed));
+        QVERIFY(trashed.startsWith(fixture.file("xdg/Trash/files/")));
+        {
+            QSqlDatabase before = QSqlDatabase::addDatabase("QSQLITE", "before");
+            before.setDatabaseName(trashed);
+            QVERIFY(before.open());
+            QCOMPARE(everything(before), changed);
+            before.close();
+        }
+        QSqlDatabase::removeDatabase("before");
+        fileBook.close();
+        server.close();
+    }
+    QSqlDatabase::removeDatabase("fileBook");
+    QSqlDatabase::removeDatabase("uploaded");
+    qunsetenv("XDG_DATA_HOME");
+}
+
+// A restore that fails on the server leaves the server book as it was and nothing in the trash.
+void TestServer::failedRestoreChangesNothing()
+{
+    LedgerFixture fixture;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(fixture.file("xdg")));
+    const QString shop = fixture.file("shop.sto");
+    makeShopFile(shop);
+    QSqlDatabase::removeDatabase("shopFile");
+    {
+        QSqlDatabase server = g_server.freshDatabase("restorefails");
+        QVERIFY(runScript(server, BookSchema::serverDdl()));
+        QVERIFY(
+            runScript(server,
+                      "insert into \"USER\" (userName, power, code) values ('admin', '管理员', '');"
+                      "insert into BUY_IN (\"date\", name, number, money) values ('2026-12-01 09:00:00', '盐', 1, 2)"));
+        const QStringList before = everything(server);
+        QString error;
+        QString trashed;
+        BookBackup::setFailureForTesting(
+            [](BookBackup::RestoreStep step) { return step == BookBackup::RestoreStep::Users; });
+        QVERIFY(!BookBackup::restoreServer(server, "二店", shop, &trashed, &error));
+        BookBackup::setFailureForTesting({});
+        QVERIFY2(error.startsWith("数据库恢复失败，服务器上的帐本保持原样。"), qPrintable(error));
+        QCOMPARE(everything(server), before);
+        QVERIFY(QDir(fixture.file("xdg/Trash/files")).isEmpty());
+        // A file that is not a book changes nothing either: the copy fails inside the transaction.
+        QFile junk(fixture.file("junk.sto"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("not a book");
+        junk.close();
+        QVERIFY(!BookBackup::restoreServer(server, "二店", junk.fileName(), &trashed, &error));
+        QCOMPARE(everything(server), before);
+        QVERIFY(QDir(fixture.file("xdg/Trash/files")).isEmpty());
+        QVERIFY(QDir(fixture.file("data")).entryList({"*.sto"}) == QStringList({"mervalo.sto"}));
+        server.close();
+    }
+    QSqlDatabase::removeDatabase("restorefails");
+    qunsetenv("XDG_DATA_HOME");
 }
 
 // A server book through the program's own windows: the login panel lists its users, admin logs in, a

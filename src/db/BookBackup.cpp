@@ -5,9 +5,11 @@
 
 #include "db/BookPaths.h"
 #include "db/BookSchema.h"
+#include "db/BookTransfer.h"
 #include "db/EngineError.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +41,20 @@ bool injectedFailure(BookBackup::RestoreStep step)
 QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Makes a file's content durable; false with the system's reason.
+bool syncFile(const QString& path, QString* error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::fsync(fd) == 0;
+    if (!ok) {
+        *error = systemError();
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return ok;
 }
 
 // Copies the database `from` into the file `to` through SQLite's online backup: a consistent snapshot
@@ -77,17 +93,7 @@ bool snapshot(const QString& from, const QString& to, QString* error)
     }
     sqlite3_close(source);
     sqlite3_close(target);
-    if (ok) {
-        const int fd = ::open(QFile::encodeName(to).constData(), O_RDONLY | O_CLOEXEC);
-        ok = fd >= 0 && ::fsync(fd) == 0;
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        if (!ok) {
-            *error = systemError();
-        }
-    }
-    return ok;
+    return ok && syncFile(to, error);
 }
 
 // Runs `work` on a connection of its own to `path`.
@@ -134,6 +140,49 @@ bool isSoundBook(const QString& path, QString* detail)
         *detail = QStringLiteral("无法打开");
     }
     return opened;
+}
+
+// A backup of a server book: readable by the user's group and others, as a file he saves himself.
+constexpr QFileDevice::Permissions BackupPermissions
+    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+
+// The server book into the empty part file `part`, made durable.
+bool copyServerBook(const QSqlDatabase& server, const QString& part, QString* detail)
+{
+    QFile::remove(part); // the copy makes the file itself; its name stays noted as a part file
+    if (!BookTransfer::serverToFile(server, part, detail)) {
+        return false;
+    }
+    QFile::setPermissions(part, BackupPermissions);
+    return syncFile(part, detail);
+}
+
+// Writes a backup beside `target` through `fill`, checks it, and renames it into place; nothing is left
+// when any step fails.
+template <typename Fill>
+bool writeCheckedBackup(const QString& target, QString* error, Fill fill)
+{
+    auto fail = [&](const QString& detail) {
+        *error = QStringLiteral("数据库备份失败，没有保存任何文件。\n请检查目标文件夹是否可以写入、磁盘是否已满。"
+                                "\n\n详细信息：%1")
+                     .arg(detail);
+        return false;
+    };
+    const QString part = FileReplace::partFileBeside(target, QStringLiteral("book"));
+    if (part.isEmpty()) {
+        return fail(QStringLiteral("不能在“%1”中创建文件").arg(QFileInfo(target).absolutePath()));
+    }
+    QString detail;
+    if (!fill(part, &detail) || !isSoundBook(part, &detail)) {
+        FileReplace::discardPart(part);
+        return fail(detail);
+    }
+    if (!FileReplace::replace(part, target)) {
+        const QString reason = systemError();
+        FileReplace::discardPart(part);
+        return fail(reason);
+    }
+    return true;
 }
 
 struct User {
@@ -241,28 +290,70 @@ QString refusedBackupTarget(const QString& target, const QString& bookName)
 
 bool backup(const QString& bookFile, const QString& target, QString* error)
 {
+    return writeCheckedBackup(target, error, [&](const QString& part, QString* detail) {
+        if (!snapshot(bookFile, part, detail)) {
+            return false;
+        }
+        // The backup is an ordinary file of the user, not a private temporary one.
+        QFile::setPermissions(part, QFile::permissions(bookFile));
+        return true;
+    });
+}
+
+bool backupServer(const QSqlDatabase& server, const QString& target, QString* error)
+{
+    return writeCheckedBackup(
+        target, error, [&](const QString& part, QString* detail) { return copyServerBook(server, part, detail); });
+}
+
+bool restoreServer(const QSqlDatabase& server,
+                   const QString& bookName,
+                   const QString& backupFile,
+                   QString* trashedPath,
+                   QString* error)
+{
     auto fail = [&](const QString& detail) {
-        *error = QStringLiteral("数据库备份失败，没有保存任何文件。\n请检查目标文件夹是否可以写入、磁盘是否已满。"
-                                "\n\n详细信息：%1")
-                     .arg(detail);
+        *error = QStringLiteral("数据库恢复失败，服务器上的帐本保持原样。\n\n详细信息：%1").arg(detail);
         return false;
     };
-    const QString part = FileReplace::partFileBeside(target, QStringLiteral("book"));
+    // What the book holds now goes to the trash as a book file, from where it can be taken back and
+    // opened like any book.
+    const QString dataDir = BookPaths::dataDir();
+    const QString noTrash = DesktopTrash::checkUsable(dataDir);
+    if (!noTrash.isEmpty()) {
+        return fail(QStringLiteral("现有帐本的副本无法放进回收站：%1").arg(noTrash));
+    }
+    const QString copy
+        = dataDir
+          + QStringLiteral("/%1（恢复前 %2）.sto")
+                .arg(bookName, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HHmmss")));
+    const QString part = FileReplace::partFileBeside(copy, QStringLiteral("book"));
     if (part.isEmpty()) {
-        return fail(QStringLiteral("不能在“%1”中创建文件").arg(QFileInfo(target).absolutePath()));
+        return fail(QStringLiteral("不能在帐本文件夹中创建文件"));
     }
     QString detail;
-    if (!snapshot(bookFile, part, &detail) || !isSoundBook(part, &detail)) {
+    if (!copyServerBook(server, part, &detail) || !isSoundBook(part, &detail)) {
         FileReplace::discardPart(part);
         return fail(detail);
     }
-    // The backup is an ordinary file of the user, not a private temporary one.
-    QFile::setPermissions(part, QFile::permissions(bookFile));
-    if (!FileReplace::replace(part, target)) {
+    QFile::setPermissions(part, BackupPermissions);
+    if (!FileReplace::renameNew(part, copy)) {
         const QString reason = systemError();
         FileReplace::discardPart(part);
         return fail(reason);
     }
+    QString trashed;
+    const QString trashFailure = DesktopTrash::moveFile(copy, &trashed);
+    if (!trashFailure.isEmpty()) {
+        QFile::remove(copy);
+        return fail(QStringLiteral("不能把现有帐本的副本放进回收站：%1").arg(trashFailure));
+    }
+    if (injectedFailure(RestoreStep::Users)
+        || !BookTransfer::fileToServer(backupFile, server, BookTransfer::ServerTarget::Restore, &detail)) {
+        DesktopTrash::removeFromTrash(trashed);
+        return fail(detail.isEmpty() ? QStringLiteral("测试中止") : detail);
+    }
+    *trashedPath = trashed;
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+class QSqlDatabase;
+
 // Backup and restore of a book file. A backup is a consistent snapshot taken through SQLite's online
 // backup interface while the book is open, written beside the target, checked, and renamed into place.
 // A restore builds the restored book (the backup plus the users of the current book) beside the current
@@ -23,6 +25,8 @@ bool checkRestorable(const QString& path, QString* error);
 QString refusedBackupTarget(const QString& target, const QString& bookName);
 
 bool backup(const QString& bookFile, const QString& target, QString* error);
+// The backup of a book on a server: the same checked book file, from one snapshot of the server.
+bool backupServer(const QSqlDatabase& server, const QString& target, QString* error);
 
 enum class RestoreStep {
     Copy, // the backup copied beside the current book
@@ -33,6 +37,16 @@ enum class RestoreStep {
 // Replaces `bookFile` by `backupFile` with the users of `bookFile`. *trashedPath receives where the old
 // file went. No connection to `bookFile` may be open.
 bool restore(const QString& bookFile, const QString& backupFile, QString* trashedPath, QString* error);
+
+// Replaces what the server book `bookName` holds by `backupFile`, keeping its users, in one transaction
+// of the server: all or nothing. What the book held before goes to the trash first, as a book file
+// "<name>（恢复前 <date time>）.sto" (*trashedPath), so that it can be taken back like a replaced book file;
+// without a usable trash nothing is touched.
+bool restoreServer(const QSqlDatabase& server,
+                   const QString& bookName,
+                   const QString& backupFile,
+                   QString* trashedPath,
+                   QString* error);
 
 // The second name that holds the old book while a restore swaps the files: ".<file>-before-restore".
 QString beforeRestoreFile(const QString& bookFile);

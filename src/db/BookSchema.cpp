@@ -170,6 +170,15 @@ const TableColumns& expectedColumns()
 }
 } // namespace
 
+QStringList columns(const QString& table)
+{
+    QStringList names = expectedColumns().value(table.toUpper());
+    for (QString& name : names) {
+        name = name.toLower();
+    }
+    return names;
+}
+
 LayoutCheck checkLayout(const QSqlDatabase& db, QString* detail, int* engineCode)
 {
     TableColumns found;

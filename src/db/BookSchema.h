@@ -19,6 +19,9 @@ QString ddl();
 QString serverDdl();
 QStringList tableNames();
 QStringList catalogueTables();
+// The columns of one of tableNames() in the file book's order, in lower case (as a server folds them;
+// the file book compares names without case).
+QStringList columns(const QString& table);
 QString entryOrderColumn();
 
 // Compares the tables of an open database with the schema: each of the eight tables must be there with

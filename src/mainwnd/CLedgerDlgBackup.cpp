@@ -5,6 +5,7 @@
 #include "controls/MessageBox.h"
 #include "db/BookBackup.h"
 #include "db/BookPaths.h"
+#include "db/ServerBook.h"
 #include "mainwnd/CRecordListCtrl.h"
 #include "state/AppState.h"
 #include "state/Clock.h"
@@ -42,9 +43,12 @@ void CLedgerDlg::BackupBook()
         MessageBox::warning(this, refusal);
     } else if (!target.isEmpty() && MessageBox::askReplaceExisting(this, target)) {
         QString error;
-        if (BookBackup::backup(BookPaths::absoluteBookFile(state.m_strBookName), target, &error)) {
+        const bool done = ServerBook::exists(state.m_strBookName)
+                              ? reopenConnection(true) && BookBackup::backupServer(m_db.database(), target, &error)
+                              : BookBackup::backup(BookPaths::absoluteBookFile(state.m_strBookName), target, &error);
+        if (done) {
             MessageBox::show(this, QStringLiteral("数据库备份成功!"), QString(), MessageBox::Information);
-        } else {
+        } else if (!error.isEmpty()) {
             MessageBox::error(this, error);
         }
     }
@@ -78,10 +82,20 @@ void CLedgerDlg::RestoreBook()
         MessageBox::error(this, error);
         return;
     }
-    // No connection may hold the book while its file is replaced.
-    m_db.close();
     QString trashed;
-    const bool restored = BookBackup::restore(current, chosen, &trashed, &error);
+    bool restored = false;
+    if (ServerBook::exists(state.m_strBookName)) {
+        // One transaction on the server; the connection stays.
+        restored = reopenConnection(true)
+                   && BookBackup::restoreServer(m_db.database(), state.m_strBookName, chosen, &trashed, &error);
+        if (!restored && error.isEmpty()) {
+            return; // the connection failure was reported
+        }
+    } else {
+        // No connection may hold the book while its file is replaced.
+        m_db.close();
+        restored = BookBackup::restore(current, chosen, &trashed, &error);
+    }
     QDir::setCurrent(state.m_strWorkDir);
     if (!restored) {
         MessageBox::error(this, error);

@@ -1,0 +1,487 @@
+#include "db/BookTransfer.h"
+
+#include "db/BookSchema.h"
+#include "db/EngineError.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QVariantList>
+#include <cmath>
+
+namespace
+{
+QString quotedTable(const QString& table)
+{
+    return table == QLatin1String("USER") ? QStringLiteral("\"USER\"") : table;
+}
+
+bool isCatalogue(const QString& table)
+{
+    return BookSchema::catalogueTables().contains(table);
+}
+
+bool isRecordTable(const QString& table)
+{
+    return table == QLatin1String("BUY_IN") || table == QLatin1String("SALE_OUT");
+}
+
+bool isServer(const QSqlDatabase& db)
+{
+    return db.driverName() == QLatin1String("QPSQL");
+}
+
+QString columnList(const QString& table)
+{
+    QStringList quoted;
+    for (const QString& column : BookSchema::columns(table)) {
+        quoted.append(QLatin1Char('"') + column + QLatin1Char('"'));
+    }
+    return quoted.join(QStringLiteral(", "));
+}
+
+// Every row of a table in the order it was made: by rowid in a file, by id or entry order on a server.
+QString readAllStatement(const QSqlDatabase& db, const QString& table)
+{
+    const QString order = !isServer(db)        ? QStringLiteral("rowid")
+                          : isCatalogue(table) ? BookSchema::entryOrderColumn()
+                                               : QStringLiteral("id");
+    return QStringLiteral("select %1 from %2 order by %3").arg(columnList(table), quotedTable(table), order);
+}
+
+// What a copy of a table must agree on with its source.
+struct Totals {
+    qint64 rows = 0;
+    qint64 idSum = 0;
+    double numberSum = 0;
+    double moneySum = 0;
+};
+
+bool readTotals(const QSqlDatabase& db, const QString& table, Totals* totals, QSqlError* error)
+{
+    QString sums = QStringLiteral("count(*)");
+    if (!isCatalogue(table)) {
+        sums += QStringLiteral(", coalesce(sum(id), 0)");
+    }
+    if (isRecordTable(table)) {
+        sums += QStringLiteral(", coalesce(sum(number), 0.0), coalesce(sum(money), 0.0)");
+    }
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("select %1 from %2").arg(sums, quotedTable(table))) || !query.next()) {
+        *error = query.lastError();
+        return false;
+    }
+    totals->rows = query.value(0).toLongLong();
+    totals->idSum = isCatalogue(table) ? 0 : query.value(1).toLongLong();
+    totals->numberSum = isRecordTable(table) ? query.value(2).toDouble() : 0;
+    totals->moneySum = isRecordTable(table) ? query.value(3).toDouble() : 0;
+    return true;
+}
+
+// Sums of floating-point values added in another order may differ in their last bits only.
+bool closeEnough(double a, double b)
+{
+    return std::fabs(a - b) <= 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)});
+}
+
+QString totalsDiffer(const QString& table, const Totals& source, const Totals& copy)
+{
+    if (source.rows == copy.rows && source.idSum == copy.idSum && closeEnough(source.numberSum, copy.numberSum)
+        && closeEnough(source.moneySum, copy.moneySum)) {
+        return QString();
+    }
+    return QStringLiteral(
+               "数据表 %1 复制后与原帐本不一致（原有 %2 行，复制后 %3 行；数量合计 %4 / %5，金额合计 %6 / %7）")
+        .arg(table)
+        .arg(source.rows)
+        .arg(copy.rows)
+        .arg(source.numberSum, 0, 'f', 2)
+        .arg(copy.numberSum, 0, 'f', 2)
+        .arg(source.moneySum, 0, 'f', 2)
+        .arg(copy.moneySum, 0, 'f', 2);
+}
+
+// Inserts rows many at a time: one round trip to a server carries a few thousand values.
+class BatchInsert
+{
+public:
+    BatchInsert(const QSqlDatabase& db, const QString& table)
+        : m_db(db)
+        , m_table(table)
+        , m_columns(BookSchema::columns(table).size())
+        , m_rowsPerStatement(std::max(1, 8000 / m_columns))
+        , m_full(m_db)
+    {
+    }
+
+    bool add(const QSqlQuery& source)
+    {
+        for (int column = 0; column < m_columns; ++column) {
+            m_values.append(source.value(column));
+        }
+        return m_values.size() < m_rowsPerStatement * m_columns || flush();
+    }
+
+    bool flush()
+    {
+        if (m_values.isEmpty()) {
+            return true;
+        }
+        const int rows = static_cast<int>(m_values.size() / m_columns);
+        QSqlQuery partial(m_db);
+        QSqlQuery& query = rows == m_rowsPerStatement ? m_full : partial;
+        if (rows != m_rowsPerStatement || !m_fullPrepared) {
+            if (!query.prepare(statement(rows))) {
+                m_error = query.lastError();
+                return false;
+            }
+            m_fullPrepared = m_fullPrepared || rows == m_rowsPerStatement;
+        }
+        for (const QVariant& value : std::as_const(m_values)) {
+            query.addBindValue(value);
+        }
+        m_values.clear();
+        if (!query.exec()) {
+            m_error = query.lastError();
+            return false;
+        }
+        return true;
+    }
+
+    QSqlError error() const { return m_error; }
+
+private:
+    QString statement(int rows) const
+    {
+        const QString row
+            = QLatin1Char('(') + QStringList(m_columns, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+        return QStringLiteral("insert into %1 (%2) values %3")
+            .arg(quotedTable(m_table), columnList(m_table), QStringList(rows, row).join(QLatin1Char(',')));
+    }
+
+    QSqlDatabase m_db;
+    QString m_table;
+    int m_columns;
+    int m_rowsPerStatement;
+    QSqlQuery m_full;
+    bool m_fullPrepared = false;
+    QVariantList m_values;
+    QSqlError m_error;
+};
+
+// Copies one table; false with the engine's error of whichever side failed.
+bool copyRows(const QSqlDatabase& from, const QSqlDatabase& to, const QString& table, QSqlError* error)
+{
+    QSqlQuery source(from);
+    source.setForwardOnly(true);
+    if (!source.exec(readAllStatement(from, table))) {
+        *error = source.lastError();
+        return false;
+    }
+    BatchInsert insert(to, table);
+    while (source.next()) {
+        if (!insert.add(source)) {
+            *error = insert.error();
+            return false;
+        }
+    }
+    if (source.lastError().isValid()) {
+        *error = source.lastError();
+        return false;
+    }
+    if (!insert.flush()) {
+        *error = insert.error();
+        return false;
+    }
+    return true;
+}
+
+// The last number a table's counter handed out (0 when none).
+bool readCounter(const QSqlDatabase& db, const QString& table, qint64* value, QSqlError* error)
+{
+    QSqlQuery query(db);
+    const bool ok
+        = isServer(db)
+              ? query.prepare(
+                  QStringLiteral("select coalesce(pg_sequence_last_value(pg_get_serial_sequence(?, 'id')), 0)"))
+              : query.prepare(QStringLiteral("select coalesce(max(seq), 0) from sqlite_sequence where name = ?"));
+    query.addBindValue(isServer(db) ? quotedTable(table) : table);
+    if (!ok || !query.exec() || !query.next()) {
+        *error = query.lastError();
+        return false;
+    }
+    *value = query.value(0).toLongLong();
+    return true;
+}
+
+// Makes the counter go on after `value` (and after every id the table holds).
+bool writeCounter(const QSqlDatabase& db, const QString& table, qint64 value, QSqlError* error)
+{
+    QSqlQuery query(db);
+    if (isServer(db)) {
+        query.prepare(QStringLiteral("select setval(pg_get_serial_sequence(?, 'id'), "
+                                     "greatest(?, (select coalesce(max(id), 0) from %1), 1), "
+                                     "greatest(?, (select coalesce(max(id), 0) from %1)) > 0)")
+                          .arg(quotedTable(table)));
+        query.addBindValue(quotedTable(table));
+        query.addBindValue(value);
+        query.addBindValue(value);
+    } else {
+        // The inserts with their ids have set the counter to the largest id; it only ever goes up. An
+        // empty table has no counter row yet.
+        query.prepare(QStringLiteral("update sqlite_sequence set seq = max(seq, ?) where name = ?"));
+        query.addBindValue(value);
+        query.addBindValue(table);
+        if (!query.exec()) {
+            *error = query.lastError();
+            return false;
+        }
+        if (query.numRowsAffected() > 0 || value == 0) {
+            return true;
+        }
+        query.prepare(QStringLiteral("insert into sqlite_sequence (name, seq) values (?, ?)"));
+        query.addBindValue(table);
+        query.addBindValue(value);
+    }
+    if (!query.exec()) {
+        *error = query.lastError();
+        return false;
+    }
+    return true;
+}
+
+// Copies every table with its counter and compares the totals of source and copy. `skipUsers` leaves the
+// target's user table to the caller.
+bool copyBook(const QSqlDatabase& from, const QSqlDatabase& to, bool skipUsers, QString* error)
+{
+    QSqlError engine;
+    for (const QString& table : BookSchema::tableNames()) {
+        if (skipUsers && table == QLatin1String("USER")) {
+            continue;
+        }
+        qint64 counter = 0;
+        Totals source;
+        Totals copy;
+        if (!copyRows(from, to, table, &engine)
+            || (!isCatalogue(table)
+                && (!readCounter(from, table, &counter, &engine) || !writeCounter(to, table, counter, &engine)))
+            || !readTotals(from, table, &source, &engine) || !readTotals(to, table, &copy, &engine)) {
+            *error = EngineError::describe(engine);
+            return false;
+        }
+        *error = totalsDiffer(table, source, copy);
+        if (!error->isEmpty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool exec(QSqlDatabase& db, const QString& sql, QSqlError* error)
+{
+    QSqlQuery query(db);
+    if (!query.exec(sql)) {
+        *error = query.lastError();
+        return false;
+    }
+    return true;
+}
+
+QString allTables()
+{
+    QStringList tables;
+    for (const QString& table : BookSchema::tableNames()) {
+        tables.append(quotedTable(table));
+    }
+    return tables.join(QStringLiteral(", "));
+}
+
+// An empty database gets the tables; a book must hold nothing a user made. Empty when the upload may go
+// on; otherwise why not.
+QString prepareUploadTarget(QSqlDatabase& server, QSqlError* engine)
+{
+    QSqlQuery query(server);
+    if (!query.exec(QStringLiteral("select count(*) from information_schema.tables where table_schema = "
+                                   "current_schema()"))
+        || !query.next()) {
+        *engine = query.lastError();
+        return EngineError::describe(*engine);
+    }
+    if (query.value(0).toLongLong() == 0) {
+        for (const QString& statement : BookSchema::serverDdl().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            if (!statement.trimmed().isEmpty() && !exec(server, statement, engine)) {
+                return EngineError::describe(*engine);
+            }
+        }
+        return QString();
+    }
+    QString detail;
+    int code = 0;
+    if (BookSchema::checkLayout(server, &detail, &code) != BookSchema::LayoutCheck::Matches) {
+        return EngineError::notAServerBook(server.databaseName(), detail);
+    }
+    QStringList counts;
+    for (const QString& table : BookSchema::tableNames()) {
+        counts.append(table == QLatin1String("USER")
+                          ? QStringLiteral("(select count(*) from \"USER\" where username <> 'admin' or "
+                                           "coalesce(code, '') <> '')")
+                          : QStringLiteral("(select count(*) from %1)").arg(quotedTable(table)));
+    }
+    if (!query.exec(QStringLiteral("select ") + counts.join(QStringLiteral(" + "))) || !query.next()) {
+        *engine = query.lastError();
+        return EngineError::describe(*engine);
+    }
+    if (query.value(0).toLongLong() != 0) {
+        return QStringLiteral("服务器上的数据库“%1”里已经有帐本数据，上传不会覆盖它，什么都没有改动。\n"
+                              "请在服务器上准备一个新的空帐本数据库后再上传。")
+            .arg(server.databaseName());
+    }
+    return QString();
+}
+
+struct User {
+    QVariant name;
+    QVariant role;
+    QVariant code;
+};
+
+bool readUsers(const QSqlDatabase& db, QList<User>* users, QSqlError* error)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("select username, power, code from \"USER\" order by id"))) {
+        *error = query.lastError();
+        return false;
+    }
+    while (query.next()) {
+        users->append({query.value(0), query.value(1), query.value(2)});
+    }
+    return true;
+}
+
+// Today's users go in after the copied counter, in their order, as a restored book file gets them.
+bool writeUsers(const QSqlDatabase& db, const QList<User>& users, QSqlError* error)
+{
+    QSqlQuery query(db);
+    for (const User& user : users) {
+        query.prepare(QStringLiteral("insert into \"USER\" (username, power, code) values (?, ?, ?)"));
+        query.addBindValue(user.name);
+        query.addBindValue(user.role);
+        query.addBindValue(user.code);
+        if (!query.exec()) {
+            *error = query.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+// Runs `work` on a connection of its own to the book file `path`.
+template <typename Work>
+bool withFile(const QString& path, bool readOnly, QString* error, Work work)
+{
+    const QString name = QStringLiteral("transfer-") + QUuid::createUuid().toString();
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY") : QString());
+        db.setDatabaseName(path);
+        if (db.open()) {
+            ok = work(db);
+            db.close();
+        } else {
+            *error = EngineError::describe(db.lastError());
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+} // namespace
+
+namespace BookTransfer
+{
+bool serverToFile(const QSqlDatabase& server, const QString& file, QString* error)
+{
+    QString detail;
+    if (!BookSchema::createBookFile(file, &detail)) {
+        *error = detail;
+        return false;
+    }
+    return withFile(file, false, error, [&](QSqlDatabase& target) {
+        QSqlDatabase source = server;
+        QSqlError engine;
+        // The new file is seen by nobody until it is complete and checked: no journal while it is written.
+        if (!exec(target, QStringLiteral("PRAGMA journal_mode=OFF"), &engine) || !target.transaction()
+            || !exec(target, QStringLiteral("delete from \"USER\""), &engine)) {
+            *error = EngineError::describe(engine.isValid() ? engine : target.lastError());
+            return false;
+        }
+        // One snapshot of the server for every table, whatever other tills write meanwhile.
+        if (!source.transaction()
+            || !exec(source, QStringLiteral("set transaction isolation level repeatable read, read only"), &engine)) {
+            *error = EngineError::describe(engine.isValid() ? engine : source.lastError());
+            source.rollback();
+            target.rollback();
+            return false;
+        }
+        const bool copied = copyBook(source, target, false, error);
+        source.rollback(); // it only read
+        if (!copied) {
+            target.rollback();
+            return false;
+        }
+        if (!target.commit()) {
+            *error = EngineError::describe(target.lastError());
+            return false;
+        }
+        return true;
+    });
+}
+
+bool fileToServer(const QString& file, const QSqlDatabase& server, ServerTarget target, QString* error)
+{
+    return withFile(file, true, error, [&](QSqlDatabase& source) {
+        QSqlDatabase db = server;
+        QSqlError engine;
+        if (!db.transaction()) {
+            *error = EngineError::describe(db.lastError());
+            return false;
+        }
+        auto fail = [&](const QString& why) {
+            *error = why;
+            db.rollback();
+            return false;
+        };
+        QList<User> users;
+        if (target == ServerTarget::Upload) {
+            const QString refusal = prepareUploadTarget(db, &engine);
+            if (!refusal.isEmpty()) {
+                return fail(refusal);
+            }
+        } else if (!readUsers(db, &users, &engine)) {
+            return fail(EngineError::describe(engine));
+        }
+        // Truncating takes the book for itself until the commit: no other till reads it half-copied.
+        if (!exec(db, QStringLiteral("truncate ") + allTables(), &engine)) {
+            return fail(EngineError::describe(engine));
+        }
+        const bool keepUsers = target == ServerTarget::Restore;
+        if (!copyBook(source, db, keepUsers, error)) {
+            return fail(*error);
+        }
+        if (keepUsers) {
+            qint64 counter = 0;
+            if (!readCounter(source, QStringLiteral("USER"), &counter, &engine)
+                || !writeCounter(db, QStringLiteral("USER"), counter, &engine) || !writeUsers(db, users, &engine)) {
+                return fail(EngineError::describe(engine));
+            }
+        }
+        if (!db.commit()) {
+            return fail(EngineError::describe(db.lastError()));
+        }
+        return true;
+    });
+}
+} // namespace BookTransfer

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+class QSqlDatabase;
+
+// Copies a whole book between the two engines: a book on a server into a book file (the backup of a
+// server book) and a book file onto a server (its restore, and the upload of a file book). Every row
+// keeps its id, the catalogues keep their order, and the counters go on from where the source's were, so
+// the copy shows exactly what the source showed. Each copy is checked by the count of every table and
+// the sums of the record tables before it counts as done.
+namespace BookTransfer
+{
+// Writes the server book into the new file `file` (which must not exist) from one consistent snapshot of
+// the server, reading the rows in a stream. False with the reason in Chinese; the caller removes what
+// was written.
+bool serverToFile(const QSqlDatabase& server, const QString& file, QString* error);
+
+enum class ServerTarget {
+    // The server book's records, catalogue and contacts are replaced by those of the file; its users stay
+    // (the restore of a backup).
+    Restore,
+    // The database is empty (no tables) or an empty book (no records, catalogue or contacts, and at most
+    // the user admin without a password); it receives everything, users included (the upload of a file
+    // book). Anything else is refused and left as it is.
+    Upload,
+};
+// Copies the book file `file` onto the server in one transaction: all of it, checked, or nothing.
+// False with the reason in Chinese.
+bool fileToServer(const QString& file, const QSqlDatabase& server, ServerTarget target, QString* error);
+} // namespace BookTransfer
