@@ -2,6 +2,7 @@
 #include "books/BookFiles.h"
 #include "books/CConnectServerBookDlg.h"
 #include "books/COpenBookDlg.h"
+#include "books/CUploadBookDlg.h"
 #include "charts/ChartData.h"
 #include "controls/CAutoCompleteCombo.h"
 #include "controls/CHoverButton.h"
@@ -266,6 +267,7 @@ private slots:
     void failedRestoreChangesNothing();
     void serverBooksInTheBookList();
     void connectThroughTheMenu();
+    void uploadThroughTheMenu();
     void serverFailuresExplained_data();
     void serverFailuresExplained();
     void cleanupTestCase();
@@ -699,6 +701,76 @@ void TestServer::connectThroughTheMenu()
     QVERIFY(window.windowTitle().contains("帐本:总店"));
     UnregisterBookDataSource("总店");
     AppState::instance().m_strBookName = "mervalo";
+}
+
+// 上传到服务器 copies the open book file into an empty database and lists it as a server book; a database
+// that holds a book already is refused and the dialog stays. The book file is left as it was.
+void TestServer::uploadThroughTheMenu()
+{
+    LedgerFixture fixture;
+    fixture.addRecord(true, "2026-05-01 09:00:00", "可乐", 10, 25);
+    fixture.addRecord(false, "2026-05-02 10:00:00", "可乐", 4, 14);
+    fixture.addUser("李四", "销售员", "pw");
+    g_server.freshDatabase("emptydb").close();
+    QSqlDatabase::removeDatabase("emptydb");
+    {
+        QSqlDatabase db = g_server.freshDatabase("fullbook");
+        QVERIFY(runScript(db, BookSchema::serverDdl()));
+        QVERIFY(runScript(db, "insert into BUY_IN (name, number, money) values ('盐', 1, 2)"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("fullbook");
+    QFile book(fixture.file("data/mervalo.sto"));
+    QVERIFY(book.open(QIODevice::ReadOnly));
+    const QByteArray bytes = book.readAll();
+    book.close();
+
+    CLedgerDlg window;
+    window.show();
+    QVERIFY(logIn(window, "admin", ""));
+    QList<MessageBox::Shown> refusals;
+    bool seen = false;
+    whenShown<CUploadBookDlg>(
+        [&refusals](CUploadBookDlg* dialog) {
+            QCOMPARE(dialog->windowTitle(), QString("上传到服务器"));
+            dialog->m_nameEdit->setText("总店");
+            dialog->m_hostEdit->setText(g_server.host());
+            dialog->m_userEdit->setText(g_server.user());
+            dialog->m_databaseEdit->setText("fullbook");
+            refusals += click(dialog->m_connectButton);
+            QVERIFY(dialog->isVisible());
+            dialog->m_databaseEdit->setText("emptydb");
+            QVERIFY(click(dialog->m_connectButton).isEmpty());
+        },
+        &seen);
+    window.action(CLedgerDlg::CmdUploadServer)->trigger();
+    QVERIFY(seen);
+    QCOMPARE(refusals.size(), 1);
+    QCOMPARE(refusals.at(0).caption, QString("上传失败"));
+    QVERIFY2(refusals.at(0).text.contains("已经有帐本数据"), qPrintable(refusals.at(0).text));
+    const auto done = MessageBox::takeShown();
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(done.at(0).caption, QString("上传成功"));
+    QCOMPARE(AppState::instance().m_strBookName, QString("mervalo")); // the file book stays the current one
+    QVERIFY(ServerBook::exists("总店"));
+    QVERIFY(book.open(QIODevice::ReadOnly));
+    QCOMPARE(book.readAll(), bytes);
+    book.close();
+
+    // The server book opens with the file book's users and records.
+    QCOMPARE(RegisterBookDataSource("总店", true), DataSourceResult::Registered);
+    {
+        BookConnection connection;
+        QVERIFY(OpenBookDatabase(&connection, "总店"));
+        QVariant value;
+        QVERIFY(queryFirstValue(
+                    connection.database(), {"select string_agg(userName, ',' order by id) from \"USER\"", {}}, &value)
+                    .isEmpty());
+        QCOMPARE(value.toString(), QString("admin,李四"));
+        QVERIFY(queryFirstValue(connection.database(), ListStatements::stockList(false), &value).isEmpty());
+        QCOMPARE(value.toString(), QString("可乐"));
+    }
+    UnregisterBookDataSource("总店");
 }
 
 void TestServer::serverFailuresExplained_data()

@@ -62,9 +62,9 @@ void CConnectServerBookDlg::ConnectBook()
         MessageBox::warning(this, QStringLiteral("请输入服务器上帐本数据库的名称!"));
         return;
     }
-    const QString problem = ServerBook::check(settings, m_passwordEdit->text());
+    const QString problem = useServer(settings, m_passwordEdit->text());
     if (!problem.isEmpty()) {
-        MessageBox::warning(this, problem, QStringLiteral("无法连接服务器帐本"));
+        MessageBox::warning(this, problem, problemCaption());
         return;
     }
     QString error;
@@ -77,4 +77,14 @@ void CConnectServerBookDlg::ConnectBook()
     ServerBook::rememberPassword(name, m_passwordEdit->text());
     m_strBookName = name;
     accept();
+}
+
+QString CConnectServerBookDlg::useServer(const ServerBookSettings& settings, const QString& password)
+{
+    return ServerBook::check(settings, password);
+}
+
+QString CConnectServerBookDlg::problemCaption() const
+{
+    return QStringLiteral("无法连接服务器帐本");
 }

@@ -4,6 +4,7 @@
 
 class CHoverButton;
 class QLineEdit;
+struct ServerBookSettings;
 
 // 连接服务器帐本: names a book on a PostgreSQL server, checks the server, the account and the book's
 // layout, and keeps the connection in data/<name>.server (the password only in memory). OK means the
@@ -25,4 +26,10 @@ public:
     QString m_strBookName;
 
     void ConnectBook();
+
+protected:
+    // What the dialog does with a server once the name and the connection are filled in; empty when it
+    // worked, otherwise what is wrong, shown under problemCaption().
+    virtual QString useServer(const ServerBookSettings& settings, const QString& password);
+    virtual QString problemCaption() const;
 };

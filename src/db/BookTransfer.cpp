@@ -3,6 +3,7 @@
 #include "db/BookSchema.h"
 #include "db/EngineError.h"
 
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -445,6 +446,9 @@ bool fileToServer(const QString& file, const QSqlDatabase& server, ServerTarget 
     return withFile(file, true, error, [&](QSqlDatabase& source) {
         QSqlDatabase db = server;
         QSqlError engine;
+        // One read transaction on the file: every table as of the same moment.
+        source.transaction();
+        const auto endRead = qScopeGuard([&source] { source.rollback(); });
         if (!db.transaction()) {
             *error = EngineError::describe(db.lastError());
             return false;

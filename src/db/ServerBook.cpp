@@ -3,6 +3,7 @@
 #include "config/GbkText.h"
 #include "db/BookPaths.h"
 #include "db/BookSchema.h"
+#include "db/BookTransfer.h"
 #include "db/EngineError.h"
 
 #include <QFileInfo>
@@ -123,6 +124,23 @@ QString check(const ServerBookSettings& settings, const QString& password)
                 problem = EngineError::describe(code, detail);
                 break;
             }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return problem;
+}
+
+QString upload(const ServerBookSettings& settings, const QString& password, const QString& bookFile)
+{
+    const QString name = QStringLiteral("server-upload-") + QUuid::createUuid().toString();
+    QString problem;
+    {
+        QSqlDatabase db = addConnection(name, settings, password);
+        if (!db.open()) {
+            problem = EngineError::describe(db.lastError());
+        } else {
+            BookTransfer::fileToServer(bookFile, db, BookTransfer::ServerTarget::Upload, &problem);
             db.close();
         }
     }

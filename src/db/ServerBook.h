@@ -33,4 +33,9 @@ QSqlDatabase addConnection(const QString& connectionName, const ServerBookSettin
 // Connects with `settings` and checks the server, the account and the book's layout. Empty when the
 // database is a book of this program; otherwise what is wrong, in Chinese.
 QString check(const ServerBookSettings& settings, const QString& password);
+
+// Copies the book file `bookFile` into the database named by `settings`, which must be empty or an empty
+// book; in one transaction, checked by counts and sums. Empty on success; otherwise what is wrong, in
+// Chinese, and the database is as it was.
+QString upload(const ServerBookSettings& settings, const QString& password, const QString& bookFile);
 } // namespace ServerBook

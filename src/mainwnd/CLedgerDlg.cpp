@@ -221,7 +221,8 @@ void CLedgerDlg::createMenu()
           {0, nullptr, nullptr},
           {CmdBackup, "导出备份数据库(&E)...", nullptr},
           {0, nullptr, nullptr},
-          {CmdConnectServer, "连接服务器帐本(&S)...", nullptr}}},
+          {CmdConnectServer, "连接服务器帐本(&S)...", nullptr},
+          {CmdUploadServer, "上传到服务器(&U)...", nullptr}}},
         {"常用工具(&T)  ",
          {{CmdCalculator, "计算器(&C)...", nullptr}, {0, nullptr, nullptr}, {CmdNotepad, "记事本(&B)...", nullptr}}},
         {"帮助(&H)  ", {{CmdHelp, "帮助文档(&D)...", "F1"}, {0, nullptr, nullptr}, {CmdAbout, "关于(&A)...", nullptr}}},
@@ -442,6 +443,9 @@ void CLedgerDlg::onMenuCommand(int command)
         break;
     case CmdConnectServer:
         ConnectServerBook();
+        break;
+    case CmdUploadServer:
+        UploadBookToServer();
         break;
     default:
         break;

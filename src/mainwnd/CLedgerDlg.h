@@ -52,6 +52,7 @@ public:
         CmdRestore = 32787,
         CmdBackup = 32788,
         CmdConnectServer = 32900, // beyond the original menu: a book on a PostgreSQL server
+        CmdUploadServer = 32901,
         CmdCalculator = 32785,
         CmdNotepad = 32786,
         CmdHelp = 32765,
@@ -99,6 +100,7 @@ public:
     void NewBook();
     // 连接服务器帐本: a book on a PostgreSQL server becomes the current book.
     void ConnectServerBook();
+    void UploadBookToServer();
     void OpenBook();
 
     // Record commands.

@@ -3,8 +3,10 @@
 #include "books/CConnectServerBookDlg.h"
 #include "books/CNewBookDlg.h"
 #include "books/COpenBookDlg.h"
+#include "books/CUploadBookDlg.h"
 #include "controls/MessageBox.h"
 #include "db/BookPaths.h"
+#include "db/ServerBook.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "state/AppState.h"
 #include "users/CChangePasswordDlg.h"
@@ -83,6 +85,31 @@ void CLedgerDlg::ConnectServerBook()
     loginToSwitchedBook();
     m_bAskOnUserChange = true;
     m_rangeCombo->setCurrentIndex(m_nDisplayRange);
+}
+
+void CLedgerDlg::UploadBookToServer()
+{
+    const AppState& state = AppState::instance();
+    if (!adminLoggedIn()) {
+        return;
+    }
+    if (ServerBook::exists(state.m_strBookName)) {
+        MessageBox::warning(this,
+                            QStringLiteral("当前帐本“%1”已经在服务器上。\n要上传帐本文件，请先打开该帐本。")
+                                .arg(BookPaths::displayName(state.m_strBookName)));
+        return;
+    }
+    CUploadBookDlg dialog(BookPaths::absoluteBookFile(state.m_strBookName), this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    MessageBox::show(
+        this,
+        QStringLiteral("帐本“%1”已上传到服务器，成为服务器帐本“%2”；帐本文件没有改动。\n"
+                       "可以在“打开/删除帐本”中打开服务器帐本。")
+            .arg(BookPaths::displayName(state.m_strBookName), BookPaths::displayName(dialog.m_strBookName)),
+        QStringLiteral("上传成功"),
+        MessageBox::Information);
 }
 
 void CLedgerDlg::OpenBook()

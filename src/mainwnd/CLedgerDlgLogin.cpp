@@ -31,7 +31,8 @@ const int kAdminCommands[] = {CLedgerDlg::CmdManageUsers,
                               CLedgerDlg::CmdRestore,
                               CLedgerDlg::CmdBackup,
                               CLedgerDlg::CmdTerms,
-                              CLedgerDlg::CmdConnectServer};
+                              CLedgerDlg::CmdConnectServer,
+                              CLedgerDlg::CmdUploadServer};
 // Commands every logged-in user may use.
 const int kUserCommands[] = {CLedgerDlg::CmdChangePassword,
                              CLedgerDlg::CmdChangeUser,
