@@ -268,6 +268,7 @@ private slots:
     void serverBooksInTheBookList();
     void connectThroughTheMenu();
     void uploadThroughTheMenu();
+    void passwordAskedWhenTheServerWantsOne();
     void serverFailuresExplained_data();
     void serverFailuresExplained();
     void cleanupTestCase();
@@ -771,6 +772,74 @@ void TestServer::uploadThroughTheMenu()
         QCOMPARE(value.toString(), QString("可乐"));
     }
     UnregisterBookDataSource("总店");
+}
+
+// A server account with a password and no password file: opening the book asks for it (again after a
+// wrong one), keeps it for the run, and never shows it; cancelled, the book does not open and says why.
+void TestServer::passwordAskedWhenTheServerWantsOne()
+{
+    LedgerFixture fixture;
+    qputenv("PGPASSFILE", QFile::encodeName(fixture.file("no-pgpass")));
+    {
+        QSqlDatabase db = g_server.freshDatabase("guarded");
+        QVERIFY(runScript(db, BookSchema::serverDdl()));
+        QVERIFY(runScript(db, "insert into \"USER\" (userName, power, code) values ('admin', '管理员', '')"));
+        QVariant known;
+        QVERIFY(queryFirstValue(db, {"select 1 from pg_roles where rolname = 'kassierer'", {}}, &known).isEmpty());
+        QVERIFY(known.isValid() || runScript(db, "create role kassierer login"));
+        QVERIFY(runScript(db,
+                          "alter role kassierer password 'geheim-8472';"
+                          "grant all on all tables in schema public to kassierer;"
+                          "grant all on all sequences in schema public to kassierer"));
+        // The account must give its password on the socket; everyone else stays as the cluster was made.
+        QSqlQuery query(db);
+        QVERIFY(query.exec("show hba_file") && query.next());
+        QFile hba(query.value(0).toString());
+        QVERIFY(hba.open(QIODevice::ReadOnly));
+        QByteArray rules = hba.readAll();
+        hba.close();
+        if (!rules.startsWith("local all kassierer")) {
+            rules.prepend("local all kassierer scram-sha-256\n");
+            QVERIFY(hba.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            hba.write(rules);
+            hba.close();
+        }
+        QVERIFY(query.exec("select pg_reload_conf()"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("guarded");
+    QString error;
+    QVERIFY(ServerBook::write("收银台", {g_server.host(), 5432, "guarded", "kassierer"}, &error));
+    QCOMPARE(RegisterBookDataSource("收银台", true), DataSourceResult::Registered);
+
+    BookConnection connection;
+    QVERIFY(!openBookOrReport(nullptr, &connection, "收银台")); // no password queued: the question is cancelled
+    auto shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.at(0).caption, QString("服务器帐本密码"));
+    QVERIFY2(shown.at(1).text.startsWith("不能打开数据库\n\n服务器要求输入帐本帐户的密码。"),
+             qPrintable(shown.at(1).text));
+
+    MessageBox::setNextPassword("falsch");
+    MessageBox::setNextPassword("geheim-8472");
+    QVERIFY(openBookOrReport(nullptr, &connection, "收银台"));
+    shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown.at(0).text.startsWith("服务器帐本“收银台”需要帐户密码。"), qPrintable(shown.at(0).text));
+    QVERIFY2(shown.at(1).text.startsWith("服务器没有接受这个密码。\n"), qPrintable(shown.at(1).text));
+    connection.close();
+    // Kept for the run: the next opens, and the book registered again, ask nothing.
+    QVERIFY(openBookOrReport(nullptr, &connection, "收银台"));
+    UnregisterBookDataSource("收银台");
+    QCOMPARE(RegisterBookDataSource("收银台", true), DataSourceResult::Registered);
+    QVERIFY(openBookOrReport(nullptr, &connection, "收银台"));
+    QVERIFY(MessageBox::takeShown().isEmpty());
+    connection.close();
+    UnregisterBookDataSource("收银台");
+    QFile settings(ServerBook::settingsFile("收银台"));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QVERIFY(!settings.readAll().contains("geheim"));
+    qunsetenv("PGPASSFILE");
 }
 
 void TestServer::serverFailuresExplained_data()

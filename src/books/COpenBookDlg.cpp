@@ -71,7 +71,7 @@ private:
 };
 
 // Whether `name` opens as a book, without disturbing a book registered under that name already.
-QString openProblem(const QString& name)
+QString openProblem(QWidget* parent, const QString& name)
 {
     const bool registered = isBookDataSourceRegistered(name);
     if (!registered && RegisterBookDataSource(name, true) != DataSourceResult::Registered) {
@@ -80,7 +80,7 @@ QString openProblem(const QString& name)
     QString problem;
     {
         BookConnection db;
-        if (!db.open(name)) {
+        if (!openAskingPassword(parent, &db, name)) {
             problem = db.lastError();
         }
     }
@@ -185,7 +185,7 @@ void COpenBookDlg::OpenBook()
     // Another book is looked at before the open one is let go, so a file that is gone or is no book
     // leaves the program where it was.
     if (book != state.m_strBookName) {
-        const QString problem = openProblem(book);
+        const QString problem = openProblem(this, book);
         if (!problem.isEmpty()) {
             MessageBox::show(this, QStringLiteral("不能打开数据库\n\n") + problem);
             FillBookList();

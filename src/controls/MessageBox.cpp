@@ -1,12 +1,15 @@
 #include "controls/MessageBox.h"
 
 #include "db/BookDatabase.h"
+#include "db/BookPaths.h"
 #include "db/EngineError.h"
 #include "db/ListQuery.h"
 #include "state/AppState.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSqlError>
@@ -16,6 +19,7 @@ namespace
 struct TestState {
     bool on = false;
     QList<MessageBox::Button> answers;
+    QStringList passwords;
     QList<MessageBox::Shown> shown;
 };
 
@@ -124,6 +128,34 @@ bool MessageBox::askReplaceExisting(QWidget* parent, const QString& path)
                   == Yes;
 }
 
+bool MessageBox::askPassword(QWidget* parent, const QString& text, const QString& caption, QString* password)
+{
+    if (testState().on) {
+        testState().shown.append({text, caption, Question, Ok | Cancel});
+        if (testState().passwords.isEmpty()) {
+            return false;
+        }
+        *password = testState().passwords.takeFirst();
+        return true;
+    }
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(text);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setOkButtonText(QStringLiteral("确定"));
+    dialog.setCancelButtonText(QStringLiteral("取消"));
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    *password = dialog.textValue();
+    return true;
+}
+
+void MessageBox::setNextPassword(const QString& password)
+{
+    testState().passwords.append(password);
+}
+
 void MessageBox::enableTestMode(bool on)
 {
     testState() = TestState();
@@ -162,9 +194,30 @@ bool openBookOrReport(QWidget* parent, BookConnection* connection)
     return openBookOrReport(parent, connection, AppState::instance().m_strBookName);
 }
 
+bool openAskingPassword(QWidget* parent, BookConnection* connection, const QString& bookName)
+{
+    bool typed = false;
+    while (!OpenBookDatabase(connection, bookName)) {
+        if (!connection->passwordRefused()) {
+            return false;
+        }
+        const QString question
+            = (typed ? QStringLiteral("服务器没有接受这个密码。\n") : QString())
+              + QStringLiteral("服务器帐本“%1”需要帐户密码。\n请输入密码（只在本次运行中使用，不会保存）：")
+                    .arg(BookPaths::displayName(bookName));
+        QString password;
+        if (!MessageBox::askPassword(parent, question, QStringLiteral("服务器帐本密码"), &password)) {
+            return false;
+        }
+        RememberServerBookPassword(bookName, password);
+        typed = true;
+    }
+    return true;
+}
+
 bool openBookOrReport(QWidget* parent, BookConnection* connection, const QString& bookName)
 {
-    if (OpenBookDatabase(connection, bookName)) {
+    if (openAskingPassword(parent, connection, bookName)) {
         return true;
     }
     MessageBox::show(parent, QStringLiteral("不能打开数据库\n\n") + connection->lastError());

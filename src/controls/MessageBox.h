@@ -49,6 +49,11 @@ public:
     // True when nothing is at `path`, or the user agrees to replace it ("确认另存为", 否 by default).
     static bool askReplaceExisting(QWidget* parent, const QString& path);
 
+    // Asks for a password, typed hidden. False when the user cancels. In test mode the question is recorded
+    // (icon Question, buttons Ok | Cancel) and answered with the next queued password, or cancelled.
+    static bool askPassword(QWidget* parent, const QString& text, const QString& caption, QString* password);
+    static void setNextPassword(const QString& password);
+
     // Test mode: nothing is shown; each message is recorded and answered with the next queued answer,
     // or with its default button (Ok, else Yes) when none is queued.
     static void enableTestMode(bool on);
@@ -68,6 +73,10 @@ class QSqlError;
 bool openBookOrReport(QWidget* parent, BookConnection* connection);
 // The same for the registered book `bookName`.
 bool openBookOrReport(QWidget* parent, BookConnection* connection, const QString& bookName);
+// Opens the registered book `bookName`; a server book whose server wants a password it does not have
+// asks for it (again after a refusal) and keeps it for the run. False when the book does not open or the
+// user cancels; connection->lastError() then says why. Reports nothing itself.
+bool openAskingPassword(QWidget* parent, BookConnection* connection, const QString& bookName);
 
 // Runs `work` in one transaction on a fresh connection to the current book. `work` returns an engine
 // error text, empty on success; any failure is reported and rolled back and false returned. When given,

@@ -166,6 +166,14 @@ DataSourceResult RegisterBookDataSource(const QString& bookName, bool checkFile)
     return DataSourceResult::Registered;
 }
 
+void RememberServerBookPassword(const QString& bookName, const QString& password)
+{
+    ServerBook::rememberPassword(bookName, password);
+    if (isBookDataSourceRegistered(bookName)) {
+        RegisterBookDataSource(bookName, false);
+    }
+}
+
 void setBookBusyTimeout(int milliseconds)
 {
     busyTimeoutMs() = milliseconds;
@@ -190,6 +198,7 @@ bool BookConnection::open(const QString& bookName)
 {
     close();
     m_lastError.clear();
+    m_passwordRefused = false;
     const QString source = dataSourceName(bookName);
     if (!QSqlDatabase::contains(source)) {
         m_lastError = QStringLiteral("帐本“%1”没有登记，无法打开。\n请重新打开帐本后再试。")
@@ -202,6 +211,7 @@ bool BookConnection::open(const QString& bookName)
         QSqlDatabase db = QSqlDatabase::cloneDatabase(source, m_connectionName);
         if (!db.open()) {
             m_lastError = EngineError::describe(db.lastError());
+            m_passwordRefused = EngineError::isServerPasswordProblem(db.lastError());
         } else {
             // Reading the layout proves the file is one of our books; a stray file named .sto, or a
             // database with other tables or columns in another order, fails here.

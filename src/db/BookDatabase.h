@@ -12,6 +12,9 @@ enum class DataSourceResult {
 // Makes the book named `bookName` reachable under its own name: a Qt SQL connection for
 // data/<name>.sto. With `checkFile`, a missing book file is reported and nothing is registered.
 DataSourceResult RegisterBookDataSource(const QString& bookName, bool checkFile);
+// Keeps a typed password of the server book `bookName` for this run (in memory only); the book's
+// registration, when there is one, connects with it from now on.
+void RememberServerBookPassword(const QString& bookName, const QString& password);
 // Frees the name again. Removing a name that was never registered does nothing.
 void UnregisterBookDataSource(const QString& bookName);
 // How long a statement waits for a book that another program holds before it fails (5 s by default;
@@ -37,10 +40,13 @@ public:
     bool isOpen() const;
     QSqlDatabase database() const;
     QString lastError() const { return m_lastError; }
+    // The last open failed because a server wants a password it was not given, or refused the one given.
+    bool passwordRefused() const { return m_passwordRefused; }
 
 private:
     QString m_connectionName;
     QString m_lastError;
+    bool m_passwordRefused = false;
 };
 
 // Opens a short-lived connection to the registered book `bookName`. (The program's current book is opened

@@ -46,6 +46,10 @@ QString serverExplanationFor(const QString& state, const QString& text)
 {
     // A connection that failed carries no SQLSTATE, only libpq's English text.
     const bool noCode = state.isEmpty();
+    if (noCode && text.contains(QLatin1String("no password supplied"))) {
+        return QStringLiteral("服务器要求输入帐本帐户的密码。\n请在提示时输入密码，或把密码写进本机的 PostgreSQL "
+                              "密码文件（~/.pgpass）。");
+    }
     if (state == QLatin1String("28P01") || state == QLatin1String("28000")
         || (noCode && text.contains(QLatin1String("authentication failed")))) {
         return QStringLiteral("服务器拒绝了帐本帐户的登录（用户名或密码不对）。\n请检查服务器帐本的帐户和密码。");
@@ -87,7 +91,7 @@ QString describe(const QSqlError& error)
     // A server's SQLSTATE has five characters; SQLite's result codes have at most four digits. A connection
     // that never came about carries no code, only the client library's text.
     const QString state = error.nativeErrorCode();
-    if (state.size() == 5
+    if (state.size() == 5 || isServerPasswordProblem(error)
         || (state.isEmpty() && error.type() == QSqlError::ConnectionError
             && error.text().contains(QLatin1String("server")))) {
         return withDetail(serverExplanationFor(state, error.text()), error.text());
@@ -95,6 +99,16 @@ QString describe(const QSqlError& error)
     bool numeric = false;
     const int code = error.nativeErrorCode().toInt(&numeric);
     return describe(numeric ? code : SQLITE_ERROR, error.text());
+}
+
+bool isServerPasswordProblem(const QSqlError& error)
+{
+    const QString state = error.nativeErrorCode();
+    const QString text = error.text();
+    return state == QLatin1String("28P01")
+           || (state.isEmpty() && error.type() == QSqlError::ConnectionError
+               && (text.contains(QLatin1String("no password supplied"))
+                   || text.contains(QLatin1String("password authentication failed"))));
 }
 
 QString notABook(const QString& bookName, const QString& detail)

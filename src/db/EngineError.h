@@ -12,6 +12,9 @@ namespace EngineError
 QString describe(int sqliteCode, const QString& engineText);
 QString describe(const QSqlError& error);
 
+// True when a server refused a connection for want of the right password (none given, or a wrong one).
+bool isServerPasswordProblem(const QSqlError& error);
+
 // The file of book `bookName` is not a book of this program (missing tables or columns in another order).
 QString notABook(const QString& bookName, const QString& detail);
 // The database `database` on a server is not a book of this program, or one of a layout this version
