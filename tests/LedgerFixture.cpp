@@ -1,46 +1,62 @@
 #include "LedgerFixture.h"
 
+#include "TestServerCluster.h"
+
 #include "config/GbkText.h"
 #include "controls/CHoverButton.h"
 #include "controls/FileDialog.h"
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
 #include "db/BookSchema.h"
+#include "db/Dialect.h"
 #include "db/PasswordHash.h"
+#include "db/ServerBook.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "state/AppState.h"
 #include "state/Clock.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <csignal>
+#include <limits>
 
 namespace
 {
-QVariant runOnBook(const QString& path, const QString& sql, const QVariantList& values, bool wantValue)
+// `path` is a book file, or "server:<database>" for a database of the test server.
+QVariantList runOnBook(const QString& path, const QString& sql, const QVariantList& values, int wantRows)
 {
-    QVariant result;
+    QVariantList result;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-        db.setDatabaseName(path);
+        const bool server = path.startsWith(QStringLiteral("server:"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"),
+                                                    QStringLiteral("fixture"));
+        if (server) {
+            db.setHostName(testServer().host());
+            db.setUserName(testServer().user());
+            db.setDatabaseName(path.mid(7));
+        } else {
+            db.setDatabaseName(path);
+        }
         if (!db.open()) {
             qFatal("fixture cannot open %s", qPrintable(path));
         }
         QSqlQuery query(db);
-        query.prepare(sql);
+        query.prepare(Dialect::forEngine(sql, Dialect::engineOf(db)));
         for (const QVariant& v : values) {
             query.addBindValue(v);
         }
         if (!query.exec()) {
             qFatal("fixture statement failed: %s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
         }
-        if (wantValue && query.next()) {
-            result = query.value(0);
+        while (result.size() < wantRows && query.next()) {
+            result.append(query.value(0));
         }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
@@ -61,15 +77,75 @@ LedgerFixture::LedgerFixture(bool withFiles)
         QDir().mkpath(QStringLiteral("data"));
         GbkText::writeLineFile(QStringLiteral("DatabaseSet.ini"), {"mervalo"});
         writeSetIni({"0", "admin", "3", "0", "0", "0"});
-        if (!BookSchema::createBookFile(file(QStringLiteral("data/mervalo.sto")))) {
+        if (onServer()) {
+            makeServerBook();
+        } else if (!BookSchema::createBookFile(file(QStringLiteral("data/mervalo.sto")))) {
             qFatal("fixture cannot create the book");
         }
     }
 }
 
+bool LedgerFixture::onServer()
+{
+    return qEnvironmentVariable("KORVANE_TEST_ENGINE") == QLatin1String("server");
+}
+
+void LedgerFixture::makeServerBook()
+{
+    QString error;
+    if (!testServer().start(&error)) {
+        qFatal("fixture cannot start the test server: %s", qPrintable(error));
+    }
+    static int made = 0;
+    m_serverDatabase = QStringLiteral("fixture_%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
+    {
+        QSqlDatabase db = testServer().freshDatabase(m_serverDatabase);
+        if (!runScript(db, BookSchema::serverDdl())
+            || !runScript(
+                db, QStringLiteral("insert into \"USER\" (userName, power, code) values ('admin', '管理员', '')"))) {
+            qFatal("fixture cannot make the server book");
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_serverDatabase);
+    if (!ServerBook::write(
+            QStringLiteral("mervalo"), {testServer().host(), 5432, m_serverDatabase, testServer().user()}, &error)) {
+        qFatal("fixture cannot write the server book's settings: %s", qPrintable(error));
+    }
+}
+
+bool LedgerFixture::makeBookUnreachable()
+{
+    if (m_serverDatabase.isEmpty()) {
+        return QFile::remove(file(QStringLiteral("data/mervalo.sto")));
+    }
+    // The settings now name a database the server does not have.
+    QString error;
+    const bool written
+        = ServerBook::write(QStringLiteral("mervalo"),
+                            {testServer().host(), 5432, QStringLiteral("fixture_gone"), testServer().user()},
+                            &error);
+    if (isBookDataSourceRegistered(QStringLiteral("mervalo"))) {
+        RegisterBookDataSource(QStringLiteral("mervalo"), false);
+    }
+    return written;
+}
+
+QString LedgerFixture::bookLocation(const QString& book) const
+{
+    if (!m_serverDatabase.isEmpty() && book == QLatin1String("mervalo")) {
+        return QStringLiteral("server:") + m_serverDatabase;
+    }
+    return file(QStringLiteral("data/%1.sto").arg(book));
+}
+
 LedgerFixture::~LedgerFixture()
 {
     UnregisterBookDataSource(AppState::instance().m_strBookName);
+    UnregisterBookDataSource(QStringLiteral("mervalo"));
+    if (!m_serverDatabase.isEmpty()) {
+        testServer().dropDatabase(m_serverDatabase);
+    }
     AppState::instance().reset();
     Clock::setNowForTesting(QDateTime());
     ProcessExit::setHandlerForTesting({});
@@ -83,12 +159,59 @@ QString LedgerFixture::file(const QString& relative) const
 
 void LedgerFixture::exec(const QString& sql, const QVariantList& values, const QString& book)
 {
-    runOnBook(file(QStringLiteral("data/%1.sto").arg(book)), sql, values, false);
+    runOnBook(bookLocation(book), sql, values, 0);
 }
 
 QVariant LedgerFixture::scalar(const QString& sql, const QVariantList& values, const QString& book)
 {
-    return runOnBook(file(QStringLiteral("data/%1.sto").arg(book)), sql, values, true);
+    return runOnBook(bookLocation(book), sql, values, 1).value(0);
+}
+
+QStringList LedgerFixture::texts(const QString& sql, const QVariantList& values, const QString& book)
+{
+    QStringList result;
+    for (const QVariant& value : runOnBook(bookLocation(book), sql, values, std::numeric_limits<int>::max())) {
+        result.append(value.toString());
+    }
+    return result;
+}
+
+QString LedgerFixture::bookContents(const QString& book)
+{
+    QStringList all;
+    for (const QString& table : BookSchema::tableNames()) {
+        const QString name = table == QLatin1String("USER") ? QStringLiteral("\"USER\"") : table;
+        QStringList cells;
+        for (const QString& column : BookSchema::columns(table)) {
+            cells.append(QStringLiteral("coalesce(cast(\"%1\" as text), '<null>')").arg(column));
+        }
+        const QString order
+            = BookSchema::catalogueTables().contains(table) ? QStringLiteral("items") : QStringLiteral("id");
+        all.append(table + QLatin1Char(':'));
+        all += texts(
+            QStringLiteral("select %1 from %2 order by %3").arg(cells.join(QStringLiteral(" || '|' || ")), name, order),
+            {},
+            book);
+    }
+    return all.join(QLatin1Char('\n'));
+}
+
+QSqlDatabase LedgerFixture::openBook(const QString& connectionName)
+{
+    QSqlDatabase db;
+    if (m_serverDatabase.isEmpty()) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        db.setDatabaseName(file(QStringLiteral("data/mervalo.sto")));
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+        db.setHostName(testServer().host());
+        db.setUserName(testServer().user());
+        db.setDatabaseName(m_serverDatabase);
+    }
+    if (!db.open()) {
+        qFatal("fixture cannot open the book: %s", qPrintable(db.lastError().text()));
+    }
+    return db;
 }
 
 void LedgerFixture::addUser(const QString& name, const QString& role, const QString& password)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDialog>
+#include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -27,6 +28,13 @@ public:
     void exec(const QString& sql, const QVariantList& values = {}, const QString& book = QStringLiteral("mervalo"));
     QVariant
     scalar(const QString& sql, const QVariantList& values = {}, const QString& book = QStringLiteral("mervalo"));
+    // Column 0 of every row, as text.
+    QStringList
+    texts(const QString& sql, const QVariantList& values = {}, const QString& book = QStringLiteral("mervalo"));
+    // Every row of every table as text, in a fixed order: equal texts mean the book holds the same.
+    QString bookContents(const QString& book = QStringLiteral("mervalo"));
+    // A connection of the test's own to the book "mervalo" on its engine; the test removes it.
+    QSqlDatabase openBook(const QString& connectionName);
     void addUser(const QString& name, const QString& role, const QString& password);
     // Adds a purchase (or sale) row; date as 'YYYY-MM-DD HH:MM:SS'.
     void addRecord(bool purchase,
@@ -40,8 +48,20 @@ public:
     // data/<name> made from the schema (the user admin without password); "NewBook.newS" gives the template.
     void makeBookFile(const QString& fileName);
 
+    // With KORVANE_TEST_ENGINE=server the book "mervalo" lives on the test server (data/mervalo.server,
+    // a database of its own, dropped with the fixture) instead of in data/mervalo.sto; the suites that
+    // check what the user sees run once on each engine. exec() and scalar() reach it either way.
+    static bool onServer();
+    // The book "mervalo" can no longer be opened: its file is removed, or its settings name a database the
+    // server does not have.
+    bool makeBookUnreachable();
+
 private:
+    void makeServerBook();
+    QString bookLocation(const QString& book) const;
+
     QTemporaryDir m_dir;
+    QString m_serverDatabase;
     QString m_previousDir;
 };
 

@@ -3,6 +3,7 @@
 #include "controls/FileDialog.h"
 #include "controls/MessageBox.h"
 #include "db/BookBackup.h"
+#include "db/BookDatabase.h"
 #include "db/BookSchema.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CRecordListCtrl.h"
@@ -54,6 +55,32 @@ struct Shop {
         qunsetenv("XDG_DATA_HOME");
     }
     QString book() const { return fixture.file("data/mervalo.sto"); }
+    // What data/ holds for the open book: its file, or its server settings.
+    QString bookFileName() const { return LedgerFixture::onServer() ? "mervalo.server" : "mervalo.sto"; }
+    // Equal when the open book holds the same: the file's bytes, or every row on the server.
+    QByteArray fingerprint()
+    {
+        return LedgerFixture::onServer()
+                   ? QCryptographicHash::hash(fixture.bookContents().toUtf8(), QCryptographicHash::Sha256)
+                   : checksum(book());
+    }
+    // A backup of the open book written straight to `target`, without the menu.
+    bool backupDirect(const QString& target, QString* error)
+    {
+        if (!LedgerFixture::onServer()) {
+            return BookBackup::backup(book(), target, error);
+        }
+        BookConnection connection;
+        return OpenBookDatabase(&connection, "mervalo")
+               && BookBackup::backupServer(connection.database(), target, error);
+    }
+    // The book a restore replaced went to the trash: the book file, or a copy of what the server book held.
+    bool oldBookInTrash() const
+    {
+        const QStringList trashed = QDir(fixture.file("xdg/Trash/files")).entryList(QDir::Files);
+        return LedgerFixture::onServer() ? trashed.size() == 1 && trashed.first().startsWith("mervalo（恢复前 ")
+                                         : trashed.contains("mervalo.sto");
+    }
     QList<MessageBox::Shown> backupTo(const QString& path)
     {
         MessageBox::takeShown();
@@ -109,9 +136,7 @@ void TestBackup::backupIsAConsistentSnapshot()
 {
     Shop shop;
     // Another connection is in the middle of writing: committed rows are in the backup, the rest not.
-    QSqlDatabase writer = QSqlDatabase::addDatabase("QSQLITE", "writer");
-    writer.setDatabaseName(shop.book());
-    QVERIFY(writer.open());
+    QSqlDatabase writer = shop.fixture.openBook("writer");
     QSqlQuery query(writer);
     QVERIFY(
         query.exec("insert into BUY_IN (\"date\", name, number, money) values ('2024-03-02 08:00:00', '面', 1, 2)"));
@@ -120,16 +145,13 @@ void TestBackup::backupIsAConsistentSnapshot()
         query.exec("insert into BUY_IN (\"date\", name, number, money) values ('2024-03-03 08:00:00', '油', 1, 2)"));
     const QString target = shop.fixture.file("backup.sto");
     QString error;
-    QVERIFY2(BookBackup::backup(shop.book(), target, &error), qPrintable(error));
+    QVERIFY2(shop.backupDirect(target, &error), qPrintable(error));
     writer.rollback();
     query.finish();
     writer.close();
     QSqlDatabase::removeDatabase("writer");
     QVERIFY2(BookBackup::checkRestorable(target, &error), qPrintable(error));
-    QCOMPARE(
-        shop.fixture.scalar("select group_concat(name) from (select name from BUY_IN order by id)", {}, "../backup")
-            .toString(),
-        QString("米,面"));
+    QCOMPARE(shop.fixture.texts("select name from BUY_IN order by id", {}, "../backup"), QStringList({"米", "面"}));
     // Through the menu command: the success message, and the working directory kept.
     const auto shown = shop.backupTo(shop.fixture.file("menu.sto"));
     QCOMPARE(shown.size(), 1);
@@ -164,13 +186,11 @@ void TestBackup::restoreKeepsTodaysUsers()
     QCOMPARE(AppState::instance().m_strSummaryProduct, QString("所有"));
     QVERIFY(shop.window->m_strSummary.contains(" 商品:所有 "));
     // Today's users: 张三 with his password hash, 李四 gone; admin still logged in.
-    QCOMPARE(shop.fixture.scalar("select group_concat(userName) from (select userName from \"USER\" order by id)")
-                 .toString(),
-             QString("admin,张三"));
+    QCOMPARE(shop.fixture.texts("select userName from \"USER\" order by id"), QStringList({"admin", "张三"}));
     QVERIFY(shop.window->m_bLoggedIn);
     QVERIFY(!QFile::exists(shop.fixture.file("userTemp.dat")));
     // The replaced book is in the trash.
-    QVERIFY(QFile::exists(shop.fixture.file("xdg/Trash/files/mervalo.sto")));
+    QVERIFY(shop.oldBookInTrash());
     // 张三 logs in with his password.
     shop.window->ChangeUser();
     shop.window->m_userCombo->setCurrentIndex(shop.window->m_userCombo->findText("张三"));
@@ -182,8 +202,11 @@ void TestBackup::restoreKeepsTodaysUsers()
 
 void TestBackup::ownFileRefused()
 {
+    if (LedgerFixture::onServer()) {
+        QSKIP("a book on a server has no file of its own to restore from");
+    }
     Shop shop;
-    const QByteArray before = checksum(shop.book());
+    const QByteArray before = shop.fingerprint();
     for (const QString& path : {shop.book(), shop.fixture.file("data/../data/./mervalo.sto")}) {
         const auto shown = shop.restoreFrom(path);
         QCOMPARE(shown.size(), 1);
@@ -191,7 +214,7 @@ void TestBackup::ownFileRefused()
         QCOMPARE(shown.first().caption, QString("注意"));
         QCOMPARE(shown.first().icon, MessageBox::Warning);
     }
-    QCOMPARE(checksum(shop.book()), before);
+    QCOMPARE(shop.fingerprint(), before);
 }
 
 void TestBackup::unusableBackupsRefused_data()
@@ -214,21 +237,21 @@ void TestBackup::unusableBackupsRefused()
         file.write("进货\t米\r\n");
     } else if (kind == "truncated") {
         QString error;
-        QVERIFY(BookBackup::backup(shop.book(), path, &error));
+        QVERIFY(shop.backupDirect(path, &error));
         QFile file(path);
         QVERIFY(file.resize(file.size() / 2));
     } else if (kind == "schema") {
         QVERIFY(BookSchema::createBookFile(path));
         shop.fixture.exec("drop table table2", {}, "../bad");
     }
-    const QByteArray before = checksum(shop.book());
+    const QByteArray before = shop.fingerprint();
     MessageBox::setNextAnswer(MessageBox::Yes);
     const auto shown = shop.restoreFrom(path);
     QCOMPARE(shown.size(), 2);
     QVERIFY2(shown.last().text.startsWith("文件“"), qPrintable(shown.last().text));
     QVERIFY(shown.last().text.contains("不是可以恢复的帐本备份"));
-    QCOMPARE(checksum(shop.book()), before);
-    QCOMPARE(QDir(shop.fixture.file("data")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    QCOMPARE(shop.fingerprint(), before);
+    QCOMPARE(QDir(shop.fixture.file("data")).entryList(QDir::Files | QDir::Hidden), QStringList({shop.bookFileName()}));
 }
 
 void TestBackup::failureAtEachStepKeepsTheBook_data()
@@ -243,18 +266,21 @@ void TestBackup::failureAtEachStepKeepsTheBook_data()
 void TestBackup::failureAtEachStepKeepsTheBook()
 {
     QFETCH(int, step);
+    if (LedgerFixture::onServer() && step == int(BookBackup::RestoreStep::Rename)) {
+        QSKIP("a server book's restore renames nothing");
+    }
     Shop shop;
     const QString backup = shop.fixture.file("old.sto");
     shop.backupTo(backup);
     shop.fixture.addRecord(true, "2024-03-06 08:00:00", "新货", 1, 1);
-    const QByteArray before = checksum(shop.book());
+    const QByteArray before = shop.fingerprint();
     BookBackup::setFailureForTesting([step](BookBackup::RestoreStep at) { return int(at) == step; });
     MessageBox::setNextAnswer(MessageBox::Yes);
     const auto shown = shop.restoreFrom(backup);
     QVERIFY2(shown.last().text.startsWith("数据库恢复失败，现有帐本保持原样。"), qPrintable(shown.last().text));
-    QCOMPARE(checksum(shop.book()), before);
-    QCOMPARE(QDir(shop.fixture.file("data")).entryList(QDir::Files | QDir::Hidden), QStringList({"mervalo.sto"}));
-    QVERIFY(!QFile::exists(shop.fixture.file("xdg/Trash/files/mervalo.sto")));
+    QCOMPARE(shop.fingerprint(), before);
+    QCOMPARE(QDir(shop.fixture.file("data")).entryList(QDir::Files | QDir::Hidden), QStringList({shop.bookFileName()}));
+    QVERIFY(QDir(shop.fixture.file("xdg/Trash/files")).isEmpty());
     // The book is open and working.
     shop.window->ShowPurchases();
     QCOMPARE(shop.window->m_recordList->GetItemCount(), 2);
@@ -300,16 +326,20 @@ void TestBackup::backupNeverReplacesABook()
 {
     QFETCH(QString, target);
     QFETCH(QString, message);
+    if (LedgerFixture::onServer() && target.contains("mervalo")) {
+        QSKIP("a book on a server has no file of its own");
+    }
     Shop shop;
     shop.fixture.makeBookFile("NewBook.newS");
     shop.fixture.makeBookFile("二店.sto");
     QVERIFY(QFile::link(shop.fixture.file("data/NewBook.newS"), shop.fixture.file("link.sto")));
     shop.fixture.exec("update \"USER\" set code = 'secret' where userName = 'admin'");
-    const QStringList books = {"data/mervalo.sto", "data/二店.sto", "data/NewBook.newS"};
+    const QStringList books = {"data/二店.sto", "data/NewBook.newS"};
     QList<QByteArray> before;
     for (const QString& book : books) {
         before.append(checksum(shop.fixture.file(book)));
     }
+    const QByteArray openBook = shop.fingerprint();
     const auto shown = shop.backupTo(shop.fixture.file(target));
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().text, message.arg(QFileInfo(shop.fixture.file(target)).absoluteFilePath()));
@@ -318,6 +348,7 @@ void TestBackup::backupNeverReplacesABook()
     for (int i = 0; i < books.size(); ++i) {
         QCOMPARE(checksum(shop.fixture.file(books.at(i))), before.at(i));
     }
+    QCOMPARE(shop.fingerprint(), openBook);
     QCOMPARE(QDir(shop.fixture.file("data")).entryList({"*.part"}, QDir::Files | QDir::Hidden), QStringList());
     // The template still makes books without records whose admin has no password.
     QVERIFY(QFile::copy(shop.fixture.file("data/NewBook.newS"), shop.fixture.file("data/三店.sto")));
@@ -378,7 +409,7 @@ void TestBackup::restoreWithoutATrash()
     QFile blocker(shop.fixture.file(blocked));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    const QByteArray before = checksum(shop.book());
+    const QByteArray before = shop.fingerprint();
     const QStringList filesBefore = QDir(shop.fixture.path()).entryList(QDir::AllEntries | QDir::Hidden);
 
     MessageBox::setNextAnswer(MessageBox::Yes);
@@ -386,8 +417,8 @@ void TestBackup::restoreWithoutATrash()
     QCOMPARE(shown.size(), 2);
     QVERIFY2(shown.last().text.startsWith("数据库恢复失败，现有帐本保持原样。"), qPrintable(shown.last().text));
     QVERIFY2(shown.last().text.contains("回收站"), qPrintable(shown.last().text));
-    QCOMPARE(checksum(shop.book()), before);
-    QCOMPARE(QDir(shop.fixture.file("data")).entryList(QDir::Files | QDir::Hidden), QStringList({"mervalo.sto"}));
+    QCOMPARE(shop.fingerprint(), before);
+    QCOMPARE(QDir(shop.fixture.file("data")).entryList(QDir::Files | QDir::Hidden), QStringList({shop.bookFileName()}));
     // Nothing went to a stand-in trash beside the program.
     QCOMPARE(QDir(shop.fixture.path()).entryList(QDir::AllEntries | QDir::Hidden), filesBefore);
     shop.window->ShowPurchases();

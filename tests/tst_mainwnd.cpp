@@ -1131,7 +1131,7 @@ void TestMainWindow::contactLookup()
         window->m_recordList->selectRow(0);
     }
     if (bookGone) {
-        QVERIFY(QFile::remove(shop.fixture.file("data/mervalo.sto")));
+        QVERIFY(shop.fixture.makeBookUnreachable());
     }
     MessageBox::takeShown();
     QStringList card;

@@ -512,7 +512,7 @@ void TestRecords::saleStockRules()
              QString("可乐"));
 
     // A stock that cannot be read is a failure, not a refusal.
-    QVERIFY(QFile::remove(shop.fixture.file("data/mervalo.sto")));
+    QVERIFY(shop.fixture.makeBookUnreachable());
     MessageBox::takeShown();
     QCOMPARE(modify->CheckStock("咖啡"), CSaleRecordDlg::StockUnknown);
     const QList<MessageBox::Shown> failure = MessageBox::takeShown();

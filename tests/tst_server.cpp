@@ -1,4 +1,5 @@
 #include "LedgerFixture.h"
+#include "TestServerCluster.h"
 #include "books/BookFiles.h"
 #include "books/CConnectServerBookDlg.h"
 #include "books/COpenBookDlg.h"
@@ -39,83 +40,6 @@
 
 namespace
 {
-// A real PostgreSQL server: the one scripts/test.sh started (KORVANE_TEST_PGHOST), or a throw-away
-// cluster of this program's own, stopped when the program ends.
-class ServerCluster
-{
-public:
-    bool start(QString* error)
-    {
-        m_host = qEnvironmentVariable("KORVANE_TEST_PGHOST");
-        m_user = qEnvironmentVariable("KORVANE_TEST_PGUSER", QStringLiteral("korvane"));
-        if (!m_host.isEmpty()) {
-            return true;
-        }
-        m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/korvane-pg-XXXXXX");
-        m_dir->setAutoRemove(false); // the script removes it
-        QProcess script;
-        script.start("bash", {LEDGER_SOURCE_DIR "/scripts/pg-cluster.sh", "start", m_dir->path()});
-        if (!script.waitForFinished(120000) || script.exitCode() != 0) {
-            *error = QString::fromLocal8Bit(script.readAllStandardError());
-            return false;
-        }
-        m_host = m_dir->path();
-        return true;
-    }
-    void stop()
-    {
-        if (m_dir) {
-            QProcess::execute("bash", {LEDGER_SOURCE_DIR "/scripts/pg-cluster.sh", "stop", m_dir->path()});
-            m_dir.reset();
-        }
-    }
-    QString host() const { return m_host; }
-    QString user() const { return m_user; }
-    // A new, empty database of its own for one test, with an open connection to it.
-    QSqlDatabase freshDatabase(const QString& name)
-    {
-        {
-            QSqlDatabase admin = connection("admin", "postgres");
-            QSqlQuery query(admin);
-            query.exec("drop database if exists " + name);
-            query.exec("create database " + name + " encoding 'UTF8' template template0");
-        }
-        QSqlDatabase::removeDatabase("admin");
-        return connection(name, name);
-    }
-
-private:
-    QSqlDatabase connection(const QString& connectionName, const QString& database)
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", connectionName);
-        db.setHostName(m_host);
-        db.setUserName(m_user);
-        db.setDatabaseName(database);
-        if (!db.open()) {
-            qWarning("cannot connect: %s", qPrintable(db.lastError().text()));
-        }
-        return db;
-    }
-
-    QString m_host;
-    QString m_user;
-    std::unique_ptr<QTemporaryDir> m_dir;
-};
-
-ServerCluster g_server;
-
-// Runs statements as they stand (PostgreSQL prepares no DDL).
-bool runScript(const QSqlDatabase& db, const QString& script)
-{
-    for (const QString& statement : script.split(';', Qt::SkipEmptyParts)) {
-        QSqlQuery query(db);
-        if (!statement.trimmed().isEmpty() && !query.exec(statement)) {
-            qWarning("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
-            return false;
-        }
-    }
-    return true;
-}
 } // namespace
 
 namespace
@@ -277,13 +201,13 @@ private slots:
 void TestServer::initTestCase()
 {
     QString error;
-    QVERIFY2(g_server.start(&error), qPrintable(error));
+    QVERIFY2(testServer().start(&error), qPrintable(error));
 }
 
 void TestServer::schemaHasTheBookLayout()
 {
     {
-        QSqlDatabase db = g_server.freshDatabase("layout");
+        QSqlDatabase db = testServer().freshDatabase("layout");
         QVERIFY(db.isOpen());
         QVERIFY(runScript(db, BookSchema::serverDdl()));
         QString detail;
@@ -311,7 +235,7 @@ void TestServer::valuesReadBackAsInAFileBook()
     const QString read = "select \"date\", name, number, money, paid, \"user\" from BUY_IN";
     QStringList server;
     {
-        QSqlDatabase db = g_server.freshDatabase("readback");
+        QSqlDatabase db = testServer().freshDatabase("readback");
         QVERIFY(runScript(db, BookSchema::serverDdl()));
         QVERIFY(execStatement(db, {insert, values}).isEmpty());
         QSqlQuery query(db);
@@ -346,7 +270,7 @@ void TestServer::valuesReadBackAsInAFileBook()
 void TestServer::otherLayoutsAreNamed()
 {
     {
-        QSqlDatabase db = g_server.freshDatabase("otherlayout");
+        QSqlDatabase db = testServer().freshDatabase("otherlayout");
         QVERIFY(runScript(db, BookSchema::serverDdl()));
         QVERIFY(runScript(db, "alter table table2 drop column row4"));
         QString detail;
@@ -368,7 +292,7 @@ void TestServer::sameRowsOnBothEngines()
         QSqlDatabase fileBook = QSqlDatabase::addDatabase("QSQLITE", "fileBook");
         fileBook.setDatabaseName(file);
         QVERIFY(fileBook.open());
-        QSqlDatabase server = g_server.freshDatabase("differential");
+        QSqlDatabase server = testServer().freshDatabase("differential");
         QVERIFY(runScript(server, BookSchema::serverDdl()));
         for (const QString& statement : shopData()) {
             QVERIFY(runScript(fileBook, statement));
@@ -454,7 +378,7 @@ void TestServer::bookMovesBetweenEngines()
         QSqlDatabase fileBook = QSqlDatabase::addDatabase("QSQLITE", "fileBook");
         fileBook.setDatabaseName(shop);
         QVERIFY(fileBook.open());
-        QSqlDatabase server = g_server.freshDatabase("uploaded");
+        QSqlDatabase server = testServer().freshDatabase("uploaded");
         QString error;
         QVERIFY2(BookTransfer::fileToServer(shop, server, BookTransfer::ServerTarget::Upload, &error),
                  qPrintable(error));
@@ -525,7 +449,7 @@ void TestServer::failedRestoreChangesNothing()
     makeShopFile(shop);
     QSqlDatabase::removeDatabase("shopFile");
     {
-        QSqlDatabase server = g_server.freshDatabase("restorefails");
+        QSqlDatabase server = testServer().freshDatabase("restorefails");
         QVERIFY(runScript(server, BookSchema::serverDdl()));
         QVERIFY(
             runScript(server,
@@ -538,7 +462,7 @@ void TestServer::failedRestoreChangesNothing()
             [](BookBackup::RestoreStep step) { return step == BookBackup::RestoreStep::Users; });
         QVERIFY(!BookBackup::restoreServer(server, "二店", shop, &trashed, &error));
         BookBackup::setFailureForTesting({});
-        QVERIFY2(error.startsWith("数据库恢复失败，服务器上的帐本保持原样。"), qPrintable(error));
+        QVERIFY2(error.startsWith("数据库恢复失败，现有帐本保持原样。"), qPrintable(error));
         QCOMPARE(everything(server), before);
         QVERIFY(QDir(fixture.file("xdg/Trash/files")).isEmpty());
         // A file that is not a book changes nothing either: the copy fails inside the transaction.
@@ -563,7 +487,7 @@ void TestServer::windowWorksOnAServerBook()
 {
     LedgerFixture fixture;
     {
-        QSqlDatabase db = g_server.freshDatabase("shopbook");
+        QSqlDatabase db = testServer().freshDatabase("shopbook");
         QVERIFY(runScript(db, BookSchema::serverDdl()));
         QVERIFY(runScript(db,
                           "insert into \"USER\" (userName, power, code) values ('admin', '管理员', '');"
@@ -572,7 +496,7 @@ void TestServer::windowWorksOnAServerBook()
     }
     QSqlDatabase::removeDatabase("shopbook");
     QString error;
-    QVERIFY2(ServerBook::write("二店", {g_server.host(), 5432, "shopbook", g_server.user()}, &error),
+    QVERIFY2(ServerBook::write("二店", {testServer().host(), 5432, "shopbook", testServer().user()}, &error),
              qPrintable(error));
     AppState::instance().m_strBookName = "二店";
     {
@@ -619,7 +543,7 @@ void TestServer::serverBooksInTheBookList()
     LedgerFixture fixture;
     qputenv("XDG_DATA_HOME", QFile::encodeName(fixture.file("xdg")));
     QString error;
-    QVERIFY(ServerBook::write("二店", {g_server.host(), 5432, "shopbook", g_server.user()}, &error));
+    QVERIFY(ServerBook::write("二店", {testServer().host(), 5432, "shopbook", testServer().user()}, &error));
     {
         COpenBookDlg dialog;
         dialog.show();
@@ -652,14 +576,14 @@ void TestServer::connectThroughTheMenu()
 {
     LedgerFixture fixture;
     {
-        QSqlDatabase db = g_server.freshDatabase("menubook");
+        QSqlDatabase db = testServer().freshDatabase("menubook");
         QVERIFY(runScript(db, BookSchema::serverDdl()));
         QVERIFY(runScript(db, "insert into \"USER\" (userName, power, code) values ('店长', '管理员', '')"));
         db.close();
     }
     QSqlDatabase::removeDatabase("menubook");
     {
-        QSqlDatabase db = g_server.freshDatabase("notabook");
+        QSqlDatabase db = testServer().freshDatabase("notabook");
         QVERIFY(runScript(db, "create table notes (line text)"));
         db.close();
     }
@@ -673,8 +597,8 @@ void TestServer::connectThroughTheMenu()
         [&refusals](CConnectServerBookDlg* dialog) {
             QCOMPARE(dialog->windowTitle(), QString("连接服务器帐本"));
             dialog->m_nameEdit->setText("总店");
-            dialog->m_hostEdit->setText(g_server.host());
-            dialog->m_userEdit->setText(g_server.user());
+            dialog->m_hostEdit->setText(testServer().host());
+            dialog->m_userEdit->setText(testServer().user());
             dialog->m_passwordEdit->setText("s3cret-not-kept");
             for (const char* database : {"nosuchbook", "notabook"}) {
                 dialog->m_databaseEdit->setText(database);
@@ -712,10 +636,10 @@ void TestServer::uploadThroughTheMenu()
     fixture.addRecord(true, "2026-05-01 09:00:00", "可乐", 10, 25);
     fixture.addRecord(false, "2026-05-02 10:00:00", "可乐", 4, 14);
     fixture.addUser("李四", "销售员", "pw");
-    g_server.freshDatabase("emptydb").close();
+    testServer().freshDatabase("emptydb").close();
     QSqlDatabase::removeDatabase("emptydb");
     {
-        QSqlDatabase db = g_server.freshDatabase("fullbook");
+        QSqlDatabase db = testServer().freshDatabase("fullbook");
         QVERIFY(runScript(db, BookSchema::serverDdl()));
         QVERIFY(runScript(db, "insert into BUY_IN (name, number, money) values ('盐', 1, 2)"));
         db.close();
@@ -735,8 +659,8 @@ void TestServer::uploadThroughTheMenu()
         [&refusals](CUploadBookDlg* dialog) {
             QCOMPARE(dialog->windowTitle(), QString("上传到服务器"));
             dialog->m_nameEdit->setText("总店");
-            dialog->m_hostEdit->setText(g_server.host());
-            dialog->m_userEdit->setText(g_server.user());
+            dialog->m_hostEdit->setText(testServer().host());
+            dialog->m_userEdit->setText(testServer().user());
             dialog->m_databaseEdit->setText("fullbook");
             refusals += click(dialog->m_connectButton);
             QVERIFY(dialog->isVisible());
@@ -781,7 +705,7 @@ void TestServer::passwordAskedWhenTheServerWantsOne()
     LedgerFixture fixture;
     qputenv("PGPASSFILE", QFile::encodeName(fixture.file("no-pgpass")));
     {
-        QSqlDatabase db = g_server.freshDatabase("guarded");
+        QSqlDatabase db = testServer().freshDatabase("guarded");
         QVERIFY(runScript(db, BookSchema::serverDdl()));
         QVERIFY(runScript(db, "insert into \"USER\" (userName, power, code) values ('admin', '管理员', '')"));
         QVariant known;
@@ -809,7 +733,7 @@ void TestServer::passwordAskedWhenTheServerWantsOne()
     }
     QSqlDatabase::removeDatabase("guarded");
     QString error;
-    QVERIFY(ServerBook::write("收银台", {g_server.host(), 5432, "guarded", "kassierer"}, &error));
+    QVERIFY(ServerBook::write("收银台", {testServer().host(), 5432, "guarded", "kassierer"}, &error));
     QCOMPARE(RegisterBookDataSource("收银台", true), DataSourceResult::Registered);
 
     BookConnection connection;
@@ -865,8 +789,8 @@ void TestServer::serverFailuresExplained()
     QFETCH(QString, message);
     LedgerFixture fixture;
     QString error;
-    QVERIFY(
-        ServerBook::write("远程", {host.isEmpty() ? g_server.host() : host, 5432, database, g_server.user()}, &error));
+    QVERIFY(ServerBook::write(
+        "远程", {host.isEmpty() ? testServer().host() : host, 5432, database, testServer().user()}, &error));
     QCOMPARE(RegisterBookDataSource("远程", true), DataSourceResult::Registered);
     BookConnection connection;
     QVERIFY(!OpenBookDatabase(&connection, "远程"));
@@ -876,7 +800,7 @@ void TestServer::serverFailuresExplained()
 
 void TestServer::cleanupTestCase()
 {
-    g_server.stop();
+    testServer().stop();
 }
 
 QTEST_MAIN(TestServer)

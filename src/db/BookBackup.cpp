@@ -313,7 +313,7 @@ bool restoreServer(const QSqlDatabase& server,
                    QString* error)
 {
     auto fail = [&](const QString& detail) {
-        *error = QStringLiteral("数据库恢复失败，服务器上的帐本保持原样。\n\n详细信息：%1").arg(detail);
+        *error = QStringLiteral("数据库恢复失败，现有帐本保持原样。\n\n详细信息：%1").arg(detail);
         return false;
     };
     // What the book holds now goes to the trash as a book file, from where it can be taken back and
@@ -332,18 +332,18 @@ bool restoreServer(const QSqlDatabase& server,
         return fail(QStringLiteral("不能在帐本文件夹中创建文件"));
     }
     QString detail;
-    if (!copyServerBook(server, part, &detail) || !isSoundBook(part, &detail)) {
+    if (injectedFailure(RestoreStep::Copy) || !copyServerBook(server, part, &detail) || !isSoundBook(part, &detail)) {
         FileReplace::discardPart(part);
-        return fail(detail);
+        return fail(detail.isEmpty() ? QStringLiteral("复制现有帐本失败") : detail);
     }
-    QFile::setPermissions(part, BackupPermissions);
     if (!FileReplace::renameNew(part, copy)) {
         const QString reason = systemError();
         FileReplace::discardPart(part);
         return fail(reason);
     }
     QString trashed;
-    const QString trashFailure = DesktopTrash::moveFile(copy, &trashed);
+    const QString trashFailure
+        = injectedFailure(RestoreStep::Trash) ? QStringLiteral("测试中止") : DesktopTrash::moveFile(copy, &trashed);
     if (!trashFailure.isEmpty()) {
         QFile::remove(copy);
         return fail(QStringLiteral("不能把现有帐本的副本放进回收站：%1").arg(trashFailure));

@@ -33,6 +33,8 @@ enum class RestoreStep {
     Users, // the current users written into the copy
     Trash, // the current book moved to the trash
     Rename, // the copy renamed into the current book's place
+    // A server book's restore: Copy is the copy of what the book holds, Trash that copy going to the trash,
+    // Users the transaction on the server; nothing is renamed.
 };
 // Replaces `bookFile` by `backupFile` with the users of `bookFile`. *trashedPath receives where the old
 // file went. No connection to `bookFile` may be open.

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+// A real PostgreSQL server for the tests: the one scripts/test.sh started (KORVANE_TEST_PGHOST,
+// KORVANE_TEST_PGUSER), or a throw-away cluster of the test program's own (scripts/pg-cluster.sh),
+// stopped by stop() or when the program ends.
+class ServerCluster
+{
+public:
+    ~ServerCluster();
+    // Starts (or finds) the server; idempotent. False with the script's output when it cannot.
+    bool start(QString* error);
+    void stop();
+    QString host() const { return m_host; }
+    QString user() const { return m_user; }
+    // A new, empty database of its own (dropped first when it exists), with an open connection to it
+    // under the connection name `name`.
+    QSqlDatabase freshDatabase(const QString& name);
+    // Drops a database, closing whatever connections still use it.
+    void dropDatabase(const QString& name);
+
+private:
+    QSqlDatabase connection(const QString& connectionName, const QString& database);
+    void runAsAdmin(const QStringList& statements);
+
+    QString m_host;
+    QString m_user;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+// The one cluster of a test program.
+ServerCluster& testServer();
+
+// Runs statements as they stand, split at ";" (PostgreSQL prepares no DDL); false after the first
+// failure, which is printed.
+bool runScript(const QSqlDatabase& db, const QString& script);
