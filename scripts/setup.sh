@@ -10,7 +10,7 @@ packages=(
     xvfb xauth
     python3 python3-openpyxl
     qt6-translations-l10n
-    postgresql libqt6sql6-psql
+    postgresql libqt6sql6-psql libpq-dev
 )
 
 missing=()

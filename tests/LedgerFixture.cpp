@@ -29,23 +29,28 @@
 
 namespace
 {
-// `path` is a book file, or "server:<database>" for a database of the test server.
+// `path` is a book file, or "server:<database>" for a database of the test server. A server database
+// keeps its one connection open for the fixture's life (opening one costs a server process).
 QVariantList runOnBook(const QString& path, const QString& sql, const QVariantList& values, int wantRows)
 {
+    const bool server = path.startsWith(QStringLiteral("server:"));
+    const QString connectionName = server ? QStringLiteral("fixture-") + path.mid(7) : QStringLiteral("fixture");
     QVariantList result;
     {
-        const bool server = path.startsWith(QStringLiteral("server:"));
-        QSqlDatabase db = QSqlDatabase::addDatabase(server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"),
-                                                    QStringLiteral("fixture"));
-        if (server) {
-            db.setHostName(testServer().host());
-            db.setUserName(testServer().user());
-            db.setDatabaseName(path.mid(7));
-        } else {
-            db.setDatabaseName(path);
-        }
-        if (!db.open()) {
-            qFatal("fixture cannot open %s", qPrintable(path));
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        if (!db.isOpen()) {
+            db = QSqlDatabase::addDatabase(server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"),
+                                           connectionName);
+            if (server) {
+                db.setHostName(testServer().host());
+                db.setUserName(testServer().user());
+                db.setDatabaseName(path.mid(7));
+            } else {
+                db.setDatabaseName(path);
+            }
+            if (!db.open()) {
+                qFatal("fixture cannot open %s", qPrintable(path));
+            }
         }
         QSqlQuery query(db);
         query.prepare(Dialect::forEngine(sql, Dialect::engineOf(db)));
@@ -58,8 +63,14 @@ QVariantList runOnBook(const QString& path, const QString& sql, const QVariantLi
         while (result.size() < wantRows && query.next()) {
             result.append(query.value(0));
         }
+        if (!server) {
+            query = QSqlQuery();
+            db.close();
+        }
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+    if (!server) {
+        QSqlDatabase::removeDatabase(connectionName);
+    }
     return result;
 }
 } // namespace
@@ -144,6 +155,7 @@ LedgerFixture::~LedgerFixture()
     UnregisterBookDataSource(AppState::instance().m_strBookName);
     UnregisterBookDataSource(QStringLiteral("mervalo"));
     if (!m_serverDatabase.isEmpty()) {
+        QSqlDatabase::removeDatabase(QStringLiteral("fixture-") + m_serverDatabase);
         testServer().dropDatabase(m_serverDatabase);
     }
     AppState::instance().reset();

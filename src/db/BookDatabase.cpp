@@ -6,6 +6,7 @@
 #include "db/Dialect.h"
 #include "db/EngineError.h"
 #include "db/ServerBook.h"
+#include "db/ServerConnections.h"
 
 #include <QAtomicInt>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QUrl>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <utility>
 
 namespace
 {
@@ -150,6 +152,7 @@ DataSourceResult RegisterBookDataSource(const QString& bookName, bool checkFile)
         if (!ServerBook::read(bookName, &settings, &error)) {
             return DataSourceResult::BookFileMissing;
         }
+        ServerConnections::closeIdle(name);
         QSqlDatabase::removeDatabase(name);
         ServerBook::addConnection(name, settings, ServerBook::rememberedPassword(bookName));
         return DataSourceResult::Registered;
@@ -181,6 +184,7 @@ void setBookBusyTimeout(int milliseconds)
 
 void UnregisterBookDataSource(const QString& bookName)
 {
+    ServerConnections::closeIdle(dataSourceName(bookName));
     QSqlDatabase::removeDatabase(dataSourceName(bookName));
 }
 
@@ -204,6 +208,15 @@ bool BookConnection::open(const QString& bookName)
         m_lastError = QStringLiteral("帐本“%1”没有登记，无法打开。\n请重新打开帐本后再试。")
                           .arg(BookPaths::displayName(bookName));
         return false;
+    }
+    const bool server = QSqlDatabase::database(source, false).driverName() == QLatin1String("QPSQL");
+    if (server) {
+        m_poolSource = source;
+        m_poolGeneration = ServerConnections::generation(source);
+        m_connectionName = ServerConnections::take(source);
+        if (!m_connectionName.isEmpty()) {
+            return true; // checked when it was first opened
+        }
     }
     m_connectionName = nextConnectionName();
     bool ok = false;
@@ -234,6 +247,11 @@ bool BookConnection::open(const QString& bookName)
 void BookConnection::close()
 {
     if (m_connectionName.isEmpty()) {
+        return;
+    }
+    const QString poolSource = std::exchange(m_poolSource, QString());
+    if (!poolSource.isEmpty() && ServerConnections::giveBack(poolSource, m_connectionName, m_poolGeneration)) {
+        m_connectionName.clear();
         return;
     }
     {

@@ -23,7 +23,8 @@ void setBookBusyTimeout(int milliseconds);
 bool isBookDataSourceRegistered(const QString& bookName);
 
 // One open connection to a registered book. Dialogs hold one for the length of an operation; the
-// main window keeps one and reopens it before every list fill. Closing happens on destruction.
+// main window keeps one and reopens it before every list fill. Closing happens on destruction. A server
+// book's connection is not closed but kept open for the next open of that book (ServerConnections).
 class BookConnection
 {
 public:
@@ -47,6 +48,8 @@ private:
     QString m_connectionName;
     QString m_lastError;
     bool m_passwordRefused = false;
+    QString m_poolSource; // a server book's connection goes back to the pool of this source when closed
+    int m_poolGeneration = 0;
 };
 
 // Opens a short-lived connection to the registered book `bookName`. (The program's current book is opened
