@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # A throw-away PostgreSQL cluster for the tests: "start DIR" makes a cluster in DIR (initdb), starts it
 # listening on a Unix socket in DIR only (no TCP port) and prints the variables the tests read; "stop DIR"
-# stops it and removes DIR. The server never runs as root: when started by root it runs as the system
+# stops it and removes DIR; "pause DIR" stops the server at once and keeps the cluster, "resume DIR"
+# starts it again (a server that goes down and comes back). The server never runs as root: when started by root it runs as the system
 # account korvane-pgtest, made on first use.
 set -euo pipefail
 
 command=${1:-}
 dir=${2:-}
-[ -n "$command" ] && [ -n "$dir" ] || { echo "usage: pg-cluster.sh start|stop DIR" >&2; exit 2; }
+[ -n "$command" ] && [ -n "$dir" ] || { echo "usage: pg-cluster.sh start|stop|pause|resume DIR" >&2; exit 2; }
 bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 [ -x "$bin/pg_ctl" ] || { echo "pg-cluster: PostgreSQL's server programs are not installed" >&2; exit 1; }
 
@@ -18,17 +19,27 @@ if [ "$(id -u)" -eq 0 ]; then
     as_server=(runuser -u "$account" --)
 fi
 
+run_server() {
+    "${as_server[@]}" "$bin/pg_ctl" --pgdata="$dir/data" --log="$dir/server.log" --wait \
+        --options="-c listen_addresses='' -c unix_socket_directories='$dir' -c fsync=off" start >/dev/null ||
+        { cat "$dir/server.log" >&2; exit 1; }
+}
+
 case "$command" in
 start)
     mkdir -p "$dir"
     [ ${#as_server[@]} -eq 0 ] || chown "$account" "$dir"
     "${as_server[@]}" "$bin/initdb" --pgdata="$dir/data" --auth=trust --encoding=UTF8 --locale=C.UTF-8 \
         --username=korvane >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }
-    "${as_server[@]}" "$bin/pg_ctl" --pgdata="$dir/data" --log="$dir/server.log" --wait \
-        --options="-c listen_addresses='' -c unix_socket_directories='$dir' -c fsync=off" start >/dev/null ||
-        { cat "$dir/server.log" >&2; exit 1; }
+    run_server
     echo "KORVANE_TEST_PGHOST=$dir"
     echo "KORVANE_TEST_PGUSER=korvane"
+    ;;
+pause)
+    "${as_server[@]}" "$bin/pg_ctl" --pgdata="$dir/data" --mode=immediate --wait stop >/dev/null
+    ;;
+resume)
+    run_server
     ;;
 stop)
     if [ -d "$dir/data" ]; then
@@ -37,7 +48,7 @@ stop)
     rm -rf "$dir"
     ;;
 *)
-    echo "usage: pg-cluster.sh start|stop DIR" >&2
+    echo "usage: pg-cluster.sh start|stop|pause|resume DIR" >&2
     exit 2
     ;;
 esac

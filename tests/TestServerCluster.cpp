@@ -11,13 +11,14 @@ ServerCluster::~ServerCluster()
     stop();
 }
 
-bool ServerCluster::start(QString* error)
+bool ServerCluster::start(QString* error, bool ownCluster)
 {
     if (!m_host.isEmpty()) {
         return true;
     }
-    m_user = qEnvironmentVariable("KORVANE_TEST_PGUSER", QStringLiteral("korvane"));
-    const QString given = qEnvironmentVariable("KORVANE_TEST_PGHOST");
+    m_user = ownCluster ? QStringLiteral("korvane")
+                        : qEnvironmentVariable("KORVANE_TEST_PGUSER", QStringLiteral("korvane"));
+    const QString given = ownCluster ? QString() : qEnvironmentVariable("KORVANE_TEST_PGHOST");
     if (!given.isEmpty()) {
         m_host = given;
         return true;
@@ -44,6 +45,24 @@ void ServerCluster::stop()
         m_dir.reset();
         m_host.clear();
     }
+}
+
+bool ServerCluster::pause()
+{
+    return m_dir
+           && QProcess::execute(
+                  QStringLiteral("bash"),
+                  {QStringLiteral(LEDGER_SOURCE_DIR "/scripts/pg-cluster.sh"), QStringLiteral("pause"), m_dir->path()})
+                  == 0;
+}
+
+bool ServerCluster::resume()
+{
+    return m_dir
+           && QProcess::execute(
+                  QStringLiteral("bash"),
+                  {QStringLiteral(LEDGER_SOURCE_DIR "/scripts/pg-cluster.sh"), QStringLiteral("resume"), m_dir->path()})
+                  == 0;
 }
 
 QSqlDatabase ServerCluster::freshDatabase(const QString& name)

@@ -12,9 +12,13 @@ class ServerCluster
 {
 public:
     ~ServerCluster();
-    // Starts (or finds) the server; idempotent. False with the script's output when it cannot.
-    bool start(QString* error);
+    // Starts (or finds) the server; idempotent. False with the script's output when it cannot. With
+    // `ownCluster` it always makes one of its own, never the shared one (a test that stops its server).
+    bool start(QString* error, bool ownCluster = false);
     void stop();
+    // Stops its own cluster's server at once, as a crash or a cut cable would, and starts it again.
+    bool pause();
+    bool resume();
     QString host() const { return m_host; }
     QString user() const { return m_user; }
     // A new, empty database of its own (dropped first when it exists), with an open connection to it

@@ -193,6 +193,8 @@ private slots:
     void connectThroughTheMenu();
     void uploadThroughTheMenu();
     void passwordAskedWhenTheServerWantsOne();
+    void connectionsReusedAndRenewed();
+    void serverDownSaysSoAndComesBack();
     void serverFailuresExplained_data();
     void serverFailuresExplained();
     void cleanupTestCase();
@@ -764,6 +766,110 @@ void TestServer::passwordAskedWhenTheServerWantsOne()
     QVERIFY(settings.open(QIODevice::ReadOnly));
     QVERIFY(!settings.readAll().contains("geheim"));
     qunsetenv("PGPASSFILE");
+}
+
+// A closed connection waits open for the next open of its book; one the server has dropped is replaced
+// by a new one without a word to the user.
+void TestServer::connectionsReusedAndRenewed()
+{
+    LedgerFixture fixture;
+    {
+        QSqlDatabase db = testServer().freshDatabase("pooled");
+        QVERIFY(runScript(db, BookSchema::serverDdl()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("pooled");
+    QString error;
+    QVERIFY(ServerBook::write("池", {testServer().host(), 5432, "pooled", testServer().user()}, &error));
+    QCOMPARE(RegisterBookDataSource("池", true), DataSourceResult::Registered);
+    auto backendOf = [](BookConnection& connection) {
+        QVariant pid;
+        queryFirstValue(connection.database(), {"select pg_backend_pid()", {}}, &pid);
+        return pid.toLongLong();
+    };
+    BookConnection connection;
+    QVERIFY(openBookOrReport(nullptr, &connection, "池"));
+    const qint64 first = backendOf(connection);
+    connection.close();
+    QVERIFY(openBookOrReport(nullptr, &connection, "池"));
+    QCOMPARE(backendOf(connection), first);
+    connection.close();
+    // The server ends that process (a restart, an administrator, a network cut).
+    {
+        QSqlDatabase admin = testServer().freshDatabase("pooladmin");
+        QVariant ended;
+        QVERIFY(queryFirstValue(admin, {"select pg_terminate_backend(?)", {first}}, &ended).isEmpty());
+        QVERIFY(ended.toBool());
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase("pooladmin");
+    QTest::qWait(100);
+    QVERIFY(openBookOrReport(nullptr, &connection, "池"));
+    QVERIFY(backendOf(connection) != first);
+    QVERIFY(MessageBox::takeShown().isEmpty());
+    connection.close();
+    UnregisterBookDataSource("池");
+}
+
+// The server goes down while the window is open: a save and a list fill each say so once, in Chinese,
+// and leave nothing on the server; when it is back, the same window saves and fills again.
+void TestServer::serverDownSaysSoAndComesBack()
+{
+    ServerCluster own;
+    QString error;
+    QVERIFY2(own.start(&error, true), qPrintable(error));
+    {
+        QSqlDatabase db = own.freshDatabase("tills");
+        QVERIFY(runScript(db, BookSchema::serverDdl()));
+        QVERIFY(runScript(db, "insert into \"USER\" (userName, power, code) values ('admin', '管理员', '')"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("tills");
+    LedgerFixture fixture;
+    QVERIFY(ServerBook::write("断网", {own.host(), 5432, "tills", own.user()}, &error));
+    AppState::instance().m_strBookName = "断网";
+    auto save = [](CLedgerDlg& window, const QString& name) {
+        CPurchaseRecordDlg dialog(&window);
+        dialog.show();
+        dialog.m_nameCombo->setEditText(name);
+        dialog.m_numberEdit->setText("2");
+        dialog.m_priceEdit->setText("3.00");
+        dialog.SaveRecord();
+        return MessageBox::takeShown();
+    };
+    const QString lost = "与帐本服务器的连接中断或无法建立，刚才的操作没有完成，服务器上也没有留下一半的改动。";
+    {
+        CLedgerDlg window;
+        window.show();
+        QVERIFY(logIn(window, "admin", ""));
+        window.m_nDisplayRange = RangeAll;
+        window.ShowPurchases();
+        QVERIFY(save(window, "米").isEmpty());
+        QCOMPARE(window.m_recordList->GetItemCount(), 1);
+
+        QVERIFY(own.pause());
+        auto shown = save(window, "面");
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.contains(lost), qPrintable(shown.first().text));
+        QCOMPARE(window.m_recordList->GetItemCount(), 1);
+        QCOMPARE(window.m_strBuyCount, QString("1"));
+        QTest::qWait(1); // the user's next action
+        window.FillPurchaseList();
+        shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.contains(lost), qPrintable(shown.first().text));
+
+        QVERIFY(own.resume());
+        QVERIFY(save(window, "油").isEmpty());
+        window.FillPurchaseList();
+        QVERIFY(MessageBox::takeShown().isEmpty());
+        QCOMPARE(window.m_recordList->GetItemCount(), 2);
+        QCOMPARE(window.m_recordList->GetItemText(1, 2), QString("油"));
+        QCOMPARE(window.m_strBuyCount, QString("2"));
+    }
+    UnregisterBookDataSource("断网");
+    AppState::instance().m_strBookName = "mervalo";
+    own.stop();
 }
 
 void TestServer::serverFailuresExplained_data()

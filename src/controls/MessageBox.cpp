@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSqlError>
+#include <QTimer>
 
 namespace
 {
@@ -179,9 +180,30 @@ QList<MessageBox::Shown> MessageBox::shown()
     return testState().shown;
 }
 
+namespace
+{
+// A server that cannot be reached fails every step of a user's action that needs the book (the stock
+// check, the save, the refresh): it is said once per action. The flag stays until the program is back in
+// its event loop, so only the later steps of the same action are spared the message.
+void showDatabaseFailure(QWidget* parent, const QString& text, MessageBox::Icon icon)
+{
+    static bool unreachableSaid = false;
+    const bool unreachable = text.contains(EngineError::serverUnreachable());
+    if (unreachable && unreachableSaid) {
+        return;
+    }
+    MessageBox::show(parent, text, QString(), icon, MessageBox::Ok);
+    if (unreachable) {
+        // Set after the box closed: its own event loop must not clear it.
+        unreachableSaid = true;
+        QTimer::singleShot(0, [] { unreachableSaid = false; });
+    }
+}
+} // namespace
+
 void reportDatabaseError(QWidget* parent, const QString& errorText)
 {
-    MessageBox::show(parent, errorText, QString(), MessageBox::Critical, MessageBox::Ok);
+    showDatabaseFailure(parent, errorText, MessageBox::Critical);
 }
 
 void reportDatabaseError(QWidget* parent, const QSqlError& error)
@@ -220,7 +242,7 @@ bool openBookOrReport(QWidget* parent, BookConnection* connection, const QString
     if (openAskingPassword(parent, connection, bookName)) {
         return true;
     }
-    MessageBox::show(parent, QStringLiteral("不能打开数据库\n\n") + connection->lastError());
+    showDatabaseFailure(parent, QStringLiteral("不能打开数据库\n\n") + connection->lastError(), MessageBox::NoIcon);
     return false;
 }
 

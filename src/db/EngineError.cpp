@@ -60,8 +60,7 @@ QString serverExplanationFor(const QString& state, const QString& text)
     }
     if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P"))
         || (state.isEmpty() && text.contains(QLatin1String("connection")))) {
-        return QStringLiteral("与帐本服务器的连接中断或无法建立，刚才的操作没有完成，服务器上也没有留下一半的改动。\n"
-                              "请检查网络和服务器；服务器恢复后再操作即可，不必重新启动程序。");
+        return EngineError::serverUnreachable();
     }
     if (state.startsWith(QLatin1String("53"))) {
         return QStringLiteral("帐本服务器的磁盘或资源不足，刚才的操作没有保存。\n请联系管理服务器的人员。");
@@ -99,6 +98,12 @@ QString describe(const QSqlError& error)
     bool numeric = false;
     const int code = error.nativeErrorCode().toInt(&numeric);
     return describe(numeric ? code : SQLITE_ERROR, error.text());
+}
+
+QString serverUnreachable()
+{
+    return QStringLiteral("与帐本服务器的连接中断或无法建立，刚才的操作没有完成，服务器上也没有留下一半的改动。\n"
+                          "请检查网络和服务器；服务器恢复后再操作即可，不必重新启动程序。");
 }
 
 bool isServerPasswordProblem(const QSqlError& error)

@@ -12,6 +12,8 @@ namespace EngineError
 QString describe(int sqliteCode, const QString& engineText);
 QString describe(const QSqlError& error);
 
+// The explanation of a server that cannot be reached or a connection that broke.
+QString serverUnreachable();
 // True when a server refused a connection for want of the right password (none given, or a wrong one).
 bool isServerPasswordProblem(const QSqlError& error);
 
