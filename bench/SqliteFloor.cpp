@@ -34,6 +34,7 @@ sqlite3_stmt* prepared(sqlite3* db, const ListQuery& statement)
 } // namespace
 
 SqliteFloor::SqliteFloor(const QString& bookFile)
+    : m_bookFile(bookFile)
 {
     sqlite3_open_v2(bookFile.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_exec(m_db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
@@ -88,5 +89,16 @@ double SqliteFloor::write(const QList<ListQuery>& statements)
         sqlite3_finalize(s);
     }
     sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+double SqliteFloor::open()
+{
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(m_bookFile.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
     return double(timer.nsecsElapsed()) / 1e9;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/ListQuery.h"
+#include "Floor.h"
 
 #include <QString>
 
@@ -8,19 +8,21 @@ struct sqlite3;
 
 // What SQLite itself needs for a statement: prepare, bind, step through every row reading every
 // column, finalize. Nothing is kept. The benchmark prints our figures beside these.
-class SqliteFloor
+class SqliteFloor : public Floor
 {
 public:
     explicit SqliteFloor(const QString& bookFile);
-    ~SqliteFloor();
+    ~SqliteFloor() override;
     SqliteFloor(const SqliteFloor&) = delete;
     SqliteFloor& operator=(const SqliteFloor&) = delete;
 
     // Seconds for one run of the statement; `rows` receives the row count.
-    double read(const ListQuery& statement, qint64* rows = nullptr);
+    double read(const ListQuery& statement, qint64* rows = nullptr) override;
     // Seconds for statements that write, run as one transaction with the book's durability settings.
-    double write(const QList<ListQuery>& statements);
+    double write(const QList<ListQuery>& statements) override;
+    double open() override;
 
 private:
+    QString m_bookFile;
     sqlite3* m_db = nullptr;
 };

@@ -2,9 +2,13 @@
 // itself needs for the same statements. Prints one table; asserts nothing.
 //
 //   korvane-bench [--records N] [--products M] [--contacts K] [--repeat R] [--dir DIR]
+//                 [--server HOST [--server-user USER] [--server-database NAME]]
 //
 // N purchases and N sales (default 1,000,000) over M products (default 2,000). With --dir the book is
-// kept in DIR/data/bench.sto and reused by the next run with the same DIR.
+// kept in DIR/data/bench.sto and reused by the next run with the same DIR. With --server the same book is
+// uploaded once into a database of that PostgreSQL server (default korvane_bench, kept for the next run)
+// and everything is timed on it as a server book, beside libpq stepping through the same statements.
+#include "PgFloor.h"
 #include "SampleBook.h"
 #include "SqliteFloor.h"
 
@@ -15,8 +19,10 @@
 #include "controls/MessageBox.h"
 #include "db/BookBackup.h"
 #include "db/BookDatabase.h"
+#include "db/BookSchema.h"
 #include "db/ListStatements.h"
 #include "db/RecordStatements.h"
+#include "db/ServerBook.h"
 #include "export/ExportWriters.h"
 #include "export/ListExport.h"
 #include "mainwnd/CLedgerDlg.h"
@@ -37,6 +43,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -53,6 +61,9 @@ struct Options {
     int contacts = 200;
     int repeat = 2;
     QString dir;
+    QString server; // a host name or the folder of the server's Unix socket; empty: the book file
+    QString serverUser = qEnvironmentVariable("USER");
+    QString serverDatabase = QStringLiteral("korvane_bench");
 };
 
 struct Figure {
@@ -65,6 +76,7 @@ struct Figure {
 std::vector<Figure> g_figures;
 double g_rangeShare = 0;
 double g_exportGrowthMb = 0;
+double g_fillGrowthMb = 0;
 
 double timed(const std::function<void()>& work)
 {
@@ -90,14 +102,6 @@ void add(const QString& what, qint64 rows, double seconds, double floor = -1)
     std::fprintf(stderr, "  %s: %.1f ms\n", qPrintable(what), seconds * 1000);
 }
 
-ListQuery aggregateOf(const ListQuery& list)
-{
-    return {QStringLiteral("select count(*), total(number), total(money), total(case when paid = '未付' then money "
-                           "end) from (")
-                + list.sql + QStringLiteral(")"),
-            list.values};
-}
-
 bool parse(const QStringList& args, Options* options)
 {
     for (int i = 1; i < args.size(); ++i) {
@@ -113,6 +117,12 @@ bool parse(const QStringList& args, Options* options)
             options->repeat = qMax(1, value.toInt());
         } else if (a == QStringLiteral("--dir")) {
             options->dir = value;
+        } else if (a == QStringLiteral("--server")) {
+            options->server = value;
+        } else if (a == QStringLiteral("--server-user")) {
+            options->serverUser = value;
+        } else if (a == QStringLiteral("--server-database")) {
+            options->serverDatabase = value;
         } else {
             return false;
         }
@@ -123,12 +133,14 @@ bool parse(const QStringList& args, Options* options)
 
 void printTable(const Options& options)
 {
-    std::printf("\nkorvane-bench: %lld purchases + %lld sales, %d products, %d contacts (best of %d runs)\n\n",
+    std::printf("\nkorvane-bench: %lld purchases + %lld sales, %d products, %d contacts (best of %d runs), %s\n\n",
                 static_cast<long long>(options.records),
                 static_cast<long long>(options.records),
                 options.products,
                 options.contacts,
-                options.repeat);
+                options.repeat,
+                options.server.isEmpty() ? "book file (floor: SQLite's C API)"
+                                         : "server book (floor: libpq, single-row mode)");
     std::printf("| %-52s | %10s | %10s | %10s | %6s |\n", "what", "rows", "time (ms)", "floor (ms)", "ratio");
     std::printf("|%s|%s|%s|%s|%s|\n",
                 "------------------------------------------------------",
@@ -157,6 +169,7 @@ void printTable(const Options& options)
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("\npeak resident memory: %.0f MB\n", double(usage.ru_maxrss) / 1024.0);
+    std::printf("peak memory growth during the first 进货 fill of 所有记录: %.0f MB\n", g_fillGrowthMb);
     std::printf("peak memory growth during the exports: %.0f MB\n", g_exportGrowthMb);
 }
 } // namespace
@@ -202,6 +215,45 @@ void floorWorkbook(const QString& path, const ExportSource& source)
     workbook_close(workbook);
 }
 
+// The benchmark's database on the server: made and filled from the book file on the first run (the upload
+// is timed), reused afterwards.
+bool prepareServerBook(const ServerBookSettings& settings, const QString& bookFile, QString* error)
+{
+    bool exists = false;
+    {
+        QSqlDatabase admin
+            = ServerBook::addConnection(QStringLiteral("bench-admin"),
+                                        {settings.host, settings.port, QStringLiteral("postgres"), settings.user},
+                                        QString());
+        if (!admin.open()) {
+            *error = admin.lastError().text();
+            return false;
+        }
+        QSqlQuery query(admin);
+        query.prepare(QStringLiteral("select 1 from pg_database where datname = ?"));
+        query.addBindValue(settings.database);
+        exists = query.exec() && query.next();
+        if (!exists
+            && !query.exec(
+                QStringLiteral("create database \"%1\" encoding 'UTF8' template template0").arg(settings.database))) {
+            *error = query.lastError().text();
+            return false;
+        }
+        query = QSqlQuery();
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-admin"));
+    if (exists) {
+        return true;
+    }
+    const double seconds = timed([&] { *error = ServerBook::upload(settings, QString(), bookFile); });
+    if (!error->isEmpty()) {
+        return false;
+    }
+    add(QStringLiteral("uploading the book to the server"), -1, seconds);
+    return true;
+}
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -211,7 +263,8 @@ int main(int argc, char** argv)
     Options options;
     if (!parse(QCoreApplication::arguments(), &options)) {
         std::fprintf(stderr,
-                     "usage: korvane-bench [--records N] [--products M] [--contacts K] [--repeat R] [--dir DIR]\n");
+                     "usage: korvane-bench [--records N] [--products M] [--contacts K] [--repeat R] [--dir DIR]\n"
+                     "                     [--server HOST [--server-user USER] [--server-database NAME]]\n");
         return 2;
     }
     std::unique_ptr<QTemporaryDir> temporary;
@@ -254,25 +307,44 @@ int main(int argc, char** argv)
     state.m_strBookName = QStringLiteral("bench");
     MessageBox::enableTestMode(true);
 
-    SqliteFloor floor(bookFile);
+    std::unique_ptr<Floor> floor;
+    const bool onServer = !options.server.isEmpty();
+    if (onServer) {
+        QString error;
+        const ServerBookSettings settings{options.server, 5432, options.serverDatabase, options.serverUser};
+        if (!prepareServerBook(settings, bookFile, &error)) {
+            std::fprintf(stderr, "korvane-bench: %s\n", qPrintable(error));
+            return 1;
+        }
+        state.m_strBookName = QStringLiteral("benchserver");
+        ServerBook::write(state.m_strBookName, settings, &error);
+        ini.open(QIODevice::WriteOnly);
+        ini.write("benchserver\r\n");
+        ini.close();
+        floor = std::make_unique<PgFloor>(
+            QStringLiteral("host='%1' dbname='%2' user='%3'").arg(settings.host, settings.database, settings.user));
+    } else {
+        floor = std::make_unique<SqliteFloor>(bookFile);
+    }
+    const QString bookName = state.m_strBookName;
     const int r = options.repeat;
 
     {
-        const double ours = best(r, [] {
-            return timed([] {
-                RegisterBookDataSource(QStringLiteral("bench"), true);
+        const double ours = best(r, [&] {
+            return timed([&] {
+                RegisterBookDataSource(bookName, true);
                 BookConnection connection;
                 OpenBookDatabase(&connection);
-                UnregisterBookDataSource(QStringLiteral("bench"));
+                connection.close();
+                UnregisterBookDataSource(bookName);
             });
         });
-        const double bare = best(r, [&] {
-            return floor.read({QStringLiteral("select count(*) from sqlite_master"), {}});
-        });
+        const double bare = best(r, [&] { return floor->open(); });
         add(QStringLiteral("opening the book"), -1, ours, bare);
     }
 
     std::unique_ptr<CLedgerDlg> window;
+    const long peakBeforeWindow = peakKilobytes();
     add(QStringLiteral("main window up: log-in and 进货 list of 所有记录"), -1, timed([&] {
             window = std::make_unique<CLedgerDlg>();
             window->resize(1400, 900);
@@ -283,18 +355,20 @@ int main(int argc, char** argv)
     auto measureFill = [&](const QString& what, const std::function<void()>& fill) {
         const ListQuery statement = state.m_strListSql;
         qint64 rows = 0;
-        const double bare = best(r, [&] { return floor.read(statement, &rows); });
+        const double bare = best(r, [&] { return floor->read(statement, &rows); });
         const double ours = best(r, [&] { return timed(fill); });
         add(what, rows, ours, bare);
         return ours;
     };
 
+    // The window came up on the list of 所有记录: memory grew by the list's rows, not by a result held whole.
+    g_fillGrowthMb = double(peakKilobytes() - peakBeforeWindow) / 1024.0;
     window->ShowPurchases();
     const double wholeFill
         = measureFill(QStringLiteral("进货 list fill, 所有记录"), [&] { window->FillPurchaseList(); });
     {
-        const ListQuery aggregate = aggregateOf(state.m_strListSql);
-        const double bare = best(r, [&] { return floor.read(aggregate); });
+        const ListQuery aggregate = ListStatements::recordSums(state.m_strListSql);
+        const double bare = best(r, [&] { return floor->read(aggregate); });
         const double ours = best(r, [&] { return timed([&] { window->SumPurchaseList(); }); });
         add(QStringLiteral("进货 summary refresh (re-runs the list's statement)"), -1, ours, bare);
     }
@@ -361,8 +435,8 @@ int main(int argc, char** argv)
     measureFill(QStringLiteral("通讯录 list fill"), [&] { window->FillContactList(); });
     {
         const double bare = best(r, [&] {
-            return floor.read(ListStatements::countAndMoney(RecordTable::Purchases))
-                   + floor.read(ListStatements::countAndMoney(RecordTable::Sales));
+            return floor->read(ListStatements::countAndMoney(RecordTable::Purchases))
+                   + floor->read(ListStatements::countAndMoney(RecordTable::Sales));
         });
         const double ours = best(r, [&] { return timed([&] { window->UpdateRecordCounts(); }); });
         add(QStringLiteral("status bar counters (UpdateRecordCounts)"), -1, ours, bare);
@@ -374,7 +448,7 @@ int main(int argc, char** argv)
         const double ours = best(r, [&] { return timed([&] { dialog.RunQuery(); }); });
         const ListQuery statement = state.m_strListSql;
         qint64 rows = 0;
-        const double bare = best(r, [&] { return floor.read(statement, &rows); });
+        const double bare = best(r, [&] { return floor->read(statement, &rows); });
         add(what, rows, ours, bare);
     };
     {
@@ -403,7 +477,7 @@ int main(int argc, char** argv)
         panel->m_startDate->setDate(first);
         panel->m_endDate->setDate(plan.lastDay);
         const double monthly = best(r, [&] { return timed([&] { window->RefreshCharts(); }); });
-        const double monthlyFloor = best(r, [&] { return floor.read(ChartData::monthlySums(first, plan.lastDay)); });
+        const double monthlyFloor = best(r, [&] { return floor->read(ChartData::monthlySums(first, plan.lastDay)); });
         add(QStringLiteral("monthly sales chart over %1 years").arg(plan.years),
             panel->m_barChart->PointCount(),
             monthly,
@@ -411,36 +485,60 @@ int main(int argc, char** argv)
         panel->m_unitCombo->setCurrentIndex(ChartData::Day);
         const double daily = best(r, [&] { return timed([&] { window->RefreshCharts(); }); });
         const double dailyFloor
-            = best(r, [&] { return floor.read(ChartData::dailySums(plan.lastDay.year(), plan.lastDay.month())); });
+            = best(r, [&] { return floor->read(ChartData::dailySums(plan.lastDay.year(), plan.lastDay.month())); });
         add(QStringLiteral("daily sales chart of one month"), panel->m_barChart->PointCount(), daily, dailyFloor);
     }
 
-    // Backup and restore of the whole book beside a plain copy of its file. The restore works on a copy
-    // of the book (the window keeps the book itself open); the replaced file goes to a trash in the folder.
-    {
-        const qint64 bytes = QFileInfo(bookFile).size();
-        const QString copyFile = dir + QStringLiteral("/data/copy.sto");
-        auto plainCopy = [&] {
-            QFile::remove(copyFile);
-            return timed([&] { QFile::copy(bookFile, copyFile); });
-        };
-        const double copySeconds = best(r, plainCopy);
+    if (onServer) {
+        // The backup of the server book into a book file, beside libpq stepping through every table.
         const QString backupFile = dir + QStringLiteral("/backup.sto");
         QString error;
-        const double backupSeconds
-            = best(r, [&] { return timed([&] { BookBackup::backup(bookFile, backupFile, &error); }); });
-        const QString size = QStringLiteral(" (%1 MB; floor: copying the file)").arg(bytes / (1024 * 1024));
-        add(QStringLiteral("backup of the book") + size, -1, backupSeconds, copySeconds);
-        const double restoreSeconds = best(r, [&] {
-            plainCopy();
-            QString trashed;
-            const double seconds = timed([&] { BookBackup::restore(copyFile, backupFile, &trashed, &error); });
-            QFile::remove(trashed);
+        BookConnection connection;
+        OpenBookDatabase(&connection);
+        const double backupSeconds = best(
+            r, [&] { return timed([&] { BookBackup::backupServer(connection.database(), backupFile, &error); }); });
+        const double readAll = best(r, [&] {
+            double seconds = 0;
+            for (const QString& table : BookSchema::tableNames()) {
+                seconds += floor->read({QStringLiteral("select * from %1")
+                                            .arg(table == QLatin1String("USER") ? QStringLiteral("\"USER\"") : table),
+                                        {}});
+            }
             return seconds;
         });
-        add(QStringLiteral("restore of the book") + size, -1, restoreSeconds, copySeconds);
-        QFile::remove(copyFile);
+        add(QStringLiteral("backup of the server book to a book file (floor: reading every table)"),
+            -1,
+            backupSeconds,
+            readAll);
         QFile::remove(backupFile);
+    } else {
+        // Backup and restore of the whole book beside a plain copy of its file. The restore works on a copy
+        // of the book (the window keeps the book itself open); the replaced file goes to a trash in the folder.
+        {
+            const qint64 bytes = QFileInfo(bookFile).size();
+            const QString copyFile = dir + QStringLiteral("/data/copy.sto");
+            auto plainCopy = [&] {
+                QFile::remove(copyFile);
+                return timed([&] { QFile::copy(bookFile, copyFile); });
+            };
+            const double copySeconds = best(r, plainCopy);
+            const QString backupFile = dir + QStringLiteral("/backup.sto");
+            QString error;
+            const double backupSeconds
+                = best(r, [&] { return timed([&] { BookBackup::backup(bookFile, backupFile, &error); }); });
+            const QString size = QStringLiteral(" (%1 MB; floor: copying the file)").arg(bytes / (1024 * 1024));
+            add(QStringLiteral("backup of the book") + size, -1, backupSeconds, copySeconds);
+            const double restoreSeconds = best(r, [&] {
+                plainCopy();
+                QString trashed;
+                const double seconds = timed([&] { BookBackup::restore(copyFile, backupFile, &trashed, &error); });
+                QFile::remove(trashed);
+                return seconds;
+            });
+            add(QStringLiteral("restore of the book") + size, -1, restoreSeconds, copySeconds);
+            QFile::remove(copyFile);
+            QFile::remove(backupFile);
+        }
     }
 
     // Saves through the dialogs, on the list of 所有记录.
@@ -477,9 +575,9 @@ int main(int argc, char** argv)
         values.unitPrice = QStringLiteral("2.50");
         const RecordTable table = sale ? RecordTable::Sales : RecordTable::Purchases;
         const double bare = best(r, [&] {
-            return floor.write({RecordStatements::insertRecord(table, values),
-                                sale ? RecordStatements::setSalePrice(product, values.unitPrice)
-                                     : RecordStatements::setPurchasePrice(product, values.unitPrice)});
+            return floor->write({RecordStatements::insertRecord(table, values),
+                                 sale ? RecordStatements::setSalePrice(product, values.unitPrice)
+                                      : RecordStatements::setPurchasePrice(product, values.unitPrice)});
         });
         add(sale ? QStringLiteral("save one sale: writes (record and price)")
                  : QStringLiteral("save one purchase: writes (record and catalogue)"),

@@ -9,10 +9,78 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QVariant>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace
 {
+// The server's boolean type.
+constexpr unsigned BooleanType = 16;
+
+pg_conn* serverHandleOf(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    // Qt names the type by the structure behind libpq's typedef.
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0)) {
+        return nullptr;
+    }
+    return *static_cast<pg_conn* const*>(handle.constData());
+}
+
+// The statement in the server's spelling with its "?" placeholders numbered as libpq wants them ($1, $2,
+// …); a "?" inside a quoted text stays as it is.
+QByteArray numberedPlaceholders(const QString& sql)
+{
+    QString text;
+    text.reserve(sql.size() + 16);
+    int next = 0;
+    bool quoted = false;
+    for (QChar c : sql) {
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+        }
+        if (c == QLatin1Char('?') && !quoted) {
+            text += QLatin1Char('$') + QString::number(++next);
+        } else {
+            text += c;
+        }
+    }
+    return text.toUtf8();
+}
+
+// A value as the text the server reads for a parameter; a null value is sent as NULL.
+bool parameterText(const QVariant& value, QByteArray* text)
+{
+    if (!value.isValid() || value.isNull()) {
+        return false;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Double:
+        *text = QByteArray::number(value.toDouble(), 'g', 17);
+        break;
+    case QMetaType::Bool:
+        *text = value.toBool() ? "true" : "false";
+        break;
+    default:
+        *text = value.toString().toUtf8();
+        break;
+    }
+    return true;
+}
+
+// A server's failure as the engine error the rest of the program explains.
+QString serverFailure(pg_conn* server, pg_result* result)
+{
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const QString text = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(server)).trimmed();
+    const bool connectionLost = PQstatus(server) != CONNECTION_OK;
+    return EngineError::describe(QSqlError(QStringLiteral("QPSQL"),
+                                           text,
+                                           connectionLost ? QSqlError::ConnectionError : QSqlError::StatementError,
+                                           state ? QString::fromLatin1(state) : QString()));
+}
+
 sqlite3* handleOf(const QSqlDatabase& db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
@@ -26,12 +94,12 @@ sqlite3* handleOf(const QSqlDatabase& db)
 RowCursor::RowCursor(const QSqlDatabase& db, const ListQuery& statement)
 {
     if (Dialect::engineOf(db) == BookEngine::Server) {
-        auto query = std::make_unique<QSqlQuery>();
-        if (!runQuery(db, statement, query.get())) {
-            m_error = EngineError::describe(query->lastError());
+        pg_conn* server = db.isOpen() ? serverHandleOf(db) : nullptr;
+        if (!server) {
+            m_error = EngineError::bookNotOpen();
             return;
         }
-        m_query = std::move(query);
+        startOnServer(server, statement);
         return;
     }
     sqlite3* handle = handleOf(db);
@@ -81,28 +149,72 @@ RowCursor::RowCursor(const QSqlDatabase& db, const ListQuery& statement)
     }
 }
 
+void RowCursor::startOnServer(pg_conn* server, const ListQuery& statement)
+{
+    const QByteArray sql = numberedPlaceholders(Dialect::forEngine(statement.sql, BookEngine::Server));
+    std::vector<QByteArray> texts(size_t(statement.values.size()));
+    std::vector<const char*> values(texts.size(), nullptr);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (parameterText(statement.values.at(qsizetype(i)), &texts[i])) {
+            values[i] = texts[i].constData();
+        }
+    }
+    if (!PQsendQueryParams(server, sql.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0)) {
+        m_error = serverFailure(server, nullptr);
+        return;
+    }
+    PQsetSingleRowMode(server);
+    m_server = server;
+}
+
+// Reads what the server still sends: the rest of the rows are not wanted, so the statement is cancelled
+// first. The connection is then free for the next statement.
+void RowCursor::finishOnServer()
+{
+    PQclear(m_row);
+    m_row = nullptr;
+    if (!m_server) {
+        return;
+    }
+    if (!m_serverDone) {
+        if (PGcancel* cancel = PQgetCancel(m_server)) {
+            char reason[256];
+            PQcancel(cancel, reason, int(sizeof reason));
+            PQfreeCancel(cancel);
+        }
+    }
+    while (PGresult* rest = PQgetResult(m_server)) {
+        PQclear(rest);
+    }
+    m_server = nullptr;
+}
+
 RowCursor::~RowCursor()
 {
     sqlite3_finalize(m_statement);
+    finishOnServer();
 }
 
 bool RowCursor::next()
 {
-    if (m_query) {
-        m_texts.assign(size_t(m_query->record().count()), QByteArray());
-        if (m_query->next()) {
-            for (size_t i = 0; i < m_texts.size(); ++i) {
-                const QVariant value = m_query->value(int(i));
-                if (!value.isNull()) {
-                    m_texts[i] = value.typeId() == QMetaType::Bool ? QByteArray(value.toBool() ? "1" : "0")
-                                                                   : value.toString().toUtf8();
+    if (m_server) {
+        PQclear(m_row);
+        m_row = PQgetResult(m_server);
+        const ExecStatusType status = m_row ? PQresultStatus(m_row) : PGRES_TUPLES_OK;
+        if (status == PGRES_SINGLE_TUPLE) {
+            if (m_booleans.empty()) {
+                m_booleans.resize(size_t(PQnfields(m_row)));
+                for (size_t i = 0; i < m_booleans.size(); ++i) {
+                    m_booleans[i] = PQftype(m_row, int(i)) == BooleanType;
                 }
             }
             return true;
         }
-        if (m_query->lastError().isValid()) {
-            m_error = EngineError::describe(m_query->lastError());
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+            m_error = serverFailure(m_server, m_row);
         }
+        m_serverDone = true;
+        finishOnServer();
         return false;
     }
     if (!m_statement) {
@@ -120,8 +232,18 @@ bool RowCursor::next()
 
 QByteArrayView RowCursor::utf8(int column) const
 {
-    if (m_query) {
-        return size_t(column) < m_texts.size() ? QByteArrayView(m_texts[size_t(column)]) : QByteArrayView();
+    if (m_row) {
+        if (column >= PQnfields(m_row) || PQgetisnull(m_row, 0, column)) {
+            return QByteArrayView();
+        }
+        const char* bytes = PQgetvalue(m_row, 0, column);
+        if (m_booleans[size_t(column)]) {
+            return bytes[0] == 't' ? QByteArrayView("1") : QByteArrayView("0");
+        }
+        return QByteArrayView(bytes, PQgetlength(m_row, 0, column));
+    }
+    if (m_server || !m_statement) {
+        return QByteArrayView();
     }
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
     return bytes ? QByteArrayView(bytes, sqlite3_column_bytes(m_statement, column)) : QByteArrayView();
@@ -135,7 +257,7 @@ QString RowCursor::text(int column) const
 
 double RowCursor::number(int column) const
 {
-    if (m_query) {
+    if (!m_statement) {
         return leadingDecimal(utf8(column));
     }
     // A text cell counts by its leading number, as a NULL counts as 0.
@@ -144,11 +266,11 @@ double RowCursor::number(int column) const
 
 qint64 RowCursor::integer(int column) const
 {
-    if (m_query) {
+    if (!m_statement) {
         bool whole = false;
-        const QByteArray text = size_t(column) < m_texts.size() ? m_texts[size_t(column)] : QByteArray();
+        const QByteArrayView text = utf8(column);
         const qint64 value = text.toLongLong(&whole);
-        return whole ? value : qint64(leadingDecimal(QByteArrayView(text)));
+        return whole ? value : qint64(leadingDecimal(text));
     }
     return sqlite3_column_int64(m_statement, column);
 }

@@ -6,17 +6,18 @@
 #include <QString>
 
 #include <QByteArray>
-#include <QSqlQuery>
-#include <memory>
 #include <vector>
 
 class QSqlDatabase;
 struct sqlite3_stmt;
+struct pg_conn;
+struct pg_result;
 
 // Steps a statement through SQLite's own interface on the connection's handle, reading values where
 // they lie. The list fills read up to millions of rows this way: no QVariant per value, and texts can
-// be looked up by their UTF-8 bytes before they are decoded. On a server book it steps a forward-only
-// query instead (the driver fetches the rows one by one from the server, never the whole result at once).
+// be looked up by their UTF-8 bytes before they are decoded. On a server book it does the same through
+// libpq on the connection's handle: the statement is sent with its values as parameters and the rows come
+// one at a time (single-row mode), never the whole result at once, each read where it lies.
 class RowCursor
 {
 public:
@@ -26,7 +27,7 @@ public:
     RowCursor& operator=(const RowCursor&) = delete;
 
     // False when the statement could not be prepared or bound; lastError() says why.
-    bool isValid() const { return m_statement != nullptr || m_query != nullptr; }
+    bool isValid() const { return m_statement != nullptr || m_server != nullptr; }
     QString lastError() const { return m_error; }
 
     // The next row; false at the end or on an error (lastError() is then set).
@@ -37,8 +38,13 @@ public:
     qint64 integer(int column) const;
 
 private:
+    void startOnServer(pg_conn* server, const ListQuery& statement);
+    void finishOnServer();
+
     sqlite3_stmt* m_statement = nullptr;
-    std::unique_ptr<QSqlQuery> m_query; // a server book's rows
-    mutable std::vector<QByteArray> m_texts; // the current row's texts of a server book, as read
+    pg_conn* m_server = nullptr; // a server book's connection while its rows are being read
+    pg_result* m_row = nullptr; // the current row of a server book
+    std::vector<bool> m_booleans; // server columns of type boolean, whose texts "t" and "f" read as 1 and 0
+    bool m_serverDone = false;
     QString m_error;
 };
