@@ -186,6 +186,7 @@ private slots:
     void valuesReadBackAsInAFileBook();
     void otherLayoutsAreNamed();
     void sameRowsOnBothEngines();
+    void cursorsNestOnOneConnection();
     void windowWorksOnAServerBook();
     void bookMovesBetweenEngines();
     void failedRestoreChangesNothing();
@@ -480,6 +481,39 @@ void TestServer::failedRestoreChangesNothing()
     }
     QSqlDatabase::removeDatabase("restorefails");
     qunsetenv("XDG_DATA_HOME");
+}
+
+// A record looked up while another statement's rows are being read: both read all their rows, and a
+// cursor left half-read frees the connection for the next statement.
+void TestServer::cursorsNestOnOneConnection()
+{
+    {
+        QSqlDatabase db = testServer().freshDatabase("nested");
+        QVERIFY(runScript(db, BookSchema::serverDdl()));
+        for (const QString& statement : shopData()) {
+            QVERIFY(runScript(db, statement));
+        }
+        const ListQuery all{"select id, name from BUY_IN order by id", {}};
+        QString error;
+        const QStringList expected = rowsOf(db, all, &error);
+        QVERIFY(expected.size() == 60);
+        QStringList outer;
+        RowCursor cursor(db, all);
+        while (cursor.next()) {
+            outer.append(rowsOf(db, all, &error).value(outer.size())); // a whole statement inside each row
+            QCOMPARE(QString::number(cursor.integer(0)),
+                     expected.at(outer.size() - 1).section('|', 0, 0).section('.', 0, 0));
+        }
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(outer, expected);
+        {
+            RowCursor halfRead(db, all);
+            QVERIFY(halfRead.next());
+        }
+        QCOMPARE(rowsOf(db, all, &error), expected);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("nested");
 }
 
 // A server book through the program's own windows: the login panel lists its users, admin logs in, a

@@ -4,6 +4,7 @@
 #include "db/Dialect.h"
 #include "db/EngineError.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -67,6 +68,13 @@ bool parameterText(const QVariant& value, QByteArray* text)
         break;
     }
     return true;
+}
+
+// The cursor whose rows a server connection is sending now: one statement at a time per connection.
+QHash<pg_conn*, RowCursor*>& readingCursors()
+{
+    static QHash<pg_conn*, RowCursor*> cursors;
+    return cursors;
 }
 
 // A server's failure as the engine error the rest of the program explains.
@@ -159,32 +167,66 @@ void RowCursor::startOnServer(pg_conn* server, const ListQuery& statement)
             values[i] = texts[i].constData();
         }
     }
+    // A cursor still reading on the same connection (a record looked up while another's row is in hand)
+    // takes the rest of its rows into memory first.
+    if (RowCursor* reading = readingCursors().value(server)) {
+        reading->keepRestOfRows();
+    }
     if (!PQsendQueryParams(server, sql.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0)) {
         m_error = serverFailure(server, nullptr);
         return;
     }
     PQsetSingleRowMode(server);
     m_server = server;
+    m_onServer = true;
+    readingCursors().insert(server, this);
 }
 
-// Reads what the server still sends: the rest of the rows are not wanted, so the statement is cancelled
-// first. The connection is then free for the next statement.
+void RowCursor::keepRestOfRows()
+{
+    while (PGresult* rest = PQgetResult(m_server)) {
+        const ExecStatusType status = PQresultStatus(rest);
+        if (status == PGRES_SINGLE_TUPLE) {
+            m_keptRows.push_back(rest);
+            continue;
+        }
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+            m_keptError = serverFailure(m_server, rest);
+        }
+        PQclear(rest);
+    }
+    readingCursors().remove(m_server);
+    m_server = nullptr;
+    m_serverDone = true;
+}
+
+// Reads what the server still sends, so that the connection is free for the next statement. A reader
+// that stopped early (one row of a key search, a list the user left) usually leaves a few rows, read
+// faster than a cancel request travels; a long rest is cancelled.
 void RowCursor::finishOnServer()
 {
     PQclear(m_row);
     m_row = nullptr;
+    for (pg_result* kept : m_keptRows) {
+        PQclear(kept);
+    }
+    m_keptRows.clear();
     if (!m_server) {
         return;
     }
-    if (!m_serverDone) {
-        if (PGcancel* cancel = PQgetCancel(m_server)) {
-            char reason[256];
-            PQcancel(cancel, reason, int(sizeof reason));
-            PQfreeCancel(cancel);
-        }
-    }
+    readingCursors().remove(m_server);
+    int drained = 0;
+    bool cancelled = m_serverDone;
     while (PGresult* rest = PQgetResult(m_server)) {
         PQclear(rest);
+        if (!cancelled && ++drained > 1000) {
+            if (PGcancel* cancel = PQgetCancel(m_server)) {
+                char reason[256];
+                PQcancel(cancel, reason, int(sizeof reason));
+                PQfreeCancel(cancel);
+            }
+            cancelled = true;
+        }
     }
     m_server = nullptr;
 }
@@ -197,17 +239,24 @@ RowCursor::~RowCursor()
 
 bool RowCursor::next()
 {
+    if (m_onServer && !m_server) { // the rest of the rows were kept in memory
+        PQclear(m_row);
+        m_row = nullptr;
+        if (m_keptRows.empty()) {
+            m_error = m_keptError;
+            return false;
+        }
+        m_row = m_keptRows.front();
+        m_keptRows.pop_front();
+        noteBooleanColumns();
+        return true;
+    }
     if (m_server) {
         PQclear(m_row);
         m_row = PQgetResult(m_server);
         const ExecStatusType status = m_row ? PQresultStatus(m_row) : PGRES_TUPLES_OK;
         if (status == PGRES_SINGLE_TUPLE) {
-            if (m_booleans.empty()) {
-                m_booleans.resize(size_t(PQnfields(m_row)));
-                for (size_t i = 0; i < m_booleans.size(); ++i) {
-                    m_booleans[i] = PQftype(m_row, int(i)) == BooleanType;
-                }
-            }
+            noteBooleanColumns();
             return true;
         }
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
@@ -230,6 +279,16 @@ bool RowCursor::next()
     return false;
 }
 
+void RowCursor::noteBooleanColumns()
+{
+    if (m_booleans.empty()) {
+        m_booleans.resize(size_t(PQnfields(m_row)));
+        for (size_t i = 0; i < m_booleans.size(); ++i) {
+            m_booleans[i] = PQftype(m_row, int(i)) == BooleanType;
+        }
+    }
+}
+
 QByteArrayView RowCursor::utf8(int column) const
 {
     if (m_row) {
@@ -242,7 +301,7 @@ QByteArrayView RowCursor::utf8(int column) const
         }
         return QByteArrayView(bytes, PQgetlength(m_row, 0, column));
     }
-    if (m_server || !m_statement) {
+    if (!m_statement) {
         return QByteArrayView();
     }
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <QByteArray>
+#include <deque>
 #include <vector>
 
 class QSqlDatabase;
@@ -27,7 +28,7 @@ public:
     RowCursor& operator=(const RowCursor&) = delete;
 
     // False when the statement could not be prepared or bound; lastError() says why.
-    bool isValid() const { return m_statement != nullptr || m_server != nullptr; }
+    bool isValid() const { return m_statement != nullptr || m_onServer; }
     QString lastError() const { return m_error; }
 
     // The next row; false at the end or on an error (lastError() is then set).
@@ -40,11 +41,17 @@ public:
 private:
     void startOnServer(pg_conn* server, const ListQuery& statement);
     void finishOnServer();
+    // Another statement is about to use the connection: the rows not yet read are kept in memory.
+    void keepRestOfRows();
+    void noteBooleanColumns();
 
     sqlite3_stmt* m_statement = nullptr;
     pg_conn* m_server = nullptr; // a server book's connection while its rows are being read
     pg_result* m_row = nullptr; // the current row of a server book
     std::vector<bool> m_booleans; // server columns of type boolean, whose texts "t" and "f" read as 1 and 0
     bool m_serverDone = false;
+    bool m_onServer = false; // the statement was sent to a server
+    std::deque<pg_result*> m_keptRows; // rows read ahead when another statement needed the connection
+    QString m_keptError;
     QString m_error;
 };
