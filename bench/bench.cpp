@@ -2,7 +2,7 @@
 // itself needs for the same statements. Prints one table; asserts nothing.
 //
 //   korvane-bench [--records N] [--products M] [--contacts K] [--repeat R] [--dir DIR]
-//                 [--server HOST [--server-user USER] [--server-database NAME]]
+//                 [--server HOST [--server-port P] [--server-user USER] [--server-database NAME]]
 //
 // N purchases and N sales (default 1,000,000) over M products (default 2,000). With --dir the book is
 // kept in DIR/data/bench.sto and reused by the next run with the same DIR. With --server the same book is
@@ -62,6 +62,7 @@ struct Options {
     int repeat = 2;
     QString dir;
     QString server; // a host name or the folder of the server's Unix socket; empty: the book file
+    int serverPort = 5432;
     QString serverUser = qEnvironmentVariable("USER");
     QString serverDatabase = QStringLiteral("korvane_bench");
 };
@@ -119,6 +120,8 @@ bool parse(const QStringList& args, Options* options)
             options->dir = value;
         } else if (a == QStringLiteral("--server")) {
             options->server = value;
+        } else if (a == QStringLiteral("--server-port")) {
+            options->serverPort = value.toInt();
         } else if (a == QStringLiteral("--server-user")) {
             options->serverUser = value;
         } else if (a == QStringLiteral("--server-database")) {
@@ -262,9 +265,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Options options;
     if (!parse(QCoreApplication::arguments(), &options)) {
-        std::fprintf(stderr,
-                     "usage: korvane-bench [--records N] [--products M] [--contacts K] [--repeat R] [--dir DIR]\n"
-                     "                     [--server HOST [--server-user USER] [--server-database NAME]]\n");
+        std::fprintf(
+            stderr,
+            "usage: korvane-bench [--records N] [--products M] [--contacts K] [--repeat R] [--dir DIR]\n"
+            "                     [--server HOST [--server-port P] [--server-user USER] [--server-database NAME]]\n");
         return 2;
     }
     std::unique_ptr<QTemporaryDir> temporary;
@@ -311,7 +315,8 @@ int main(int argc, char** argv)
     const bool onServer = !options.server.isEmpty();
     if (onServer) {
         QString error;
-        const ServerBookSettings settings{options.server, 5432, options.serverDatabase, options.serverUser};
+        const ServerBookSettings settings{
+            options.server, options.serverPort, options.serverDatabase, options.serverUser};
         if (!prepareServerBook(settings, bookFile, &error)) {
             std::fprintf(stderr, "korvane-bench: %s\n", qPrintable(error));
             return 1;

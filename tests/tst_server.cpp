@@ -190,6 +190,7 @@ private slots:
     void windowWorksOnAServerBook();
     void bookMovesBetweenEngines();
     void failedRestoreChangesNothing();
+    void serverBookFromTheCommandLine();
     void serverBooksInTheBookList();
     void connectThroughTheMenu();
     void uploadThroughTheMenu();
@@ -441,6 +442,77 @@ void TestServer::bookMovesBetweenEngines()
     QSqlDatabase::removeDatabase("fileBook");
     QSqlDatabase::removeDatabase("uploaded");
     qunsetenv("XDG_DATA_HOME");
+}
+
+// scripts/server-book.sh DATABASE ACCOUNT BOOK.sto makes the server book from a book file in one checked
+// transaction; a copy that does not add up leaves no database behind.
+void TestServer::serverBookFromTheCommandLine()
+{
+    LedgerFixture fixture;
+    const QString shop = fixture.file("shop.sto");
+    makeShopFile(shop);
+    QSqlDatabase::removeDatabase("shopFile");
+    testServer().dropDatabase("scripted");
+    {
+        QSqlDatabase admin = testServer().freshDatabase("scriptadmin");
+        QVariant known;
+        QVERIFY(queryFirstValue(admin, {"select 1 from pg_roles where rolname = 'till'", {}}, &known).isEmpty());
+        QVERIFY(known.isValid() || runScript(admin, "create role till login"));
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase("scriptadmin");
+    auto runScriptFile = [](const QStringList& arguments, QString* output) {
+        QProcess script;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PGHOST", testServer().host());
+        environment.insert("PGUSER", testServer().user());
+        script.setProcessEnvironment(environment);
+        script.setProcessChannelMode(QProcess::MergedChannels);
+        script.start("bash", QStringList{LEDGER_SOURCE_DIR "/scripts/server-book.sh"} + arguments);
+        script.waitForFinished(300000);
+        *output = QString::fromUtf8(script.readAll());
+        return script.exitStatus() == QProcess::NormalExit ? script.exitCode() : -1;
+    };
+    QString output;
+    QCOMPARE(runScriptFile({"scripted", "till", shop}, &output), 0);
+    {
+        QSqlDatabase fileBook = QSqlDatabase::addDatabase("QSQLITE", "fileBook");
+        fileBook.setDatabaseName(shop);
+        QVERIFY(fileBook.open());
+        QSqlDatabase server = QSqlDatabase::addDatabase("QPSQL", "scripted");
+        server.setHostName(testServer().host());
+        server.setUserName("till");
+        server.setDatabaseName("scripted");
+        QVERIFY2(server.open(), qPrintable(server.lastError().text()));
+        QString detail;
+        int code = 0;
+        QCOMPARE(BookSchema::checkLayout(server, &detail, &code), BookSchema::LayoutCheck::Matches);
+        QCOMPARE(everything(server), everything(fileBook));
+        QCOMPARE(nextPurchaseId(server), nextPurchaseId(fileBook)); // the account owns what it writes to
+        server.close();
+        fileBook.close();
+    }
+    QSqlDatabase::removeDatabase("fileBook");
+    QSqlDatabase::removeDatabase("scripted");
+    // A book file whose rows the server refuses: nothing is left.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "bad");
+        db.setDatabaseName(shop);
+        QVERIFY(db.open());
+        QVERIFY(runScript(db, "update BUY_IN set number = 'viel' where id = 3"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("bad");
+    QVERIFY(runScriptFile({"scripted2", "till", shop}, &output) != 0);
+    QVERIFY2(output.contains("the database scripted2 was removed again"), qPrintable(output));
+    {
+        QSqlDatabase admin = testServer().freshDatabase("scriptadmin");
+        QVariant left;
+        QVERIFY(queryFirstValue(admin, {"select 1 from pg_database where datname = 'scripted2'", {}}, &left).isEmpty());
+        QVERIFY(!left.isValid());
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase("scriptadmin");
 }
 
 // A restore that fails on the server leaves the server book as it was and nothing in the trash.

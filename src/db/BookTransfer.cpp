@@ -488,4 +488,105 @@ bool fileToServer(const QString& file, const QSqlDatabase& server, ServerTarget 
         return true;
     });
 }
+
+bool writeServerScript(const QString& file, const std::function<bool(const QByteArray&)>& write, QString* error)
+{
+    return withFile(file, true, error, [&](QSqlDatabase& source) {
+        source.transaction();
+        const auto endRead = qScopeGuard([&source] { source.rollback(); });
+        QSqlError engine;
+        if (!write(BookSchema::serverDdl().trimmed().toUtf8() + "\n")) {
+            return false;
+        }
+        for (const QString& table : BookSchema::tableNames()) {
+            QSqlQuery rows(source);
+            rows.setForwardOnly(true);
+            if (!rows.exec(readAllStatement(source, table))) {
+                *error = EngineError::describe(rows.lastError());
+                return false;
+            }
+            const int columns = int(BookSchema::columns(table).size());
+            if (!write(
+                    QStringLiteral("COPY %1 (%2) FROM stdin;\n").arg(quotedTable(table), columnList(table)).toUtf8())) {
+                return false;
+            }
+            QByteArray line;
+            while (rows.next()) {
+                line.clear();
+                for (int column = 0; column < columns; ++column) {
+                    if (column > 0) {
+                        line += '\t';
+                    }
+                    const QVariant value = rows.value(column);
+                    if (value.isNull()) {
+                        line += "\\N";
+                    } else if (value.typeId() == QMetaType::Double) {
+                        line += QByteArray::number(value.toDouble(), 'g', 17);
+                    } else {
+                        // COPY's text format: backslash, tab, newline and carriage return escaped.
+                        for (const char c : value.toString().toUtf8()) {
+                            switch (c) {
+                            case '\\':
+                                line += "\\\\";
+                                break;
+                            case '\t':
+                                line += "\\t";
+                                break;
+                            case '\n':
+                                line += "\\n";
+                                break;
+                            case '\r':
+                                line += "\\r";
+                                break;
+                            default:
+                                line += c;
+                            }
+                        }
+                    }
+                }
+                if (!write(line + '\n')) {
+                    return false;
+                }
+            }
+            if (rows.lastError().isValid()) {
+                *error = EngineError::describe(rows.lastError());
+                return false;
+            }
+            QString tail = QStringLiteral("\\.\n");
+            qint64 counter = 0;
+            Totals totals;
+            if ((!isCatalogue(table) && !readCounter(source, table, &counter, &engine))
+                || !readTotals(source, table, &totals, &engine)) {
+                *error = EngineError::describe(engine);
+                return false;
+            }
+            const QString name = quotedTable(table);
+            if (!isCatalogue(table)) {
+                tail += QStringLiteral("select setval(pg_get_serial_sequence('%1', 'id'), greatest(%2, (select "
+                                       "coalesce(max(id), 0) from %1), 1), greatest(%2, (select coalesce(max(id), 0) "
+                                       "from %1)) > 0);\n")
+                            .arg(name)
+                            .arg(counter);
+            }
+            QString differs = QStringLiteral("(select count(*) from %1) <> %2").arg(name).arg(totals.rows);
+            if (!isCatalogue(table)) {
+                differs
+                    += QStringLiteral(" or (select coalesce(sum(id), 0) from %1) <> %2").arg(name).arg(totals.idSum);
+            }
+            if (isRecordTable(table)) {
+                const QString sum = QStringLiteral(" or abs((select coalesce(sum(%1), 0) from %2) - (%3)) > 1e-9 * "
+                                                   "greatest(1, abs(%3))");
+                differs += sum.arg(QStringLiteral("number"), name, QString::number(totals.numberSum, 'g', 17));
+                differs += sum.arg(QStringLiteral("money"), name, QString::number(totals.moneySum, 'g', 17));
+            }
+            tail += QStringLiteral("do $$ begin if %1 then raise exception 'the copy of table %2 differs from the book "
+                                   "file'; end if; end $$;\n")
+                        .arg(differs, table);
+            if (!write(tail.toUtf8())) {
+                return false;
+            }
+        }
+        return true;
+    });
+}
 } // namespace BookTransfer

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QSqlDatabase;
 
@@ -28,4 +29,10 @@ enum class ServerTarget {
 // Copies the book file `file` onto the server in one transaction: all of it, checked, or nothing.
 // False with the reason in Chinese.
 bool fileToServer(const QString& file, const QSqlDatabase& server, ServerTarget target, QString* error);
+
+// The statements that make the book file `file` in an empty PostgreSQL database when psql runs them in
+// one transaction (--single-transaction): the tables, every row (COPY), the counters, and a check of the
+// count and sums of every table that aborts the transaction when the copy differs. `write` receives the
+// text piece by piece and returns false to stop. False with the reason when the file cannot be read.
+bool writeServerScript(const QString& file, const std::function<bool(const QByteArray&)>& write, QString* error);
 } // namespace BookTransfer
