@@ -326,8 +326,10 @@ int main(int argc, char** argv)
         ini.open(QIODevice::WriteOnly);
         ini.write("benchserver\r\n");
         ini.close();
-        floor = std::make_unique<PgFloor>(
-            QStringLiteral("host='%1' dbname='%2' user='%3'").arg(settings.host, settings.database, settings.user));
+        floor = std::make_unique<PgFloor>(QStringLiteral("host='%1' port=%2 dbname='%3' user='%4'")
+                                              .arg(settings.host)
+                                              .arg(settings.port)
+                                              .arg(settings.database, settings.user));
     } else {
         floor = std::make_unique<SqliteFloor>(bookFile);
     }
