@@ -14,6 +14,7 @@
 #include "db/BookTransfer.h"
 #include "db/ListQuery.h"
 #include "db/ListStatements.h"
+#include "db/PasswordHash.h"
 #include "db/QueryStatements.h"
 #include "db/RecordStatements.h"
 #include "db/RowCursor.h"
@@ -23,6 +24,7 @@
 #include "mainwnd/CRecordListCtrl.h"
 #include "records/CPurchaseRecordDlg.h"
 #include "state/AppState.h"
+#include "users/CConfirmPasswordDlg.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -193,6 +195,7 @@ private slots:
     void serverBookFromTheCommandLine();
     void serverBooksInTheBookList();
     void connectThroughTheMenu();
+    void deletingAServerBookAsksItsOwnPassword();
     void uploadThroughTheMenu();
     void passwordAskedWhenTheServerWantsOne();
     void connectionsReusedAndRenewed();
@@ -734,6 +737,65 @@ void TestServer::connectThroughTheMenu()
     QVERIFY(window.windowTitle().contains("帐本:总店"));
     UnregisterBookDataSource("总店");
     AppState::instance().m_strBookName = "mervalo";
+}
+
+// Deleting a server book from 打开/删除帐本 asks for the password of one of that book's own users (read
+// from the server), then moves its settings file to the trash; the database on the server stays.
+void TestServer::deletingAServerBookAsksItsOwnPassword()
+{
+    LedgerFixture fixture;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(fixture.file("xdg")));
+    {
+        QSqlDatabase db = testServer().freshDatabase("guardedbook");
+        QVERIFY(runScript(db, BookSchema::serverDdl()));
+        QVERIFY(execStatement(db,
+                              {"insert into \"USER\" (userName, power, code) values (?, ?, ?)",
+                               {"店长", "管理员", PasswordHash::hash("pw")}})
+                    .isEmpty());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("guardedbook");
+    QString error;
+    QVERIFY(ServerBook::write("三店", {testServer().host(), 5432, "guardedbook", testServer().user()}, &error));
+    CLedgerDlg window;
+    window.show();
+    QVERIFY(logIn(window, "admin", ""));
+    COpenBookDlg dialog(&window);
+    dialog.show();
+    QVERIFY(dialog.SelectBook("三店"));
+    QStringList users;
+    QList<MessageBox::Shown> wrong;
+    bool seen = false;
+    whenShown<CConfirmPasswordDlg>(
+        [&](CConfirmPasswordDlg* confirm) {
+            for (int i = 0; i < confirm->m_userCombo->count(); ++i) {
+                users.append(confirm->m_userCombo->itemText(i));
+            }
+            confirm->m_passwordEdit->setText("falsch");
+            wrong = click(confirm->m_confirmButton);
+            confirm->m_passwordEdit->setText("pw");
+            QTest::mouseClick(confirm->m_confirmButton, Qt::LeftButton);
+        },
+        &seen);
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    const auto shown = click(dialog.m_deleteButton);
+    QVERIFY(seen);
+    QCOMPARE(users, QStringList({"店长"}));
+    QCOMPARE(wrong.size(), 1);
+    QCOMPARE(wrong.first().text, QString("请输入正确的密码!"));
+    QVERIFY2(!shown.isEmpty() && shown.first().text.contains("真的要删除帐本文件 “三店” 吗？"),
+             qPrintable(shown.value(0).text));
+    QVERIFY(!ServerBook::exists("三店"));
+    QVERIFY(QFile::exists(fixture.file("xdg/Trash/files/三店.server")));
+    {
+        QSqlDatabase db = testServer().freshDatabase("stillthere");
+        QVariant kept;
+        QVERIFY(queryFirstValue(db, {"select 1 from pg_database where datname = 'guardedbook'", {}}, &kept).isEmpty());
+        QVERIFY(kept.isValid());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("stillthere");
+    qunsetenv("XDG_DATA_HOME");
 }
 
 // 上传到服务器 copies the open book file into an empty database and lists it as a server book; a database
