@@ -2,14 +2,18 @@
 
 #include "db/BookSchema.h"
 #include "db/EngineError.h"
+#include "db/RowCursor.h"
 
 #include <QScopeGuard>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 #include <QVariantList>
 #include <cmath>
+#include <sqlite3.h>
+#include <vector>
 
 namespace
 {
@@ -172,28 +176,99 @@ private:
     QSqlError m_error;
 };
 
-// Copies one table; false with the engine's error of whichever side failed.
-bool copyRows(const QSqlDatabase& from, const QSqlDatabase& to, const QString& table, QSqlError* error)
+sqlite3* fileHandleOf(const QSqlDatabase& db)
 {
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {
+        return nullptr;
+    }
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// A server's rows into a book file: streamed through libpq and written through SQLite's own interface,
+// one prepared insert stepped per row, each value bound from the server's text as the file's column
+// holds it (quantities and amounts as numbers: the server writes every double in its shortest exact form).
+bool copyServerRowsToFile(const QSqlDatabase& from, const QSqlDatabase& to, const QString& table, QString* error)
+{
+    sqlite3* file = fileHandleOf(to);
+    if (!file) {
+        *error = EngineError::bookNotOpen();
+        return false;
+    }
+    const QStringList columns = BookSchema::columns(table);
+    const QByteArray sql = QStringLiteral("insert into %1 (%2) values (%3)")
+                               .arg(quotedTable(table),
+                                    columnList(table),
+                                    QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')))
+                               .toUtf8();
+    sqlite3_stmt* insert = nullptr;
+    if (sqlite3_prepare_v2(file, sql.constData(), int(sql.size()), &insert, nullptr) != SQLITE_OK) {
+        *error = EngineError::describe(sqlite3_errcode(file), QString::fromUtf8(sqlite3_errmsg(file)));
+        return false;
+    }
+    const auto finalize = qScopeGuard([insert] { sqlite3_finalize(insert); });
+    std::vector<int> kinds; // 0 text, 1 number, 2 whole number
+    for (const QString& column : columns) {
+        kinds.push_back(column == QLatin1String("id")                                           ? 2
+                        : column == QLatin1String("number") || column == QLatin1String("money") ? 1
+                                                                                                : 0);
+    }
+    RowCursor rows(from, {readAllStatement(from, table), {}});
+    if (!rows.isValid()) {
+        *error = rows.lastError();
+        return false;
+    }
+    while (rows.next()) {
+        for (int column = 0; column < int(kinds.size()); ++column) {
+            const QByteArrayView text = rows.utf8(column);
+            if (text.isNull()) {
+                sqlite3_bind_null(insert, column + 1);
+            } else if (kinds[size_t(column)] == 2) {
+                sqlite3_bind_int64(insert, column + 1, rows.integer(column));
+            } else if (kinds[size_t(column)] == 1) {
+                sqlite3_bind_double(insert, column + 1, rows.number(column));
+            } else {
+                sqlite3_bind_text(insert, column + 1, text.data(), int(text.size()), SQLITE_TRANSIENT);
+            }
+        }
+        if (sqlite3_step(insert) != SQLITE_DONE) {
+            *error = EngineError::describe(sqlite3_errcode(file), QString::fromUtf8(sqlite3_errmsg(file)));
+            return false;
+        }
+        sqlite3_reset(insert);
+    }
+    if (!rows.lastError().isEmpty()) {
+        *error = rows.lastError();
+        return false;
+    }
+    return true;
+}
+
+// Copies one table; false with the reason of whichever side failed.
+bool copyRows(const QSqlDatabase& from, const QSqlDatabase& to, const QString& table, QString* error)
+{
+    if (isServer(from) && !isServer(to)) {
+        return copyServerRowsToFile(from, to, table, error);
+    }
     QSqlQuery source(from);
     source.setForwardOnly(true);
     if (!source.exec(readAllStatement(from, table))) {
-        *error = source.lastError();
+        *error = EngineError::describe(source.lastError());
         return false;
     }
     BatchInsert insert(to, table);
     while (source.next()) {
         if (!insert.add(source)) {
-            *error = insert.error();
+            *error = EngineError::describe(insert.error());
             return false;
         }
     }
     if (source.lastError().isValid()) {
-        *error = source.lastError();
+        *error = EngineError::describe(source.lastError());
         return false;
     }
     if (!insert.flush()) {
-        *error = insert.error();
+        *error = EngineError::describe(insert.error());
         return false;
     }
     return true;
@@ -265,9 +340,11 @@ bool copyBook(const QSqlDatabase& from, const QSqlDatabase& to, bool skipUsers, 
         qint64 counter = 0;
         Totals source;
         Totals copy;
-        if (!copyRows(from, to, table, &engine)
-            || (!isCatalogue(table)
-                && (!readCounter(from, table, &counter, &engine) || !writeCounter(to, table, counter, &engine)))
+        if (!copyRows(from, to, table, error)) {
+            return false;
+        }
+        if ((!isCatalogue(table)
+             && (!readCounter(from, table, &counter, &engine) || !writeCounter(to, table, counter, &engine)))
             || !readTotals(from, table, &source, &engine) || !readTotals(to, table, &copy, &engine)) {
             *error = EngineError::describe(engine);
             return false;
