@@ -409,6 +409,13 @@ void TestServer::bookMovesBetweenEngines()
             QVERIFY(copy.open());
             QCOMPARE(everything(copy), original);
             QCOMPARE(nextPurchaseId(copy), nextPurchaseId(server));
+            QVariant indexes; // the list indexes, made again after the rows went in
+            QVERIFY(queryFirstValue(
+                        copy,
+                        {"select count(*) from sqlite_master where type = 'index' and name not like 'sqlite_%'", {}},
+                        &indexes)
+                        .isEmpty());
+            QCOMPARE(indexes.toInt(), 6);
             copy.close();
         }
         QSqlDatabase::removeDatabase("copy");

@@ -357,6 +357,18 @@ bool copyBook(const QSqlDatabase& from, const QSqlDatabase& to, bool skipUsers, 
     return true;
 }
 
+// The schema's "CREATE INDEX name ON …" statements.
+QStringList indexStatements()
+{
+    QStringList indexes;
+    for (const QString& statement : BookSchema::ddl().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (statement.trimmed().startsWith(QLatin1String("CREATE INDEX"))) {
+            indexes.append(statement.trimmed());
+        }
+    }
+    return indexes;
+}
+
 bool exec(QSqlDatabase& db, const QString& sql, QSqlError* error)
 {
     QSqlQuery query(db);
@@ -491,9 +503,19 @@ bool serverToFile(const QSqlDatabase& server, const QString& file, QString* erro
         QSqlDatabase source = server;
         QSqlError engine;
         // The new file is seen by nobody until it is complete and checked: no journal while it is written.
-        if (!exec(target, QStringLiteral("PRAGMA journal_mode=OFF"), &engine) || !target.transaction()
-            || !exec(target, QStringLiteral("delete from \"USER\""), &engine)) {
+        // Its indexes are made again after the rows are in, by sorting once instead of growing with every
+        // row, and a large page cache holds the tables while they grow.
+        const QStringList indexes = indexStatements();
+        bool ready = exec(target, QStringLiteral("PRAGMA journal_mode=OFF"), &engine)
+                     && exec(target, QStringLiteral("PRAGMA cache_size=-262144"), &engine) && target.transaction()
+                     && exec(target, QStringLiteral("delete from \"USER\""), &engine);
+        for (const QString& index : indexes) {
+            ready
+                = ready && exec(target, QStringLiteral("DROP INDEX ") + index.section(QLatin1Char(' '), 2, 2), &engine);
+        }
+        if (!ready) {
             *error = EngineError::describe(engine.isValid() ? engine : target.lastError());
+            target.rollback();
             return false;
         }
         // One snapshot of the server for every table, whatever other tills write meanwhile.
@@ -509,6 +531,13 @@ bool serverToFile(const QSqlDatabase& server, const QString& file, QString* erro
         if (!copied) {
             target.rollback();
             return false;
+        }
+        for (const QString& index : indexes) {
+            if (!exec(target, index, &engine)) {
+                *error = EngineError::describe(engine);
+                target.rollback();
+                return false;
+            }
         }
         if (!target.commit()) {
             *error = EngineError::describe(target.lastError());
