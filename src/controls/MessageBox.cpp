@@ -261,6 +261,11 @@ bool readTextsOrReport(QWidget* parent, const ListQuery& statement, QStringList*
     return true;
 }
 
+QString transactionDeclined()
+{
+    return QStringLiteral("\x01declined");
+}
+
 bool runInTransactionOrReport(QWidget* parent, const std::function<QString(BookConnection&)>& work, qint64* elapsedNs)
 {
     BookConnection db;
@@ -277,7 +282,9 @@ bool runInTransactionOrReport(QWidget* parent, const std::function<QString(BookC
     const QString error = work(db);
     if (!error.isEmpty()) {
         database.rollback();
-        reportDatabaseError(parent, error);
+        if (error != transactionDeclined()) {
+            reportDatabaseError(parent, error);
+        }
         return false;
     }
     if (!database.commit()) {

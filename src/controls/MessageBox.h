@@ -81,6 +81,8 @@ bool openAskingPassword(QWidget* parent, BookConnection* connection, const QStri
 // Runs `work` in one transaction on a fresh connection to the current book. `work` returns an engine
 // error text, empty on success; any failure is reported and rolled back and false returned. When given,
 // *elapsedNs receives the time from the start of the transaction to its commit.
+// What `work` returns to roll back without a message: a refusal the caller explains itself.
+QString transactionDeclined();
 bool runInTransactionOrReport(QWidget* parent,
                               const std::function<QString(BookConnection&)>& work,
                               qint64* elapsedNs = nullptr);

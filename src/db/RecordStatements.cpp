@@ -1,5 +1,7 @@
 #include "db/RecordStatements.h"
 
+#include "db/Dialect.h"
+
 #include "db/DateText.h"
 
 QString stripProductCode(const QString& text)
@@ -47,6 +49,14 @@ ListQuery stockBalance(const QString& name)
     return {QStringLiteral("select (select coalesce(sum(number), 0.0) from BUY_IN where name = ?) - "
                            "(select coalesce(sum(number), 0.0) from SALE_OUT where name = ?)"),
             {name, name}};
+}
+
+ListQuery lockProductForSale(BookEngine engine, const QString& name)
+{
+    if (engine == BookEngine::File) {
+        return {}; // one writer at a time: the file's own lock
+    }
+    return {QStringLiteral("select pg_advisory_xact_lock(hashtext(?))"), {name}};
 }
 
 ListQuery productRecords(RecordTable table, const QString& name, bool dated, const QDate& start, const QDate& end)

@@ -1,5 +1,7 @@
 #include "records/CSaleRecordDlg.h"
 
+#include "db/Dialect.h"
+
 #include "config/Numbers.h"
 #include "controls/CAutoCompleteCombo.h"
 #include "controls/CHoverButton.h"
@@ -74,6 +76,11 @@ CSaleRecordDlg::StockCheck CSaleRecordDlg::CheckStock(const QString& name)
     if (!lookUp(db, RecordStatements::stockBalance(name), &balance)) {
         return StockUnknown;
     }
+    return stockAfterSale(balance, name);
+}
+
+CSaleRecordDlg::StockCheck CSaleRecordDlg::stockAfterSale(const QVariant& balance, const QString& name) const
+{
     double rest = leadingDecimal(balance.toString()) - leadingDecimal(m_strNumber);
     if (m_nMode == ModifyMode && name == m_strOldName) {
         rest += leadingDecimal(m_strOldNumber);
@@ -115,12 +122,27 @@ void CSaleRecordDlg::SaveRecord()
 
     qint64 newId = 0;
     bool saved = false;
+    bool refusedNow = false;
     if (stock == StockAllows) {
         saved = runInTransaction([&](BookConnection& db) {
-            const QString error
-                = m_nMode == AddMode
-                      ? execInsert(db.database(), RecordStatements::insertRecord(m_table, values), &newId)
-                      : execStatement(db.database(), RecordStatements::updateRecord(m_table, m_nRecordId, values));
+            // Another till may have sold the same product since the test above: the stock is tested again
+            // inside the transaction, under the product's lock that every sale of it takes.
+            const ListQuery lock = RecordStatements::lockProductForSale(Dialect::engineOf(db.database()), name);
+            QVariant balance;
+            QString error = lock.sql.isEmpty() ? QString() : queryFirstValue(db.database(), lock, &balance);
+            if (error.isEmpty()) {
+                error = queryFirstValue(db.database(), RecordStatements::stockBalance(name), &balance);
+            }
+            if (!error.isEmpty()) {
+                return error;
+            }
+            if (stockAfterSale(balance, name) == StockRefuses) {
+                refusedNow = true;
+                return transactionDeclined();
+            }
+            error = m_nMode == AddMode
+                        ? execInsert(db.database(), RecordStatements::insertRecord(m_table, values), &newId)
+                        : execStatement(db.database(), RecordStatements::updateRecord(m_table, m_nRecordId, values));
             if (!error.isEmpty()) {
                 return error;
             }
@@ -128,7 +150,8 @@ void CSaleRecordDlg::SaveRecord()
             return execStatement(db.database(),
                                  RecordStatements::setSalePrice(StripProductCode(m_strName), m_strPrice));
         });
-    } else {
+    }
+    if (stock == StockRefuses || refusedNow) {
         MessageBox::warning(this,
                             m_nMode == AddMode
                                 ? QStringLiteral("销售数量不能大于库存量,无法进行添加操作,请修改销售数量或进货!")

@@ -24,6 +24,8 @@ public:
     // Whether the stock of the product allows this sale. A modified sale's old quantity counts back into
     // the stock only when the product stays the same.
     StockCheck CheckStock(const QString& name);
+    // Whether the stock `balance` of `name` (as read from the book) covers this sale.
+    StockCheck stockAfterSale(const QVariant& balance, const QString& name) const;
 
 protected:
     void OnInitDialog() override;
