@@ -1,0 +1,83 @@
+// One till of a shop whose book is on a server: logs in as admin in the working directory it is started
+// in and saves records one after another through the program's own dialogs, printing a line per record:
+//
+//   korvane-tilldriver sell PRODUCT COUNT    sales of 1 unit: "sold <n>" or "refused <n>"
+//   korvane-tilldriver buy PREFIX COUNT      purchases of products PREFIX-<n>: "bought <n> <id>"
+//
+// The concurrency tests run several at once against one server book.
+#include "config/BookSetting.h"
+#include "controls/CAutoCompleteCombo.h"
+#include "controls/MessageBox.h"
+#include "db/PasswordHash.h"
+#include "mainwnd/CLedgerDlg.h"
+#include "mainwnd/CRecordListCtrl.h"
+#include "records/CPurchaseRecordDlg.h"
+#include "records/CSaleRecordDlg.h"
+#include "state/AppState.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 4 || (args.at(1) != QLatin1String("sell") && args.at(1) != QLatin1String("buy"))) {
+        std::fprintf(stderr, "usage: korvane-tilldriver sell PRODUCT COUNT | buy PREFIX COUNT\n");
+        return 2;
+    }
+    MessageBox::enableTestMode(true);
+    PasswordHash::setCostForTesting(true);
+    AppState::instance().m_strWorkDir = QDir::currentPath();
+    if (!BookSetting::readCurrentBook(&AppState::instance().m_strBookName)) {
+        std::fprintf(stderr, "tilldriver: no DatabaseSet.ini here\n");
+        return 1;
+    }
+    CLedgerDlg window;
+    window.m_userCombo->setCurrentIndex(window.m_userCombo->findText(QStringLiteral("admin")));
+    window.m_passwordEdit->clear();
+    window.Login();
+    if (!window.m_bLoggedIn) {
+        std::fprintf(stderr, "tilldriver: cannot log in\n");
+        return 1;
+    }
+    window.m_nDisplayRange = RangeLatest20;
+    const bool sell = args.at(1) == QLatin1String("sell");
+    if (sell) {
+        window.ShowSales();
+    } else {
+        window.ShowPurchases();
+    }
+    const int count = args.at(3).toInt();
+    for (int n = 1; n <= count; ++n) {
+        std::unique_ptr<RecordDialogBase> dialog;
+        if (sell) {
+            dialog = std::make_unique<CSaleRecordDlg>(&window);
+        } else {
+            dialog = std::make_unique<CPurchaseRecordDlg>(&window);
+        }
+        dialog->show();
+        dialog->m_nameCombo->setEditText(sell ? args.at(2) : QStringLiteral("%1-%2").arg(args.at(2)).arg(n));
+        dialog->m_numberEdit->setText(QStringLiteral("1"));
+        dialog->m_priceEdit->setText(QStringLiteral("3.00"));
+        dialog->SaveRecord();
+        const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+        if (sell && shown.size() == 1 && shown.first().text.startsWith(QStringLiteral("销售数量不能大于库存量"))) {
+            std::printf("refused %d\n", n);
+        } else if (!shown.isEmpty()) {
+            std::fprintf(stderr, "tilldriver: %d: %s\n", n, qPrintable(shown.first().text));
+            return 1;
+        } else if (sell) {
+            std::printf("sold %d\n", n);
+        } else {
+            std::printf("bought %d\n", n);
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
