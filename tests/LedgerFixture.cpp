@@ -111,7 +111,7 @@ void LedgerFixture::makeServerBook()
     m_serverDatabase = QStringLiteral("fixture_%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
     {
         QSqlDatabase db = testServer().freshDatabase(m_serverDatabase);
-        if (!runScript(db, BookSchema::serverDdl())
+        if (!makeServerTables(db)
             || !runScript(
                 db, QStringLiteral("insert into \"USER\" (userName, power, code) values ('admin', '管理员', '')"))) {
             qFatal("fixture cannot make the server book");

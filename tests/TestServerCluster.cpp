@@ -1,5 +1,7 @@
 #include "TestServerCluster.h"
 
+#include "db/BookSchema.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QSqlError>
@@ -115,6 +117,18 @@ bool runScript(const QSqlDatabase& db, const QString& script)
     for (const QString& statement : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         QSqlQuery query(db);
         if (!statement.trimmed().isEmpty() && !query.exec(statement)) {
+            qWarning("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool makeServerTables(const QSqlDatabase& db)
+{
+    for (const QString& statement : BookSchema::serverStatements()) {
+        QSqlQuery query(db);
+        if (!query.exec(statement)) {
             qWarning("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
             return false;
         }

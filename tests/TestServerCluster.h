@@ -42,3 +42,6 @@ ServerCluster& testServer();
 // Runs statements as they stand, split at ";" (PostgreSQL prepares no DDL); false after the first
 // failure, which is printed.
 bool runScript(const QSqlDatabase& db, const QString& script);
+
+// The book's tables (and their change announcements) in an empty database; false after a failure.
+bool makeServerTables(const QSqlDatabase& db);

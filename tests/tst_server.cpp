@@ -216,7 +216,7 @@ void TestServer::schemaHasTheBookLayout()
     {
         QSqlDatabase db = testServer().freshDatabase("layout");
         QVERIFY(db.isOpen());
-        QVERIFY(runScript(db, BookSchema::serverDdl()));
+        QVERIFY(makeServerTables(db));
         QString detail;
         int code = 0;
         QCOMPARE(BookSchema::checkLayout(db, &detail, &code), BookSchema::LayoutCheck::Matches);
@@ -243,7 +243,7 @@ void TestServer::valuesReadBackAsInAFileBook()
     QStringList server;
     {
         QSqlDatabase db = testServer().freshDatabase("readback");
-        QVERIFY(runScript(db, BookSchema::serverDdl()));
+        QVERIFY(makeServerTables(db));
         QVERIFY(execStatement(db, {insert, values}).isEmpty());
         QSqlQuery query(db);
         QVERIFY(runQuery(db, {read, {}}, &query) && query.next());
@@ -278,7 +278,7 @@ void TestServer::otherLayoutsAreNamed()
 {
     {
         QSqlDatabase db = testServer().freshDatabase("otherlayout");
-        QVERIFY(runScript(db, BookSchema::serverDdl()));
+        QVERIFY(makeServerTables(db));
         QVERIFY(runScript(db, "alter table table2 drop column row4"));
         QString detail;
         int code = 0;
@@ -300,7 +300,7 @@ void TestServer::sameRowsOnBothEngines()
         fileBook.setDatabaseName(file);
         QVERIFY(fileBook.open());
         QSqlDatabase server = testServer().freshDatabase("differential");
-        QVERIFY(runScript(server, BookSchema::serverDdl()));
+        QVERIFY(makeServerTables(server));
         for (const QString& statement : shopData()) {
             QVERIFY(runScript(fileBook, statement));
             QVERIFY(runScript(server, statement));
@@ -535,7 +535,7 @@ void TestServer::failedRestoreChangesNothing()
     QSqlDatabase::removeDatabase("shopFile");
     {
         QSqlDatabase server = testServer().freshDatabase("restorefails");
-        QVERIFY(runScript(server, BookSchema::serverDdl()));
+        QVERIFY(makeServerTables(server));
         QVERIFY(
             runScript(server,
                       "insert into \"USER\" (userName, power, code) values ('admin', '管理员', '');"
@@ -571,7 +571,7 @@ void TestServer::cursorsNestOnOneConnection()
 {
     {
         QSqlDatabase db = testServer().freshDatabase("nested");
-        QVERIFY(runScript(db, BookSchema::serverDdl()));
+        QVERIFY(makeServerTables(db));
         for (const QString& statement : shopData()) {
             QVERIFY(runScript(db, statement));
         }
@@ -606,7 +606,7 @@ void TestServer::windowWorksOnAServerBook()
     LedgerFixture fixture;
     {
         QSqlDatabase db = testServer().freshDatabase("shopbook");
-        QVERIFY(runScript(db, BookSchema::serverDdl()));
+        QVERIFY(makeServerTables(db));
         QVERIFY(runScript(db,
                           "insert into \"USER\" (userName, power, code) values ('admin', '管理员', '');"
                           "insert into \"USER\" (userName, power, code) values ('李四', '销售员', '')"));
@@ -695,7 +695,7 @@ void TestServer::connectThroughTheMenu()
     LedgerFixture fixture;
     {
         QSqlDatabase db = testServer().freshDatabase("menubook");
-        QVERIFY(runScript(db, BookSchema::serverDdl()));
+        QVERIFY(makeServerTables(db));
         QVERIFY(runScript(db, "insert into \"USER\" (userName, power, code) values ('店长', '管理员', '')"));
         db.close();
     }
@@ -754,7 +754,7 @@ void TestServer::deletingAServerBookAsksItsOwnPassword()
     qputenv("XDG_DATA_HOME", QFile::encodeName(fixture.file("xdg")));
     {
         QSqlDatabase db = testServer().freshDatabase("guardedbook");
-        QVERIFY(runScript(db, BookSchema::serverDdl()));
+        QVERIFY(makeServerTables(db));
         QVERIFY(execStatement(db,
                               {"insert into \"USER\" (userName, power, code) values (?, ?, ?)",
                                {"店长", "管理员", PasswordHash::hash("pw")}})
@@ -817,7 +817,7 @@ void TestServer::uploadThroughTheMenu()
     QSqlDatabase::removeDatabase("emptydb");
     {
         QSqlDatabase db = testServer().freshDatabase("fullbook");
-        QVERIFY(runScript(db, BookSchema::serverDdl()));
+        QVERIFY(makeServerTables(db));
         QVERIFY(runScript(db, "insert into BUY_IN (name, number, money) values ('盐', 1, 2)"));
         db.close();
     }
@@ -883,7 +883,7 @@ void TestServer::passwordAskedWhenTheServerWantsOne()
     qputenv("PGPASSFILE", QFile::encodeName(fixture.file("no-pgpass")));
     {
         QSqlDatabase db = testServer().freshDatabase("guarded");
-        QVERIFY(runScript(db, BookSchema::serverDdl()));
+        QVERIFY(makeServerTables(db));
         QVERIFY(runScript(db, "insert into \"USER\" (userName, power, code) values ('admin', '管理员', '')"));
         QVariant known;
         QVERIFY(queryFirstValue(db, {"select 1 from pg_roles where rolname = 'kassierer'", {}}, &known).isEmpty());
@@ -950,7 +950,7 @@ void TestServer::connectionsReusedAndRenewed()
     LedgerFixture fixture;
     {
         QSqlDatabase db = testServer().freshDatabase("pooled");
-        QVERIFY(runScript(db, BookSchema::serverDdl()));
+        QVERIFY(makeServerTables(db));
         db.close();
     }
     QSqlDatabase::removeDatabase("pooled");
@@ -995,7 +995,7 @@ void TestServer::serverDownSaysSoAndComesBack()
     QVERIFY2(own.start(&error, true), qPrintable(error));
     {
         QSqlDatabase db = own.freshDatabase("tills");
-        QVERIFY(runScript(db, BookSchema::serverDdl()));
+        QVERIFY(makeServerTables(db));
         QVERIFY(runScript(db, "insert into \"USER\" (userName, power, code) values ('admin', '管理员', '')"));
         db.close();
     }

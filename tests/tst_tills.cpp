@@ -7,7 +7,11 @@
 #include "db/ListQuery.h"
 #include "db/RecordStatements.h"
 #include "db/ServerBook.h"
+#include "mainwnd/CLedgerDlg.h"
+#include "mainwnd/CRecordListCtrl.h"
+#include "state/AppState.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -28,7 +32,7 @@ struct Shop {
         }
         {
             QSqlDatabase db = testServer().freshDatabase(name);
-            runScript(db, BookSchema::serverDdl());
+            makeServerTables(db);
             runScript(db, "insert into \"USER\" (userName, power, code) values ('admin', '管理员', '')");
             db.close();
         }
@@ -71,10 +75,14 @@ struct Shop {
         return result;
     }
     // Starts one driver per till with the given arguments and waits for all; their output lines.
+    // An empty argument list leaves that till out.
     QList<QStringList> runTills(const QList<QStringList>& arguments)
     {
         std::vector<std::unique_ptr<QProcess>> processes;
         for (int till = 0; till < arguments.size(); ++till) {
+            if (arguments.at(till).isEmpty()) {
+                continue;
+            }
             auto process = std::make_unique<QProcess>();
             process->setWorkingDirectory(dirs.at(till));
             process->start(LEDGER_TILLDRIVER, arguments.at(till));
@@ -114,6 +122,7 @@ class TestTills : public QObject
 private slots:
     void salesNeverTakeStockBelowZero();
     void concurrentAddsLoseNothing();
+    void otherTillsFollowChanges();
 };
 
 // Three tills sell the same product, one unit at a time, more than the stock holds: exactly the stock is
@@ -143,6 +152,61 @@ void TestTills::concurrentAddsLoseNothing()
     QCOMPARE(shop.value({"select count(distinct id) from BUY_IN", {}}).toInt(), 80);
     QCOMPARE(shop.value({"select count(distinct name) from BUY_IN", {}}).toInt(), 80);
     QCOMPARE(shop.value({"select count(*) from GOODS_ITEMS", {}}).toInt(), 80);
+}
+
+// A window on the server book follows what another till saves: its list, summary line and counters come up
+// to date without a command, and equal what a fresh fill and count show; a user deleted elsewhere is
+// logged out here.
+void TestTills::otherTillsFollowChanges()
+{
+    Shop shop("tills_follow", 2);
+    QVERIFY(
+        execStatement(shop.book(), {"insert into \"USER\" (userName, power, code) values ('李四', '管理员', '')", {}})
+            .isEmpty());
+    QDir::setCurrent(shop.dirs.at(0));
+    AppState::instance().m_strWorkDir = shop.dirs.at(0);
+    AppState::instance().m_strBookName = "总店";
+    {
+        CLedgerDlg window;
+        window.show();
+        QVERIFY(logIn(window, "李四", ""));
+        window.m_nDisplayRange = RangeAll;
+        window.ShowPurchases();
+        QCOMPARE(window.m_recordList->GetItemCount(), 0);
+        auto recomputed = [&window](bool purchases) {
+            const QString shown = window.currentSummaryText() + "|" + window.m_strBuyCount + "|" + window.m_strSaleCount
+                                  + "|" + window.m_strProfitTotal;
+            purchases ? window.FillPurchaseList() : window.FillSaleList();
+            window.UpdateRecordCounts();
+            const QString fresh = window.currentSummaryText() + "|" + window.m_strBuyCount + "|" + window.m_strSaleCount
+                                  + "|" + window.m_strProfitTotal;
+            return std::pair{shown, fresh};
+        };
+
+        shop.runTills({{}, {"buy", "甲", "5"}});
+        QTRY_COMPARE_WITH_TIMEOUT(window.m_recordList->GetItemCount(), 5, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.m_strBuyCount, QString("5"), 3000);
+        auto [shown, fresh] = recomputed(true);
+        QCOMPARE(shown, fresh);
+
+        // Sales on the other till move the sale counter and the profit while the purchases stay on screen.
+        shop.runTills({{}, {"sell", "甲-2", "1"}});
+        QTRY_COMPARE_WITH_TIMEOUT(window.m_strSaleCount, QString("1"), 3000);
+        std::tie(shown, fresh) = recomputed(true);
+        QCOMPARE(shown, fresh);
+        QCOMPARE(window.m_recordList->GetItemCount(), 5);
+
+        // The user is deleted on another computer: this window goes back to the login panel.
+        MessageBox::takeShown();
+        QVERIFY(execStatement(shop.book(), {"delete from \"USER\" where userName = '李四'", {}}).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.m_bLoggedIn, 3000);
+        const auto said = MessageBox::takeShown();
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.first().text, QString("用户“李四”已在另一台电脑上被删除，请重新登录。"));
+        QCOMPARE(window.m_userCombo->count(), 1);
+    }
+    UnregisterBookDataSource("总店");
+    QDir::setCurrent(shop.fixture.path());
 }
 
 QTEST_MAIN(TestTills)

@@ -91,7 +91,45 @@ QString serverDdl()
                      QStringLiteral("CREATE TABLE %1 (items TEXT, %2 BIGINT GENERATED ALWAYS AS IDENTITY);")
                          .arg(table, entryOrderColumn()));
     }
+    // Every change is announced to the other tills (LISTEN/NOTIFY on channel "korvane_book"): the
+    // program that made it (its application_name), the table, the kind of change, the record's id, and
+    // what the record counted before and after the change in whole cents (quantity, amount, unpaid). A copy of a whole
+    // book marks itself with korvane.bulk and announces itself once instead of row by row.
+    text += QStringLiteral(
+        "CREATE FUNCTION korvane_notify() RETURNS trigger LANGUAGE plpgsql AS $$ declare old_row jsonb; "
+        "new_row jsonb; begin if coalesce(current_setting('korvane.bulk', true), '') = 'on' then return null; end "
+        "if; if TG_OP = 'TRUNCATE' then perform pg_notify('korvane_book', concat_ws(' ', "
+        "current_setting('application_name'), TG_TABLE_NAME, TG_OP)); return null; end if; old_row := case when "
+        "TG_OP <> 'INSERT' then to_jsonb(OLD) end; new_row := case when TG_OP <> 'DELETE' then to_jsonb(NEW) end; "
+        "perform pg_notify('korvane_book', concat_ws(' ', current_setting('application_name'), TG_TABLE_NAME, "
+        "TG_OP, coalesce(new_row ->> 'id', old_row ->> 'id', '0'), coalesce(trunc((old_row ->> 'number')::float8 "
+        "* 100 + (case when (old_row ->> 'number')::float8 < 0 then -0.5 else 0.5 end))::bigint, 0), "
+        "coalesce(trunc((old_row ->> 'money')::float8 * 100 + (case when (old_row ->> 'money')::float8 < 0 then "
+        "-0.5 else 0.5 end))::bigint, 0), case when old_row ->> 'paid' = '未付' then 1 else 0 end, "
+        "coalesce(trunc((new_row ->> 'number')::float8 * 100 + (case when (new_row ->> 'number')::float8 < 0 then "
+        "-0.5 else 0.5 end))::bigint, 0), coalesce(trunc((new_row ->> 'money')::float8 * 100 + (case when "
+        "(new_row ->> 'money')::float8 < 0 then -0.5 else 0.5 end))::bigint, 0), case when new_row ->> 'paid' = "
+        "'未付' then 1 else 0 end)); return null; end $$;\n");
+    for (const QString& table : tableNames()) {
+        const QString name = table == QLatin1String("USER") ? QStringLiteral("\"USER\"") : table;
+        text += QStringLiteral("CREATE TRIGGER %1_changed AFTER INSERT OR UPDATE OR DELETE ON %2 FOR EACH ROW "
+                               "EXECUTE FUNCTION korvane_notify();\n"
+                               "CREATE TRIGGER %1_emptied AFTER TRUNCATE ON %2 FOR EACH STATEMENT EXECUTE "
+                               "FUNCTION korvane_notify();\n")
+                    .arg(table.toLower(), name);
+    }
     return text;
+}
+
+QStringList serverStatements()
+{
+    QStringList statements;
+    for (const QString& statement : serverDdl().split(QStringLiteral(";\n"), Qt::SkipEmptyParts)) {
+        if (!statement.trimmed().isEmpty()) {
+            statements.append(statement.trimmed());
+        }
+    }
+    return statements;
 }
 
 QStringList catalogueTables()

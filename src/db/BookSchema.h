@@ -16,7 +16,10 @@ QString ddl();
 // The three catalogue tables get one more column, entryOrderColumn(), an identity counter that keeps the
 // order entries were made in: the file book lists them by rowid, which an update keeps, while a server
 // row moves when it is updated.
+// It also announces every change to the other tills through a trigger (see the .cpp).
 QString serverDdl();
+// serverDdl() as separate statements, each to be run as it stands.
+QStringList serverStatements();
 QStringList tableNames();
 QStringList catalogueTables();
 // The columns of one of tableNames() in the file book's order, in lower case (as a server folds them;

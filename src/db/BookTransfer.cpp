@@ -400,8 +400,8 @@ QString prepareUploadTarget(QSqlDatabase& server, QSqlError* engine)
         return EngineError::describe(*engine);
     }
     if (query.value(0).toLongLong() == 0) {
-        for (const QString& statement : BookSchema::serverDdl().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            if (!statement.trimmed().isEmpty() && !exec(server, statement, engine)) {
+        for (const QString& statement : BookSchema::serverStatements()) {
+            if (!exec(server, statement, engine)) {
                 return EngineError::describe(*engine);
             }
         }
@@ -573,8 +573,10 @@ bool fileToServer(const QString& file, const QSqlDatabase& server, ServerTarget 
         } else if (!readUsers(db, &users, &engine)) {
             return fail(EngineError::describe(engine));
         }
-        // Truncating takes the book for itself until the commit: no other till reads it half-copied.
-        if (!exec(db, QStringLiteral("truncate ") + allTables(), &engine)) {
+        // Truncating takes the book for itself until the commit: no other till reads it half-copied. The
+        // copy is announced to the other tills once, at its end, not row by row.
+        if (!exec(db, QStringLiteral("set local korvane.bulk = 'on'"), &engine)
+            || !exec(db, QStringLiteral("truncate ") + allTables(), &engine)) {
             return fail(EngineError::describe(engine));
         }
         const bool keepUsers = target == ServerTarget::Restore;
@@ -587,6 +589,12 @@ bool fileToServer(const QString& file, const QSqlDatabase& server, ServerTarget 
                 || !writeCounter(db, QStringLiteral("USER"), counter, &engine) || !writeUsers(db, users, &engine)) {
                 return fail(EngineError::describe(engine));
             }
+        }
+        if (!exec(db,
+                  QStringLiteral("select pg_notify('korvane_book', concat_ws(' ', current_setting('application_name'), "
+                                 "'*', 'BULK'))"),
+                  &engine)) {
+            return fail(EngineError::describe(engine));
         }
         if (!db.commit()) {
             return fail(EngineError::describe(db.lastError()));
@@ -601,7 +609,7 @@ bool writeServerScript(const QString& file, const std::function<bool(const QByte
         source.transaction();
         const auto endRead = qScopeGuard([&source] { source.rollback(); });
         QSqlError engine;
-        if (!write(BookSchema::serverDdl().trimmed().toUtf8() + "\n")) {
+        if (!write("set local korvane.bulk = 'on';\n" + BookSchema::serverDdl().trimmed().toUtf8() + "\n")) {
             return false;
         }
         for (const QString& table : BookSchema::tableNames()) {

@@ -6,8 +6,10 @@
 #include "db/BookTransfer.h"
 #include "db/EngineError.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -91,6 +93,14 @@ QString rememberedPassword(const QString& bookName)
     return passwords().value(bookName);
 }
 
+QString programOrigin()
+{
+    static const QString origin = QStringLiteral("korvane-%1-%2")
+                                      .arg(QCoreApplication::applicationPid())
+                                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    return origin;
+}
+
 QSqlDatabase addConnection(const QString& connectionName, const ServerBookSettings& settings, const QString& password)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
@@ -99,7 +109,8 @@ QSqlDatabase addConnection(const QString& connectionName, const ServerBookSettin
     db.setDatabaseName(settings.database);
     db.setUserName(settings.user);
     db.setPassword(password);
-    db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    // The program's name on the server tells its own changes from other tills' in the announcements.
+    db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=") + programOrigin());
     return db;
 }
 

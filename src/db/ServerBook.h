@@ -27,6 +27,9 @@ bool write(const QString& bookName, const ServerBookSettings& settings, QString*
 void rememberPassword(const QString& bookName, const QString& password);
 QString rememberedPassword(const QString& bookName);
 
+// This run of the program as the server sees it (its connections' application_name): one text per process.
+QString programOrigin();
+
 // Adds a Qt SQL connection named `connectionName` for the book's database (not yet opened).
 QSqlDatabase addConnection(const QString& connectionName, const ServerBookSettings& settings, const QString& password);
 

@@ -8,6 +8,7 @@
 #include "config/OptionsFile.h"
 #include "controls/CHoverButton.h"
 #include "controls/MessageBox.h"
+#include "db/BookChanges.h"
 #include "db/BookPaths.h"
 #include "mainwnd/CProgStatusBar.h"
 #include "mainwnd/CRecordListCtrl.h"
@@ -280,6 +281,9 @@ bool CLedgerDlg::registerCurrentBook()
 {
     const QString bookName = AppState::instance().m_strBookName;
     if (RegisterBookDataSource(bookName, true) == DataSourceResult::Registered) {
+        // A book on a server: what other tills change in it reaches this window.
+        m_changes = std::make_unique<BookChangeListener>(bookName);
+        connect(m_changes.get(), &BookChangeListener::changed, this, &CLedgerDlg::FollowOtherTill);
         return true;
     }
     MessageBox::show(

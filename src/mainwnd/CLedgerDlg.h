@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <memory>
 
+class BookChangeListener;
+struct BookChange;
 class CChartPanel;
 class CHelpWindow;
 class CProgStatusBar;
@@ -223,6 +225,14 @@ private:
     void createToolBar();
     void LoadOptions();
     bool registerCurrentBook();
+    // Another till changed the server book on screen: the list, summary and counters follow it.
+    void FollowOtherTill(const BookChange& change);
+    // The window follows the role the logged-in user has now (his own change, or another till's).
+    void followOwnRole();
+    void followOwnAccount();
+    // Everything ChangeUser does once the user agreed: the login panel in place of the lists.
+    void logOut();
+    std::unique_ptr<BookChangeListener> m_changes;
     void initialiseWindow();
     void autoLogin();
 

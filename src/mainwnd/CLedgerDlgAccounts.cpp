@@ -19,7 +19,12 @@ void CLedgerDlg::ManageUsers()
     CManageUsersDlg dialog(this);
     dialog.m_onUserChanged = [this] { setCaptionForUser(); };
     dialog.exec();
-    // An administrator who gave himself another role loses the administrator's commands at once, and the
+    followOwnRole();
+}
+
+void CLedgerDlg::followOwnRole()
+{
+    // An administrator who was given another role loses the administrator's commands at once, and the
     // list on screen follows the new role: a salesperson leaves the modules he may not see (as a login
     // would put him on the sale list), and a stock list he may see loses its amounts.
     const AppState& state = AppState::instance();

@@ -178,6 +178,11 @@ void CLedgerDlg::ChangeUser()
                != MessageBox::Yes) {
         return;
     }
+    logOut();
+}
+
+void CLedgerDlg::logOut()
+{
     AppState& state = AppState::instance();
     m_toolBar->ReleaseAll();
     m_summaryLabel->hide();

@@ -1,0 +1,141 @@
+#include "db/BookChanges.h"
+
+#include "db/ServerBook.h"
+#include "db/ServerConnections.h"
+
+#include <QSqlDatabase>
+#include <QTimer>
+#include <QUuid>
+
+namespace
+{
+const QString Channel = QStringLiteral("korvane_book");
+} // namespace
+
+bool BookChange::parse(const QString& payload, QString* origin, BookChange* change)
+{
+    // "<origin> <table> <INSERT|UPDATE|DELETE> <id> <number> <money> <unpaid> <number> <money> <unpaid>"
+    // (before and after, in cents),
+    // "<origin> <table> TRUNCATE" or "<origin> * BULK".
+    const QStringList parts = payload.split(QLatin1Char(' '));
+    if (parts.size() < 3) {
+        return false;
+    }
+    *origin = parts.at(0);
+    *change = BookChange();
+    const QString kind = parts.at(2);
+    if (kind == QLatin1String("BULK")) {
+        change->kind = WholeBook;
+        return true;
+    }
+    change->table = parts.at(1).toUpper();
+    if (change->table == QLatin1String("TABLE2")) {
+        change->table = QStringLiteral("table2");
+    }
+    if (kind == QLatin1String("TRUNCATE")) {
+        change->kind = Emptied;
+        return true;
+    }
+    if (parts.size() < 10) {
+        return false;
+    }
+    change->kind = kind == QLatin1String("INSERT") ? Insert : kind == QLatin1String("UPDATE") ? Update : Delete;
+    change->id = parts.at(3).toLongLong();
+    const auto shareAt = [&parts](bool there, int first) {
+        RecordShare share = RecordShare::absent();
+        if (there) {
+            share.inTable = true;
+            share.number = parts.at(first).toLongLong();
+            share.money = parts.at(first + 1).toLongLong();
+            share.unpaid = parts.at(first + 2) == QLatin1String("1");
+        }
+        share.listKnown = false; // whether the list on screen selects it is not announced
+        return share;
+    };
+    change->before = shareAt(change->kind != Insert, 4);
+    change->after = shareAt(change->kind != Delete, 7);
+    return true;
+}
+
+BookChangeListener::BookChangeListener(const QString& bookName, QObject* parent)
+    : QObject(parent)
+    , m_bookName(bookName)
+{
+    qRegisterMetaType<BookChange>();
+    if (!ServerBook::exists(bookName)) {
+        return;
+    }
+    listen();
+    m_watch = new QTimer(this);
+    m_watch->setInterval(3000);
+    connect(m_watch, &QTimer::timeout, this, &BookChangeListener::checkConnection);
+    m_watch->start();
+}
+
+BookChangeListener::~BookChangeListener()
+{
+    stopListening();
+}
+
+bool BookChangeListener::isListening() const
+{
+    return !m_connectionName.isEmpty() && QSqlDatabase::database(m_connectionName, false).isOpen();
+}
+
+bool BookChangeListener::listen()
+{
+    stopListening();
+    ServerBookSettings settings;
+    QString error;
+    if (!ServerBook::read(m_bookName, &settings, &error)) {
+        return false;
+    }
+    m_connectionName = QStringLiteral("changes-") + QUuid::createUuid().toString();
+    QSqlDatabase db = ServerBook::addConnection(m_connectionName, settings, ServerBook::rememberedPassword(m_bookName));
+    if (!db.open() || !db.driver()->subscribeToNotification(Channel)) {
+        return false;
+    }
+    connect(db.driver(),
+            qOverload<const QString&, QSqlDriver::NotificationSource, const QVariant&>(&QSqlDriver::notification),
+            this,
+            &BookChangeListener::onNotification);
+    return true;
+}
+
+void BookChangeListener::stopListening()
+{
+    if (m_connectionName.isEmpty()) {
+        return;
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        if (db.isOpen()) {
+            db.driver()->disconnect(this);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+    m_connectionName.clear();
+}
+
+void BookChangeListener::onNotification(const QString& name, QSqlDriver::NotificationSource, const QVariant& payload)
+{
+    QString origin;
+    BookChange change;
+    if (name != Channel || !BookChange::parse(payload.toString(), &origin, &change)
+        || origin == ServerBook::programOrigin()) {
+        return;
+    }
+    emit changed(change);
+}
+
+void BookChangeListener::checkConnection()
+{
+    if (!m_connectionName.isEmpty()
+        && ServerConnections::isIdleAndWorking(QSqlDatabase::database(m_connectionName, false))) {
+        return;
+    }
+    if (listen()) {
+        emit changed(BookChange()); // what happened while nobody listened is unknown
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "db/RecordTotals.h"
+
+#include <QObject>
+#include <QSqlDriver>
+#include <QString>
+
+class QTimer;
+
+// A change another copy of the program made to a server book, as the server announced it.
+struct BookChange {
+    enum Kind {
+        Insert,
+        Update,
+        Delete,
+        Emptied, // a table was emptied
+        WholeBook, // a whole book was copied in (restore, upload): everything may differ
+    };
+    Kind kind = WholeBook;
+    QString table; // one of BookSchema::tableNames(); empty for WholeBook
+    qint64 id = 0; // the record's id (tables with ids)
+    // For a purchase or sale: what it counted before and after the change (list membership unknown).
+    RecordShare before;
+    RecordShare after;
+
+    // Reads an announcement; false when it is not one of this program's.
+    static bool parse(const QString& payload, QString* origin, BookChange* change);
+};
+Q_DECLARE_METATYPE(BookChange)
+
+// Listens, on a connection of its own, to what other copies of the program change in the server book
+// `bookName` (PostgreSQL LISTEN/NOTIFY), and reports each change of another copy; its own are ignored.
+// A connection the server dropped is made again every few seconds, and then everything is reported as
+// changed, since announcements may have been missed meanwhile.
+class BookChangeListener : public QObject
+{
+    Q_OBJECT
+public:
+    explicit BookChangeListener(const QString& bookName, QObject* parent = nullptr);
+    ~BookChangeListener() override;
+    bool isListening() const;
+
+signals:
+    void changed(const BookChange& change);
+
+private:
+    bool listen();
+    void stopListening();
+    void onNotification(const QString& name, QSqlDriver::NotificationSource source, const QVariant& payload);
+    void checkConnection();
+
+    QString m_bookName;
+    QString m_connectionName;
+    QTimer* m_watch = nullptr;
+};

@@ -1,0 +1,91 @@
+// Following what other tills change in a book on a server: the server announces each change, and the
+// window brings its list, summary line and counters up to date.
+#include "mainwnd/CLedgerDlg.h"
+
+#include "controls/MessageBox.h"
+#include "db/BookChanges.h"
+#include "db/ListQuery.h"
+#include "db/ListStatements.h"
+#include "state/AppState.h"
+
+#include <QComboBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+void CLedgerDlg::FollowOtherTill(const BookChange& change)
+{
+    if (!m_bLoggedIn) {
+        if (change.kind == BookChange::WholeBook || change.table == QLatin1String("USER")) {
+            FillUserCombo(); // the login panel offers the users the book has now
+        }
+        return;
+    }
+    const int module = AppState::instance().m_nModule;
+    const auto refillScreen = [this, module] {
+        if (module == ModuleChart) {
+            RefreshCharts();
+        } else if (module != ModuleNone) {
+            fillModuleList(module);
+        }
+    };
+    const bool purchases = change.table == QLatin1String("BUY_IN");
+    const bool sales = change.table == QLatin1String("SALE_OUT");
+    if (change.kind == BookChange::WholeBook || (change.kind == BookChange::Emptied && (purchases || sales))) {
+        followOwnAccount();
+        if (m_bLoggedIn) {
+            UpdateRecordCounts();
+            UpdateStatusTexts();
+            refillScreen();
+        }
+        return;
+    }
+    if (purchases || sales) {
+        // The counters move by what the record counted before and after, as for the window's own changes;
+        // the list on screen is read again when it shows that table, or the stock and profit it feeds.
+        const int table = purchases ? 0 : 1;
+        if (m_bTableTotalsKnown) {
+            m_tableTotals[table].apply(change.before, change.after, false);
+            showTableTotals();
+        } else {
+            UpdateRecordCounts();
+        }
+        UpdateStatusTexts();
+        if ((purchases && module == ModulePurchases) || (sales && module == ModuleSales) || module == ModuleStock
+            || module == ModuleProfit || module == ModuleChart) {
+            refillScreen();
+        }
+        return;
+    }
+    if (change.table == QLatin1String("USER")) {
+        followOwnAccount();
+    } else if (change.table == QLatin1String("ADDRESS") && module == ModuleContacts) {
+        refillScreen();
+    }
+}
+
+void CLedgerDlg::followOwnAccount()
+{
+    AppState& state = AppState::instance();
+    BookConnection db;
+    QSqlQuery user;
+    if (!OpenBookDatabase(&db) || !runQuery(db.database(), UserStatements::userByName(state.m_strUserName), &user)) {
+        return; // the book cannot be read now: the next action says why
+    }
+    if (!user.next()) {
+        // Deleted on another till: nobody is logged in here any more.
+        const QString name = state.m_strUserName;
+        user = QSqlQuery();
+        db.close();
+        logOut();
+        MessageBox::warning(this, QStringLiteral("用户“%1”已在另一台电脑上被删除，请重新登录。").arg(name));
+        return;
+    }
+    const QString power = user.value(1).toString();
+    if (power != state.m_strRole) {
+        state.m_strRole = power;
+        followOwnRole();
+        if (state.m_strRole == Role::Admin) {
+            applyRoleMenu();
+        }
+    }
+}
