@@ -123,6 +123,7 @@ private slots:
     void salesNeverTakeStockBelowZero();
     void concurrentAddsLoseNothing();
     void otherTillsFollowChanges();
+    void killedTillLosesNothingCommitted();
 };
 
 // Three tills sell the same product, one unit at a time, more than the stock holds: exactly the stock is
@@ -204,6 +205,44 @@ void TestTills::otherTillsFollowChanges()
         QCOMPARE(said.size(), 1);
         QCOMPARE(said.first().text, QString("用户“李四”已在另一台电脑上被删除，请重新登录。"));
         QCOMPARE(window.m_userCombo->count(), 1);
+    }
+    UnregisterBookDataSource("总店");
+    QDir::setCurrent(shop.fixture.path());
+}
+
+// A till killed in the middle of its saves: every purchase it reported saved is in the book, at most the
+// one it was saving when it died is there unreported, and the other till's window shows exactly the book.
+void TestTills::killedTillLosesNothingCommitted()
+{
+    Shop shop("tills_kill", 2);
+    QDir::setCurrent(shop.dirs.at(0));
+    AppState::instance().m_strWorkDir = shop.dirs.at(0);
+    AppState::instance().m_strBookName = "总店";
+    {
+        CLedgerDlg window;
+        window.show();
+        QVERIFY(logIn(window, "admin", ""));
+        window.m_nDisplayRange = RangeAll;
+        window.ShowPurchases();
+        QProcess till;
+        till.setWorkingDirectory(shop.dirs.at(1));
+        till.start(LEDGER_TILLDRIVER, {"buy", "丙", "100000"});
+        QByteArray output;
+        while (output.count('\n') < 25 && till.waitForReadyRead(30000)) {
+            output += till.readAllStandardOutput();
+        }
+        till.kill(); // SIGKILL, wherever it is
+        till.waitForFinished(10000);
+        output += till.readAllStandardOutput();
+        const int reported = int(output.count("bought "));
+        QVERIFY(reported >= 25);
+        const int stored = shop.value({"select count(*) from BUY_IN", {}}).toInt();
+        QVERIFY2(stored == reported || stored == reported + 1, qPrintable(QString("%1 %2").arg(reported).arg(stored)));
+        QCOMPARE(shop.value({"select count(distinct name) from BUY_IN where name like '丙-%'", {}}).toInt(), stored);
+        QCOMPARE(shop.value({"select count(*) from BUY_IN where substr(name, 3)::int <= ?", {reported}}).toInt(),
+                 reported);
+        QTRY_COMPARE_WITH_TIMEOUT(window.m_strBuyCount, QString::number(stored), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.m_recordList->GetItemCount(), stored, 5000);
     }
     UnregisterBookDataSource("总店");
     QDir::setCurrent(shop.fixture.path());
