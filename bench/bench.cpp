@@ -20,6 +20,7 @@
 #include "db/BookBackup.h"
 #include "db/BookDatabase.h"
 #include "db/BookSchema.h"
+#include "db/Dialect.h"
 #include "db/ListStatements.h"
 #include "db/RecordStatements.h"
 #include "db/ServerBook.h"
@@ -51,6 +52,7 @@
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
+#include <thread>
 #include <xlsxwriter.h>
 
 namespace
@@ -216,6 +218,90 @@ void floorWorkbook(const QString& path, const ExportSource& source)
         }
     }
     workbook_close(workbook);
+}
+
+RecordValues benchPurchase()
+{
+    RecordValues values;
+    values.date = QStringLiteral("2026-12-31 12:00:00");
+    values.name = SampleBook::productName(0);
+    values.number = 1;
+    values.money = 2.5;
+    values.paid = QStringLiteral("已付");
+    values.user = QStringLiteral("admin");
+    values.unitPrice = QStringLiteral("2.50");
+    return values;
+}
+
+// One till's sales of the first product, `count` times: the stock test and the insert as the sale dialog
+// runs them (one transaction under the product's lock). Seconds per sale.
+double sellInLoop(const ServerBookSettings& settings, const QString& connectionName, int count)
+{
+    double seconds = 0;
+    {
+        QSqlDatabase db = ServerBook::addConnection(connectionName, settings, QString());
+        db.open();
+        RecordValues sale = benchPurchase();
+        sale.number = 0.01; // the stock never runs out
+        sale.money = 0.03;
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < count; ++i) {
+            QVariant balance;
+            qint64 id = 0;
+            db.transaction();
+            queryFirstValue(db, RecordStatements::lockProductForSale(BookEngine::Server, sale.name), &balance);
+            queryFirstValue(db, RecordStatements::stockBalance(sale.name), &balance);
+            execInsert(db, RecordStatements::insertRecord(RecordTable::Sales, sale), &id);
+            db.commit();
+        }
+        seconds = double(timer.nsecsElapsed()) / 1e9 / count;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+    return seconds;
+}
+
+// Several tills on the server book: another till's save reaching this window, and sales of one product
+// from one till and from two at once.
+void measureTills(CLedgerDlg& window, const QString& bookName, int repeat)
+{
+    ServerBookSettings settings;
+    QString error;
+    ServerBook::read(bookName, &settings, &error);
+    {
+        // Another copy of the program as the server sees it: a connection with a name of its own.
+        QSqlDatabase other = ServerBook::addConnection(QStringLiteral("other-till"), settings, QString());
+        other.setConnectOptions(QStringLiteral("application_name=korvane-bench-other-till"));
+        other.open();
+        const double reach = best(repeat, [&] {
+            const QString before = window.m_strBuyCount;
+            qint64 id = 0;
+            execInsert(other, RecordStatements::insertRecord(RecordTable::Purchases, benchPurchase()), &id);
+            QElapsedTimer timer; // from the commit
+            timer.start();
+            while (window.m_strBuyCount == before && timer.elapsed() < 10000) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            }
+            return double(timer.nsecsElapsed()) / 1e9;
+        });
+        add(QStringLiteral("another till's purchase reaching this window (list of 所有记录 read again, counters)"),
+            -1,
+            reach);
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other-till"));
+    const int sales = 300;
+    add(QStringLiteral("sale: stock test and insert, one till selling one product"),
+        -1,
+        sellInLoop(settings, QStringLiteral("till-a"), sales));
+    double perSale[2] = {0, 0};
+    std::thread second([&] { perSale[1] = sellInLoop(settings, QStringLiteral("till-b"), sales); });
+    perSale[0] = sellInLoop(settings, QStringLiteral("till-c"), sales);
+    second.join();
+    add(QStringLiteral("sale: stock test and insert, two tills selling the same product at once"),
+        -1,
+        std::max(perSale[0], perSale[1]));
 }
 
 // The benchmark's database on the server: made and filled from the book file on the first run (the upload
@@ -658,6 +744,9 @@ int main(int argc, char** argv)
         window->m_nDisplayRange = RangeAll;
         window->ShowPurchases();
         MessageBox::takeShown(); // the delete questions, answered 是
+    }
+    if (onServer) {
+        measureTills(*window, bookName, r);
     }
     const QList<MessageBox::Shown> shown = MessageBox::takeShown();
     for (const MessageBox::Shown& message : shown) {
