@@ -2,7 +2,8 @@
 // in and saves records one after another through the program's own dialogs, printing a line per record:
 //
 //   korvane-tilldriver sell PRODUCT COUNT    sales of 1 unit: "sold <n>" or "refused <n>"
-//   korvane-tilldriver buy PREFIX COUNT      purchases of products PREFIX-<n>: "bought <n> <id>"
+//   korvane-tilldriver buy PREFIX COUNT      purchases of products PREFIX-<n>: "bought <n>"
+//   korvane-tilldriver users PREFIX COUNT    users PREFIX-<n> added through 管理用户: "added <n>"
 //
 // The concurrency tests run several at once against one server book.
 #include "config/BookSetting.h"
@@ -14,6 +15,7 @@
 #include "records/CPurchaseRecordDlg.h"
 #include "records/CSaleRecordDlg.h"
 #include "state/AppState.h"
+#include "users/CAddUserDlg.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,8 +29,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 4 || (args.at(1) != QLatin1String("sell") && args.at(1) != QLatin1String("buy"))) {
-        std::fprintf(stderr, "usage: korvane-tilldriver sell PRODUCT COUNT | buy PREFIX COUNT\n");
+    const QStringList modes = {QStringLiteral("sell"), QStringLiteral("buy"), QStringLiteral("users")};
+    if (args.size() != 4 || !modes.contains(args.at(1))) {
+        std::fprintf(stderr, "usage: korvane-tilldriver sell PRODUCT COUNT | buy PREFIX COUNT | users PREFIX COUNT\n");
         return 2;
     }
     MessageBox::enableTestMode(true);
@@ -47,13 +50,29 @@ int main(int argc, char** argv)
         return 1;
     }
     window.m_nDisplayRange = RangeLatest20;
+    const int count = args.at(3).toInt();
+    if (args.at(1) == QLatin1String("users")) {
+        for (int n = 1; n <= count; ++n) {
+            CAddUserDlg dialog(&window);
+            dialog.show();
+            dialog.m_nameEdit->setText(QStringLiteral("%1-%2").arg(args.at(2)).arg(n));
+            dialog.AddUser();
+            const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+            if (!shown.isEmpty()) {
+                std::fprintf(stderr, "tilldriver: %d: %s\n", n, qPrintable(shown.first().text));
+                return 1;
+            }
+            std::printf("added %d\n", n);
+            std::fflush(stdout);
+        }
+        return 0;
+    }
     const bool sell = args.at(1) == QLatin1String("sell");
     if (sell) {
         window.ShowSales();
     } else {
         window.ShowPurchases();
     }
-    const int count = args.at(3).toInt();
     for (int n = 1; n <= count; ++n) {
         std::unique_ptr<RecordDialogBase> dialog;
         if (sell) {

@@ -122,6 +122,7 @@ class TestTills : public QObject
 private slots:
     void salesNeverTakeStockBelowZero();
     void concurrentAddsLoseNothing();
+    void concurrentUsersGetIdsOfTheirOwn();
     void otherTillsFollowChanges();
     void killedTillLosesNothingCommitted();
 };
@@ -153,6 +154,18 @@ void TestTills::concurrentAddsLoseNothing()
     QCOMPARE(shop.value({"select count(distinct id) from BUY_IN", {}}).toInt(), 80);
     QCOMPARE(shop.value({"select count(distinct name) from BUY_IN", {}}).toInt(), 80);
     QCOMPARE(shop.value({"select count(*) from GOODS_ITEMS", {}}).toInt(), 80);
+}
+
+// Two tills add users at the same time: each gets the smallest id free at that moment, none is refused
+// and no id or name is there twice.
+void TestTills::concurrentUsersGetIdsOfTheirOwn()
+{
+    Shop shop("tills_users", 2);
+    const auto output = shop.runTills({{"users", "甲", "15"}, {"users", "乙", "15"}});
+    QCOMPARE(linesStarting(output, "added"), 30);
+    QCOMPARE(shop.value({"select count(*) from \"USER\"", {}}).toInt(), 31);
+    QCOMPARE(shop.value({"select count(distinct userName) from \"USER\"", {}}).toInt(), 31);
+    QCOMPARE(shop.value({"select max(id) from \"USER\"", {}}).toInt(), 31); // no gaps: always the smallest free
 }
 
 // A window on the server book follows what another till saves: its list, summary line and counters come up

@@ -1,5 +1,7 @@
 #include "db/ListStatements.h"
 
+#include "db/Dialect.h"
+
 #include "config/GbkText.h"
 #include "db/DateText.h"
 
@@ -228,6 +230,14 @@ ListQuery usersById()
 ListQuery nameTaken(const QString& userName)
 {
     return {QStringLiteral("select 1 from \"USER\" where userName = ? limit 1"), {userName}};
+}
+
+ListQuery lockUsersForAdding(BookEngine engine)
+{
+    if (engine == BookEngine::File) {
+        return {}; // one writer at a time: the file's own lock
+    }
+    return {QStringLiteral("select pg_advisory_xact_lock(hashtext('korvane: adding users'))"), {}};
 }
 
 ListQuery smallestFreeId()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/Dialect.h"
 #include "db/ListQuery.h"
 
 #include <QDateTime>
@@ -74,6 +75,10 @@ ListQuery usersById();
 // One row when some user has exactly this name.
 ListQuery nameTaken(const QString& userName);
 // The smallest positive id no user has.
+// Taken first in the transaction that adds a user: on a server, tills adding users at the same time do it
+// one after the other, so the name check and the smallest free id stay true until the insert. Empty on a
+// file book.
+ListQuery lockUsersForAdding(BookEngine engine);
 ListQuery smallestFreeId();
 ListQuery insertUser(qint64 id, const QString& userName, const QString& role, const QString& code);
 ListQuery updateUser(qint64 id, const QString& userName, const QString& role);

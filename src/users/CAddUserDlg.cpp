@@ -4,6 +4,7 @@
 #include "controls/FormLayout.h"
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
+#include "db/Dialect.h"
 #include "db/ListStatements.h"
 #include "db/PasswordHash.h"
 #include "users/CPermissionInfoDlg.h"
@@ -66,13 +67,31 @@ void CAddUserDlg::AddUser()
         return;
     }
     const QString role = m_roleCombo->currentText();
+    bool takenMeanwhile = false;
     const bool added = runInTransactionOrReport(this, [&](BookConnection& db) {
+        // Another till may add the same name or take the same id meanwhile: both are settled under the lock.
+        const ListQuery lock = UserStatements::lockUsersForAdding(Dialect::engineOf(db.database()));
+        QVariant found;
+        QString error = lock.sql.isEmpty() ? QString() : queryFirstValue(db.database(), lock, &found);
+        found = QVariant();
+        if (error.isEmpty()) {
+            error = queryFirstValue(db.database(), UserStatements::nameTaken(name), &found);
+        }
+        if (error.isEmpty() && found.isValid()) {
+            takenMeanwhile = true;
+            return transactionDeclined();
+        }
         QVariant freeId;
-        const QString error = queryFirstValue(db.database(), UserStatements::smallestFreeId(), &freeId);
+        if (error.isEmpty()) {
+            error = queryFirstValue(db.database(), UserStatements::smallestFreeId(), &freeId);
+        }
         return error.isEmpty()
                    ? execStatement(db.database(), UserStatements::insertUser(freeId.toLongLong(), name, role, code))
                    : error;
     });
+    if (takenMeanwhile) {
+        MessageBox::warning(this, QStringLiteral("此用户名已存在,请选择其它用户名!"));
+    }
     if (added) {
         accept();
     }
