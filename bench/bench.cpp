@@ -250,7 +250,7 @@ double sellInLoop(const ServerBookSettings& settings, const QString& connectionN
             QVariant balance;
             qint64 id = 0;
             db.transaction();
-            queryFirstValue(db, RecordStatements::lockProductForSale(BookEngine::Server, sale.name), &balance);
+            queryFirstValue(db, RecordStatements::lockProduct(BookEngine::Server, sale.name), &balance);
             queryFirstValue(db, RecordStatements::stockBalance(sale.name), &balance);
             execInsert(db, RecordStatements::insertRecord(RecordTable::Sales, sale), &id);
             db.commit();

@@ -123,6 +123,7 @@ private slots:
     void salesNeverTakeStockBelowZero();
     void concurrentAddsLoseNothing();
     void concurrentUsersGetIdsOfTheirOwn();
+    void sameNewProductsFromTwoTills();
     void otherTillsFollowChanges();
     void killedTillLosesNothingCommitted();
 };
@@ -166,6 +167,17 @@ void TestTills::concurrentUsersGetIdsOfTheirOwn()
     QCOMPARE(shop.value({"select count(*) from \"USER\"", {}}).toInt(), 31);
     QCOMPARE(shop.value({"select count(distinct userName) from \"USER\"", {}}).toInt(), 31);
     QCOMPARE(shop.value({"select max(id) from \"USER\"", {}}).toInt(), 31); // no gaps: always the smallest free
+}
+
+// Two tills buy the same new products at the same time: each product gets one catalogue entry.
+void TestTills::sameNewProductsFromTwoTills()
+{
+    Shop shop("tills_products", 2);
+    const auto output = shop.runTills({{"buy", "丁", "25"}, {"buy", "丁", "25"}});
+    QCOMPARE(linesStarting(output, "bought"), 50);
+    QCOMPARE(shop.value({"select count(*) from BUY_IN", {}}).toInt(), 50);
+    QCOMPARE(shop.value({"select count(*) from GOODS_ITEMS", {}}).toInt(), 25);
+    QCOMPARE(shop.value({"select count(*) from table2", {}}).toInt(), 25);
 }
 
 // A window on the server book follows what another till saves: its list, summary line and counters come up

@@ -51,7 +51,7 @@ ListQuery stockBalance(const QString& name)
             {name, name}};
 }
 
-ListQuery lockProductForSale(BookEngine engine, const QString& name)
+ListQuery lockProduct(BookEngine engine, const QString& name)
 {
     if (engine == BookEngine::File) {
         return {}; // one writer at a time: the file's own lock

@@ -41,10 +41,11 @@ ListQuery setPaid(RecordTable table, qint64 id, const QString& paid);
 ListQuery anyRecordOf(RecordTable table, const QString& name);
 // All purchased minus all sold quantity of the product: one row, one column.
 ListQuery stockBalance(const QString& name);
-// Taken in a sale's transaction before its stock is tested: on a server every till's sale of the same
-// product waits here until the other's transaction ends, so the test and the insert are one step. Empty
-// on a file book (SQLite lets one connection write at a time).
-ListQuery lockProductForSale(BookEngine engine, const QString& name);
+// Taken in a sale's transaction before its stock is tested, and in a purchase's before its catalogue entry
+// is looked for: on a server every till's sale or purchase of the same product waits here until the
+// other's transaction ends, so the test and the write are one step (no sale beyond the stock, no second
+// catalogue entry). Empty on a file book (SQLite lets one connection write at a time).
+ListQuery lockProduct(BookEngine engine, const QString& name);
 
 // Every column of the product's records, in date order; with `dated`, only those between the start of
 // `start` and the end of `end` (the range of the last dated stock or profit query).

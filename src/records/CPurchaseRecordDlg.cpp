@@ -5,6 +5,7 @@
 #include "controls/CHoverButton.h"
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
+#include "db/Dialect.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -61,7 +62,13 @@ QString CPurchaseRecordDlg::RememberProduct(BookConnection& db, bool* added)
 {
     *added = false;
     QVariant found;
-    QString error = queryFirstValue(db.database(), RecordStatements::productEntryExists(m_strName), &found);
+    // Another till may be entering the same new product: the catalogue is looked at under its lock.
+    const ListQuery lock = RecordStatements::lockProduct(Dialect::engineOf(db.database()), StripProductCode(m_strName));
+    QString error = lock.sql.isEmpty() ? QString() : queryFirstValue(db.database(), lock, &found);
+    found = QVariant();
+    if (error.isEmpty()) {
+        error = queryFirstValue(db.database(), RecordStatements::productEntryExists(m_strName), &found);
+    }
     if (!error.isEmpty()) {
         return error;
     }
