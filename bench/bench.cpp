@@ -412,10 +412,12 @@ int main(int argc, char** argv)
         ini.open(QIODevice::WriteOnly);
         ini.write("benchserver\r\n");
         ini.close();
-        floor = std::make_unique<PgFloor>(QStringLiteral("host='%1' port=%2 dbname='%3' user='%4'")
-                                              .arg(settings.host)
-                                              .arg(settings.port)
-                                              .arg(settings.database, settings.user));
+        // The floor's writes count as this program's own: the window does not follow them as another till's.
+        floor
+            = std::make_unique<PgFloor>(QStringLiteral("host='%1' port=%2 dbname='%3' user='%4' application_name='%5'")
+                                            .arg(settings.host)
+                                            .arg(settings.port)
+                                            .arg(settings.database, settings.user, ServerBook::programOrigin()));
     } else {
         floor = std::make_unique<SqliteFloor>(bookFile);
     }

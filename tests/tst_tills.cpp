@@ -3,6 +3,7 @@
 #include "LedgerFixture.h"
 #include "TestServerCluster.h"
 #include "config/GbkText.h"
+#include "db/BookChanges.h"
 #include "db/BookSchema.h"
 #include "db/ListQuery.h"
 #include "db/RecordStatements.h"
@@ -126,6 +127,7 @@ private slots:
     void sameNewProductsFromTwoTills();
     void otherTillsFollowChanges();
     void killedTillLosesNothingCommitted();
+    void quietBookSaysNothing();
 };
 
 // Three tills sell the same product, one unit at a time, more than the stock holds: exactly the stock is
@@ -270,6 +272,22 @@ void TestTills::killedTillLosesNothingCommitted()
         QTRY_COMPARE_WITH_TIMEOUT(window.m_recordList->GetItemCount(), stored, 5000);
     }
     UnregisterBookDataSource("总店");
+    QDir::setCurrent(shop.fixture.path());
+}
+
+// A listener on a book nobody changes reports nothing, also past its connection checks.
+void TestTills::quietBookSaysNothing()
+{
+    Shop shop("tills_quiet", 1);
+    QDir::setCurrent(shop.dirs.at(0));
+    int reports = 0;
+    {
+        BookChangeListener listener("总店");
+        QVERIFY(listener.isListening());
+        connect(&listener, &BookChangeListener::changed, [&reports] { ++reports; });
+        QTest::qWait(7000);
+    }
+    QCOMPARE(reports, 0);
     QDir::setCurrent(shop.fixture.path());
 }
 
