@@ -2,11 +2,11 @@
 
 #include "db/BookSchema.h"
 #include "db/EngineError.h"
+#include "db/EngineHandles.h"
 #include "db/RowCursor.h"
 
 #include <QScopeGuard>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -176,21 +176,12 @@ private:
     QSqlError m_error;
 };
 
-sqlite3* fileHandleOf(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {
-        return nullptr;
-    }
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
-
 // A server's rows into a book file: streamed through libpq and written through SQLite's own interface,
 // one prepared insert stepped per row, each value bound from the server's text as the file's column
 // holds it (quantities and amounts as numbers: the server writes every double in its shortest exact form).
 bool copyServerRowsToFile(const QSqlDatabase& from, const QSqlDatabase& to, const QString& table, QString* error)
 {
-    sqlite3* file = fileHandleOf(to);
+    sqlite3* file = EngineHandles::fileHandle(to);
     if (!file) {
         *error = EngineError::bookNotOpen();
         return false;

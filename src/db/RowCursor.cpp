@@ -3,10 +3,10 @@
 #include "config/Numbers.h"
 #include "db/Dialect.h"
 #include "db/EngineError.h"
+#include "db/EngineHandles.h"
 
 #include <QHash>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QVariant>
@@ -17,17 +17,6 @@ namespace
 {
 // The server's boolean type.
 constexpr unsigned BooleanType = 16;
-
-pg_conn* serverHandleOf(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    // Qt names the type by the structure behind libpq's typedef.
-    if (!handle.isValid()
-        || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0)) {
-        return nullptr;
-    }
-    return *static_cast<pg_conn* const*>(handle.constData());
-}
 
 // The statement in the server's spelling with its "?" placeholders numbered as libpq wants them ($1, $2,
 // …); a "?" inside a quoted text stays as it is.
@@ -89,20 +78,12 @@ QString serverFailure(pg_conn* server, pg_result* result)
                                            state ? QString::fromLatin1(state) : QString()));
 }
 
-sqlite3* handleOf(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {
-        return nullptr;
-    }
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
 } // namespace
 
 RowCursor::RowCursor(const QSqlDatabase& db, const ListQuery& statement)
 {
     if (Dialect::engineOf(db) == BookEngine::Server) {
-        pg_conn* server = db.isOpen() ? serverHandleOf(db) : nullptr;
+        pg_conn* server = EngineHandles::serverHandle(db);
         if (!server) {
             m_error = EngineError::bookNotOpen();
             return;
@@ -110,7 +91,7 @@ RowCursor::RowCursor(const QSqlDatabase& db, const ListQuery& statement)
         startOnServer(server, statement);
         return;
     }
-    sqlite3* handle = handleOf(db);
+    sqlite3* handle = EngineHandles::fileHandle(db);
     if (!handle) {
         m_error = EngineError::bookNotOpen();
         return;

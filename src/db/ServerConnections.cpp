@@ -1,8 +1,9 @@
 #include "db/ServerConnections.h"
 
+#include "db/EngineHandles.h"
+
 #include <QHash>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QStringList>
 #include <libpq-fe.h>
@@ -24,17 +25,6 @@ QHash<QString, int>& generations()
     return counts;
 }
 
-PGconn* clientOf(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    // Qt names the type by the structure behind libpq's typedef.
-    if (!handle.isValid()
-        || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0)) {
-        return nullptr;
-    }
-    return *static_cast<PGconn* const*>(handle.data());
-}
-
 void closeConnection(const QString& connectionName)
 {
     {
@@ -51,7 +41,7 @@ namespace ServerConnections
 {
 bool isIdleAndWorking(const QSqlDatabase& db)
 {
-    PGconn* client = db.isOpen() ? clientOf(db) : nullptr;
+    PGconn* client = EngineHandles::serverHandle(db);
     return client && PQstatus(client) == CONNECTION_OK && PQtransactionStatus(client) == PQTRANS_IDLE;
 }
 
