@@ -1055,6 +1055,11 @@ void TestServer::serverFailuresExplained_data()
     QTest::newRow("no such database") << ""
                                       << "nosuchbook"
                                       << "服务器上没有这个帐本的数据库。\n请检查服务器帐本的连接设置。";
+    QTest::newRow("no such host")
+        << "no-such-host.invalid"
+        << "shopbook"
+        << "与帐本服务器的连接中断或无法建立，刚才的操作没有完成，服务器上也没有留下一半的改动。\n"
+           "请检查网络和服务器；服务器恢复后再操作即可，不必重新启动程序。";
     QTest::newRow("no server")
         << "/nonexistent-korvane-server"
         << "shopbook"

@@ -59,7 +59,8 @@ QString serverExplanationFor(const QString& state, const QString& text)
         return QStringLiteral("服务器上没有这个帐本的数据库。\n请检查服务器帐本的连接设置。");
     }
     if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P"))
-        || (state.isEmpty() && text.contains(QLatin1String("connection")))) {
+        || noCode) { // any other connection that never came about: no server, no such host, refused
+
         return EngineError::serverUnreachable();
     }
     if (state.startsWith(QLatin1String("53"))) {
@@ -92,7 +93,8 @@ QString describe(const QSqlError& error)
     const QString state = error.nativeErrorCode();
     if (state.size() == 5 || isServerPasswordProblem(error)
         || (state.isEmpty() && error.type() == QSqlError::ConnectionError
-            && error.text().contains(QLatin1String("server")))) {
+            && (error.text().contains(QLatin1String("server")) || error.driverText().contains(QLatin1String("QPSQL"))
+                || error.text().contains(QLatin1String("QPSQL"))))) {
         return withDetail(serverExplanationFor(state, error.text()), error.text());
     }
     bool numeric = false;
