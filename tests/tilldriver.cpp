@@ -4,8 +4,14 @@
 //   korvane-tilldriver sell PRODUCT COUNT    sales of 1 unit: "sold <n>" or "refused <n>"
 //   korvane-tilldriver buy PREFIX COUNT      purchases of products PREFIX-<n>: "bought <n>"
 //   korvane-tilldriver users PREFIX COUNT    users PREFIX-<n> added through 管理用户: "added <n>"
+//   korvane-tilldriver contacts PREFIX COUNT contacts PREFIX-<n> added in 通讯录: "added <n>" or "exists <n>"
+//   korvane-tilldriver remarks PREFIX COUNT  remarks PREFIX-<n> added in 设置常用名词: "added <n>" or
+//                                            "exists <n>"
 //
 // The concurrency tests run several at once against one server book.
+#include "catalog/CContactDlg.h"
+#include "catalog/CTermDlg.h"
+#include "catalog/CTermsDlg.h"
 #include "config/BookSetting.h"
 #include "controls/CAutoCompleteCombo.h"
 #include "controls/MessageBox.h"
@@ -29,9 +35,13 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    const QStringList modes = {QStringLiteral("sell"), QStringLiteral("buy"), QStringLiteral("users")};
+    const QStringList modes = {QStringLiteral("sell"),
+                               QStringLiteral("buy"),
+                               QStringLiteral("users"),
+                               QStringLiteral("contacts"),
+                               QStringLiteral("remarks")};
     if (args.size() != 4 || !modes.contains(args.at(1))) {
-        std::fprintf(stderr, "usage: korvane-tilldriver sell PRODUCT COUNT | buy PREFIX COUNT | users PREFIX COUNT\n");
+        std::fprintf(stderr, "usage: korvane-tilldriver sell|buy|users|contacts|remarks TEXT COUNT\n");
         return 2;
     }
     MessageBox::enableTestMode(true);
@@ -64,6 +74,48 @@ int main(int argc, char** argv)
             }
             std::printf("added %d\n", n);
             std::fflush(stdout);
+        }
+        return 0;
+    }
+    // An entry the other till saved first is refused with the dialog's own message.
+    const auto reportEntry = [](int n, const QString& exists) {
+        const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+        if (shown.size() == 1 && shown.first().text == exists) {
+            std::printf("exists %d\n", n);
+        } else if (!shown.isEmpty()) {
+            std::fprintf(stderr, "tilldriver: %d: %s\n", n, qPrintable(shown.first().text));
+            return false;
+        } else {
+            std::printf("added %d\n", n);
+        }
+        std::fflush(stdout);
+        return true;
+    };
+    if (args.at(1) == QLatin1String("contacts")) {
+        window.ShowContacts();
+        for (int n = 1; n <= count; ++n) {
+            CContactDlg dialog(&window, CContactDlg::AddMode);
+            dialog.show();
+            dialog.m_nameEdit->setText(QStringLiteral("%1-%2").arg(args.at(2)).arg(n));
+            dialog.SaveContact();
+            if (!reportEntry(n, QStringLiteral("此联系人已存在!"))) {
+                return 1;
+            }
+        }
+        return 0;
+    }
+    if (args.at(1) == QLatin1String("remarks")) {
+        for (int n = 1; n <= count; ++n) {
+            CTermsDlg terms(&window);
+            terms.show();
+            terms.m_categoryCombo->setCurrentIndex(TermStatements::Remarks);
+            CTermDlg dialog(&terms, TermStatements::Remarks, CTermDlg::AddMode);
+            dialog.show();
+            dialog.m_contentEdit->setText(QStringLiteral("%1-%2").arg(args.at(2)).arg(n));
+            dialog.SaveTerm();
+            if (!reportEntry(n, QStringLiteral("此项已存在!"))) {
+                return 1;
+            }
         }
         return 0;
     }

@@ -68,7 +68,9 @@ qint64 lastOf(const Reported& reported, const QString& step)
 
 // Runs the driver for `path` from `start` and kills it `delayMs` after it is ready; adds what it
 // reported.
-void runAndKill(const QString& path, qint64 start, int delayMs, Reported* reported)
+// Starts the driver of `path` at step `start` and kills it `delayMs` after it is ready, or after its first
+// step when `afterFirstStep` (a loaded machine may not finish any step within the delays alone).
+void runAndKill(const QString& path, qint64 start, int delayMs, bool afterFirstStep, Reported* reported)
 {
     QProcess driver;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -77,6 +79,10 @@ void runAndKill(const QString& path, qint64 start, int delayMs, Reported* report
     driver.start(LEDGER_CRASHDRIVER, {path, QString::number(start)});
     QVERIFY(driver.waitForStarted());
     QVERIFY(driver.waitForReadyRead(20000));
+    QByteArray output = driver.readAllStandardOutput();
+    while (afterFirstStep && output.count('\n') < 2 && driver.waitForReadyRead(30000)) {
+        output += driver.readAllStandardOutput();
+    }
     QTest::qWait(delayMs);
     const bool ended = driver.state() == QProcess::NotRunning;
     ::kill(pid_t(driver.processId()), SIGKILL);
@@ -84,7 +90,7 @@ void runAndKill(const QString& path, qint64 start, int delayMs, Reported* report
     // The driver ends by itself only when a step went wrong without any fault.
     QVERIFY2(!ended, driver.readAllStandardError().constData());
     ++g_tally.kills;
-    const QList<QByteArray> lines = driver.readAllStandardOutput().split('\n');
+    const QList<QByteArray> lines = (output + driver.readAllStandardOutput()).split('\n');
     for (const QByteArray& line : lines) {
         const QList<QByteArray> parts = line.split(' ');
         if (parts.size() == 2 && parts.at(0) != "ready") {
@@ -544,7 +550,7 @@ void TestCrash::killAtAnyMoment()
         for (const QString& step : reported.uniqueKeys()) {
             next = std::max(next, lastOf(reported, step) + 2);
         }
-        runAndKill(path, next, 20 + int(random.bounded(400)), &reported);
+        runAndKill(path, next, 20 + int(random.bounded(400)), round > 0 && reported.isEmpty(), &reported);
         ++next;
         if (QTest::currentTestFailed()) {
             break;

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QTest>
 #include <memory>
@@ -125,6 +126,8 @@ private slots:
     void concurrentAddsLoseNothing();
     void concurrentUsersGetIdsOfTheirOwn();
     void sameNewProductsFromTwoTills();
+    void sameEntriesFromTwoTills_data();
+    void sameEntriesFromTwoTills();
     void otherTillsFollowChanges();
     void killedTillLosesNothingCommitted();
     void quietBookSaysNothing();
@@ -182,6 +185,30 @@ void TestTills::sameNewProductsFromTwoTills()
     QCOMPARE(shop.value({"select count(*) from table2", {}}).toInt(), 25);
 }
 
+// Two tills enter the same contacts or remarks at the same time: each is in the book once, and the till
+// that came second is told it exists.
+void TestTills::sameEntriesFromTwoTills_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("contacts") << "contacts"
+                              << "select count(*), count(distinct name) from ADDRESS";
+    QTest::newRow("remarks") << "remarks"
+                             << "select count(*), count(distinct items) from REMARK_ITEMS";
+}
+
+void TestTills::sameEntriesFromTwoTills()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, count);
+    Shop shop("tills_" + mode, 2);
+    const auto output = shop.runTills({{mode, "戊", "20"}, {mode, "戊", "20"}});
+    QCOMPARE(linesStarting(output, "added"), 20);
+    QCOMPARE(linesStarting(output, "exists"), 20);
+    QCOMPARE(shop.value({count, {}}).toInt(), 20);
+    QCOMPARE(shop.value({count.replace("count(*), ", ""), {}}).toInt(), 20);
+}
+
 // A window on the server book follows what another till saves: its list, summary line and counters come up
 // to date without a command, and equal what a fresh fill and count show; a user deleted elsewhere is
 // logged out here.
@@ -217,12 +244,48 @@ void TestTills::otherTillsFollowChanges()
         auto [shown, fresh] = recomputed(true);
         QCOMPARE(shown, fresh);
 
+        // Another till modifies, moves, toggles and deletes records: each row follows where a fill puts it,
+        // in the fill's colours, and the row the user selected stays selected.
+        const auto shownRows = [&window] {
+            QStringList rows;
+            for (int row = 0; row < window.m_recordList->GetItemCount(); ++row) {
+                QString line;
+                for (int column = 0; column <= 10; ++column) {
+                    line += window.m_recordList->GetItemText(row, column) + "|";
+                }
+                rows.append(line + window.m_recordList->rowModel()->itemColor(row).name());
+            }
+            return rows;
+        };
+        window.SelectListRow(4);
+        const QString selectedId = window.m_recordList->GetItemText(4, 10);
+        const QStringList changes = {
+            "update BUY_IN set number = number + 0.25, money = 7.5 where id = 2",
+            "update BUY_IN set \"date\" = '2020-01-01 08:00:00' where id = 4",
+            "update BUY_IN set paid = '未付' where id = 1",
+            "update BUY_IN set number = -3 where id = 1",
+            "delete from BUY_IN where id = 3",
+        };
+        for (const QString& statement : changes) {
+            const QStringList before = shownRows();
+            QVERIFY(execStatement(shop.book(), {statement, {}}).isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(shownRows() != before, 3000);
+            QCOMPARE(window.m_recordList->GetItemText(window.m_recordList->selectionMark(), 10), selectedId);
+            const QStringList followed = shownRows();
+            std::tie(shown, fresh) = recomputed(true);
+            QCOMPARE(shown, fresh);
+            QCOMPARE(followed, shownRows());
+            window.SelectListRow(shownRows().indexOf(QRegularExpression(".*\\|" + selectedId + "\\|#.*")));
+        }
+        QCOMPARE(window.m_recordList->GetItemCount(), 4);
+        QCOMPARE(window.m_recordList->GetItemText(0, 10), QString("4"));
+
         // Sales on the other till move the sale counter and the profit while the purchases stay on screen.
         shop.runTills({{}, {"sell", "甲-2", "1"}});
         QTRY_COMPARE_WITH_TIMEOUT(window.m_strSaleCount, QString("1"), 3000);
         std::tie(shown, fresh) = recomputed(true);
         QCOMPARE(shown, fresh);
-        QCOMPARE(window.m_recordList->GetItemCount(), 5);
+        QCOMPARE(window.m_recordList->GetItemCount(), 4);
 
         // The user is deleted on another computer: this window goes back to the login panel.
         MessageBox::takeShown();

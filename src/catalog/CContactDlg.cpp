@@ -164,11 +164,30 @@ void CContactDlg::SaveContact()
         m_main->m_strSaved[i + 1] = contact.at(i);
     }
     qint64 newId = 0;
+    bool addedMeanwhile = false;
     const bool saved = runInTransactionOrReport(this, [&](BookConnection& db) {
+        // Another till may have saved a contact of this name since the look above: it is looked for again
+        // under the lock every save of that name takes.
+        QString error = holdLock(db.database(), ContactStatements::lockName(Dialect::engineOf(db.database()), name));
+        QVariant foundId;
+        if (error.isEmpty()) {
+            error = queryFirstValue(db.database(), ContactStatements::byName(name), &foundId);
+        }
+        if (!error.isEmpty()) {
+            return error;
+        }
+        if (foundId.isValid() && (m_mode == AddMode || foundId.toLongLong() != m_nContactId)) {
+            addedMeanwhile = true;
+            return transactionDeclined();
+        }
         return m_mode == AddMode
                    ? execInsert(db.database(), ContactStatements::insertContact(contact), &newId)
                    : execStatement(db.database(), ContactStatements::updateContact(m_nContactId, contact));
     });
+    if (addedMeanwhile) {
+        MessageBox::warning(this, QStringLiteral("此联系人已存在!"));
+        return;
+    }
     if (!saved) {
         return;
     }

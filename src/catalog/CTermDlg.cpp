@@ -178,7 +178,29 @@ void CTermDlg::SaveTerm()
     if (alreadyExists(entry, content)) {
         return;
     }
+    bool addedMeanwhile = false;
     const bool saved = runInTransactionOrReport(this, [&](BookConnection& db) {
+        // Another till may have saved the same entry since the look above: it is looked for again under
+        // the lock every save of such an entry takes (a product's is the one its purchases take).
+        const BookEngine engine = Dialect::engineOf(db.database());
+        QString error = holdLock(db.database(),
+                                 isProduct() ? RecordStatements::lockProduct(engine, content)
+                                             : TermStatements::lockNames(engine, m_category));
+        QVariant found;
+        if (error.isEmpty()) {
+            error = queryFirstValue(
+                db.database(),
+                isProduct() ? TermStatements::otherEntryNaming(content, m_mode == ModifyMode ? m_strOldText : QString())
+                            : TermStatements::nameEntry(m_category, entry),
+                &found);
+        }
+        if (!error.isEmpty()) {
+            return error;
+        }
+        if (found.isValid()) {
+            addedMeanwhile = true;
+            return transactionDeclined();
+        }
         if (isProduct()) {
             return writeProduct(db, entry, content);
         }
@@ -186,6 +208,11 @@ void CTermDlg::SaveTerm()
                              m_mode == AddMode ? TermStatements::insertName(m_category, entry)
                                                : TermStatements::updateName(m_category, entry, m_strOldText));
     });
+    if (addedMeanwhile) {
+        MessageBox::warning(this, QStringLiteral("此项已存在!"));
+        m_owner->ReloadList();
+        return;
+    }
     if (!saved) {
         return;
     }

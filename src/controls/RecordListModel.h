@@ -118,6 +118,7 @@ public:
     QString text(int row, int column) const;
     // The number an integer or date-time cell of the row shown at `row` holds.
     qint64 integerAt(int row, int column) const { return m_table.integer(sourceRow(row), column); }
+    double decimalAt(int row, int column) const { return m_table.decimal(sourceRow(row), column); }
     int itemData(int row) const;
     // The source row shown at each position, in display order.
     std::vector<int> displayOrder() const;

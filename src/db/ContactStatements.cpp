@@ -9,6 +9,14 @@ ListQuery byName(const QString& name)
             {name}};
 }
 
+ListQuery lockName(BookEngine engine, const QString& name)
+{
+    if (engine == BookEngine::File) {
+        return {}; // one writer at a time: the file's own lock
+    }
+    return {QStringLiteral("select pg_advisory_xact_lock(hashtext(?))"), {QStringLiteral("korvane: contact ") + name}};
+}
+
 ListQuery deleteContact(qint64 id)
 {
     return {QStringLiteral("delete from ADDRESS where id = ?"), {id}};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/Dialect.h"
 #include "db/ListQuery.h"
 
 #include <QStringList>
@@ -10,6 +11,9 @@ namespace ContactStatements
 // Every column of the contacts with this name: id, items, name, sex, company, mobilephone, telephone, QQ,
 // E_mail, address, other, remark.
 ListQuery byName(const QString& name);
+// Taken in a contact's save before its name is looked for again: on a server, two tills saving a contact
+// of the same name wait for each other, so the name stays unique. Empty on a file book.
+ListQuery lockName(BookEngine engine, const QString& name);
 ListQuery deleteContact(qint64 id);
 // The eleven texts of a contact in column order: items, name, sex, company, mobilephone, telephone, QQ,
 // E_mail, address, other, remark.

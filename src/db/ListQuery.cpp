@@ -66,6 +66,12 @@ QString queryFirstValue(const QSqlDatabase& db, const ListQuery& statement, QVar
     return QString();
 }
 
+QString holdLock(const QSqlDatabase& db, const ListQuery& lock)
+{
+    QVariant ignored;
+    return lock.sql.isEmpty() ? QString() : queryFirstValue(db, lock, &ignored);
+}
+
 QString queryTexts(const QSqlDatabase& db, const ListQuery& statement, QStringList* texts)
 {
     texts->clear();

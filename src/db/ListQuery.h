@@ -36,6 +36,10 @@ QString execInsert(const QSqlDatabase& db, const ListQuery& statement, qint64* n
 // Returns the error text, empty on success.
 QString queryFirstValue(const QSqlDatabase& db, const ListQuery& statement, QVariant* value);
 
+// Takes a lock statement's lock for the rest of the transaction (see the statements' lock…() functions);
+// an empty statement (a file book) takes nothing. Returns the error text, empty on success.
+QString holdLock(const QSqlDatabase& db, const ListQuery& lock);
+
 // Runs a query and reads column 0 of every row as text, in the order the rows come. Returns the error
 // text, empty on success.
 QString queryTexts(const QSqlDatabase& db, const ListQuery& statement, QStringList* texts);

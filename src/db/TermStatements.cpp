@@ -78,6 +78,20 @@ ListQuery otherEntryNaming(const QString& name, const QString& ownEntry)
             {name, ownEntry}};
 }
 
+ListQuery nameEntry(Category category, const QString& text)
+{
+    return {QStringLiteral("select 1 from %1 where items = ? limit 1").arg(nameTable(category)), {text}};
+}
+
+ListQuery lockNames(BookEngine engine, Category category)
+{
+    if (engine == BookEngine::File) {
+        return {}; // one writer at a time: the file's own lock
+    }
+    return {QStringLiteral("select pg_advisory_xact_lock(hashtext(?))"),
+            {QStringLiteral("korvane: entries of ") + nameTable(category)}};
+}
+
 ListQuery insertName(Category category, const QString& text)
 {
     return {QStringLiteral("insert into %1 (items) values (?)").arg(nameTable(category)), {text}};

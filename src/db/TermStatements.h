@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/Dialect.h"
 #include "db/ListQuery.h"
 
 // The catalogue of common terms: products (GOODS_ITEMS, with their prices and usual contact in table2,
@@ -34,6 +35,13 @@ ListQuery deleteProductEntry(const QString& entry);
 ListQuery deleteProductPrices(const QString& name);
 // One row when another product entry than `ownEntry` names the product `name` (with or without a code).
 ListQuery otherEntryNaming(const QString& name, const QString& ownEntry);
+
+// One row when group or remark `text` is in its list.
+ListQuery nameEntry(Category category, const QString& text);
+// Taken in a save of a group or remark before it is looked for again: on a server, two tills saving
+// entries of the same list wait for each other, so an entry is never there twice. Empty on a file book.
+// (Product entries take the product's lock that purchases take, RecordStatements::lockProduct.)
+ListQuery lockNames(BookEngine engine, Category category);
 
 ListQuery insertName(Category category, const QString& text);
 ListQuery updateName(Category category, const QString& text, const QString& oldText);

@@ -275,6 +275,15 @@ private:
     // again through the statement and stand where a fill would put them, in the fill's colours; false when
     // the list cannot be brought up to date this way (it is then filled again).
     bool settleListAfterDelete(int deletedRow, qint64 deletedId);
+    // The same for a record another till changed (`followedId`, or none): its row and the changed rows
+    // are read again and stand where a fill puts them; the row at `deletedRow` (record `deletedId`, or -1)
+    // leaves. `left` gets what the re-read rows counted as shown before, `arrived` what they count now.
+    bool settleListRows(int deletedRow, qint64 deletedId, qint64 followedId, RecordTotals* left, RecordTotals* arrived);
+    // Whether row `row` shows record `id` exactly as the list statement reads it now (texts and colour);
+    // false when it cannot be read.
+    bool shownAsStored(const ListQuery& list, qint64 id, int row, bool* same);
+    // Brings the record list on screen up to date with record `id` of its table, which another till changed.
+    void followListRow(RecordTable table, qint64 id);
     // The list filled again after a delete, the counters moved by the deleted record's share.
     void fillAfterDelete(int module, const RecordShare& before);
     // Rows added, modified or toggled since the list was filled: record id → display position.

@@ -176,41 +176,116 @@ void CLedgerDlg::refillAfterDelete(int module, bool wholeTable)
 
 bool CLedgerDlg::settleListAfterDelete(int deletedRow, qint64 deletedId)
 {
+    RecordTotals left;
+    RecordTotals arrived;
+    return settleListRows(deletedRow, deletedId, 0, &left, &arrived);
+}
+
+namespace
+{
+// What a row of a record list counts toward the list's totals, from the texts it shows.
+void countShownRow(const RecordListModel& model, int row, RecordTotals* totals)
+{
+    const qint64 money = toWholeCents(model.decimalAt(row, MoneyColumn));
+    totals->count += 1;
+    totals->number += toWholeCents(model.decimalAt(row, NumberColumn));
+    totals->money += money;
+    totals->unpaid += model.text(row, PaidColumn) == kUnpaid ? money : 0;
+}
+
+int shownRowOf(const RecordListModel& model, qint64 id)
+{
+    for (int row = model.rowCount() - 1; row >= 0; --row) {
+        if (model.integerAt(row, IdColumn) == id) {
+            return row;
+        }
+    }
+    return -1;
+}
+} // namespace
+
+bool CLedgerDlg::shownAsStored(const ListQuery& list, qint64 id, int row, bool* same)
+{
+    RowCursor cursor(m_db.database(), ListStatements::listRow(list, id));
+    if (!cursor.isValid()) {
+        return false;
+    }
+    *same = false;
+    if (cursor.next()) {
+        RowTable fresh(m_recordList->rowModel()->table().columns());
+        RecordTotals ignored;
+        const QRgb color = putRecordRow(fresh, fresh.appendRow(), cursor, &ignored);
+        *same = m_recordList->rowModel()->itemColor(row).rgb() == color;
+        for (int column = DateColumn; column <= IdColumn && *same; ++column) {
+            *same = fresh.text(0, column) == m_recordList->rowModel()->text(row, column);
+        }
+    }
+    return cursor.lastError().isEmpty();
+}
+
+bool CLedgerDlg::settleListRows(int deletedRow,
+                                qint64 deletedId,
+                                qint64 followedId,
+                                RecordTotals* left,
+                                RecordTotals* arrived)
+{
     RecordListModel* model = m_recordList->rowModel();
     const ListQuery list = AppState::instance().m_strListSql;
     // A sorted list or a limited statement is filled again instead.
-    if (model->isSorted() || ListStatements::listRow(list, deletedId).sql.isEmpty() || !ensureConnection()) {
+    const qint64 anyId = deletedId > 0 ? deletedId : followedId;
+    if (model->isSorted() || ListStatements::listRow(list, anyId).sql.isEmpty() || !ensureConnection()) {
         return false;
     }
     const int count = m_recordList->GetItemCount();
-    std::vector<int> leaving = {deletedRow};
-    RowTable fresh(model->table().columns());
-    std::vector<QRgb> colors;
-    RecordTotals counted; // already in the kept totals
-    for (auto it = m_changedRows.cbegin(); it != m_changedRows.cend(); ++it) {
-        if (it.key() == deletedId) {
-            continue;
-        }
-        // Every changed row is where it was put; otherwise the bookkeeping lost track of it.
-        if (it.value() >= count || model->integerAt(it.value(), IdColumn) != it.key()) {
+    // The rows to read again: each changed row where it was put, and the followed record where it shows.
+    QHash<qint64, int> reread = m_changedRows;
+    reread.remove(deletedId);
+    if (followedId > 0 && !reread.contains(followedId)) {
+        const int shown = shownRowOf(*model, followedId);
+        bool unchanged = false;
+        if (shown >= 0 && !shownAsStored(list, followedId, shown, &unchanged)) {
             return false;
         }
-        leaving.push_back(it.value());
+        if (unchanged) {
+            return true; // the list already shows the record as it is (a fill since the change)
+        }
+        reread.insert(followedId, shown);
+    }
+    std::vector<int> leaving;
+    if (deletedRow >= 0) {
+        leaving.push_back(deletedRow);
+    }
+    RowTable fresh(model->table().columns());
+    std::vector<QRgb> colors;
+    for (auto it = reread.cbegin(); it != reread.cend(); ++it) {
+        if (it.value() >= 0) {
+            // Every changed row is where it was put; otherwise the bookkeeping lost track of it.
+            if (it.value() >= count || model->integerAt(it.value(), IdColumn) != it.key()) {
+                return false;
+            }
+            leaving.push_back(it.value());
+        }
         RowCursor cursor(m_db.database(), ListStatements::listRow(list, it.key()));
         if (!cursor.isValid()) {
             return false;
         }
         if (cursor.next()) {
-            colors.push_back(putRecordRow(fresh, fresh.appendRow(), cursor, &counted));
+            colors.push_back(putRecordRow(fresh, fresh.appendRow(), cursor, arrived));
+            arrived->count += 1;
         }
         if (!cursor.lastError().isEmpty()) {
             return false;
         }
     }
+    for (auto it = reread.cbegin(); it != reread.cend(); ++it) {
+        if (it.value() >= 0) {
+            countShownRow(*model, it.value(), left);
+        }
+    }
     std::sort(leaving.begin(), leaving.end(), std::greater<int>());
     leaving.erase(std::unique(leaving.begin(), leaving.end()), leaving.end());
     // Numbers before the first row that left or arrived stay as they are.
-    int firstTouched = leaving.back();
+    int firstTouched = leaving.empty() ? count : leaving.back();
     for (const int position : leaving) {
         model->removeRowAt(position, -1);
     }

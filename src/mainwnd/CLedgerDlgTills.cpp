@@ -50,9 +50,10 @@ void CLedgerDlg::FollowOtherTill(const BookChange& change)
             UpdateRecordCounts();
         }
         UpdateStatusTexts();
-        if ((purchases && module == ModulePurchases) || (sales && module == ModuleSales) || module == ModuleStock
-            || module == ModuleProfit || module == ModuleChart) {
-            refillScreen();
+        if ((purchases && module == ModulePurchases) || (sales && module == ModuleSales)) {
+            followListRow(purchases ? RecordTable::Purchases : RecordTable::Sales, change.id);
+        } else if (module == ModuleStock || module == ModuleProfit || module == ModuleChart) {
+            refillScreen(); // sums over every record of a product or month
         }
         return;
     }
@@ -60,6 +61,30 @@ void CLedgerDlg::FollowOtherTill(const BookChange& change)
         followOwnAccount();
     } else if (change.table == QLatin1String("ADDRESS") && module == ModuleContacts) {
         refillScreen();
+    }
+}
+
+void CLedgerDlg::followListRow(RecordTable table, qint64 id)
+{
+    // The record's row leaves and its current form stands where a fill puts it, as after the window's own
+    // delete; the summary moves by what the rows counted before and after. A list that cannot follow one
+    // record (sorted, limited to the latest records, unreadable) is filled again.
+    const ListQuery list = AppState::instance().m_strListSql;
+    RecordTotals left;
+    RecordTotals arrived;
+    if (id <= 0 || !settleListRows(-1, 0, id, &left, &arrived)) {
+        table == RecordTable::Purchases ? FillPurchaseList() : FillSaleList();
+        return;
+    }
+    if (m_listTotalsOf == list) {
+        m_listTotals.count += arrived.count - left.count;
+        m_listTotals.number += arrived.number - left.number;
+        m_listTotals.money += arrived.money - left.money;
+        m_listTotals.unpaid += arrived.unpaid - left.unpaid;
+        m_strSummary = recordSummary(table, true, m_listTotals);
+        showSummary(m_strSummary);
+    } else {
+        sumRecordList(table, true);
     }
 }
 

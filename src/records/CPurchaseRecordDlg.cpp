@@ -63,9 +63,8 @@ QString CPurchaseRecordDlg::RememberProduct(BookConnection& db, bool* added)
     *added = false;
     QVariant found;
     // Another till may be entering the same new product: the catalogue is looked at under its lock.
-    const ListQuery lock = RecordStatements::lockProduct(Dialect::engineOf(db.database()), StripProductCode(m_strName));
-    QString error = lock.sql.isEmpty() ? QString() : queryFirstValue(db.database(), lock, &found);
-    found = QVariant();
+    QString error = holdLock(
+        db.database(), RecordStatements::lockProduct(Dialect::engineOf(db.database()), StripProductCode(m_strName)));
     if (error.isEmpty()) {
         error = queryFirstValue(db.database(), RecordStatements::productEntryExists(m_strName), &found);
     }

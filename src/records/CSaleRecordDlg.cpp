@@ -127,9 +127,9 @@ void CSaleRecordDlg::SaveRecord()
         saved = runInTransaction([&](BookConnection& db) {
             // Another till may have sold the same product since the test above: the stock is tested again
             // inside the transaction, under the product's lock that every sale of it takes.
-            const ListQuery lock = RecordStatements::lockProduct(Dialect::engineOf(db.database()), name);
+            QString error
+                = holdLock(db.database(), RecordStatements::lockProduct(Dialect::engineOf(db.database()), name));
             QVariant balance;
-            QString error = lock.sql.isEmpty() ? QString() : queryFirstValue(db.database(), lock, &balance);
             if (error.isEmpty()) {
                 error = queryFirstValue(db.database(), RecordStatements::stockBalance(name), &balance);
             }

@@ -70,10 +70,8 @@ void CAddUserDlg::AddUser()
     bool takenMeanwhile = false;
     const bool added = runInTransactionOrReport(this, [&](BookConnection& db) {
         // Another till may add the same name or take the same id meanwhile: both are settled under the lock.
-        const ListQuery lock = UserStatements::lockUsersForAdding(Dialect::engineOf(db.database()));
+        QString error = holdLock(db.database(), UserStatements::lockUsersForAdding(Dialect::engineOf(db.database())));
         QVariant found;
-        QString error = lock.sql.isEmpty() ? QString() : queryFirstValue(db.database(), lock, &found);
-        found = QVariant();
         if (error.isEmpty()) {
             error = queryFirstValue(db.database(), UserStatements::nameTaken(name), &found);
         }
