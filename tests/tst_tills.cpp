@@ -3,6 +3,7 @@
 #include "LedgerFixture.h"
 #include "TestServerCluster.h"
 #include "config/GbkText.h"
+#include "controls/CAutoCompleteCombo.h"
 #include "db/BookChanges.h"
 #include "db/BookSchema.h"
 #include "db/ListQuery.h"
@@ -10,13 +11,17 @@
 #include "db/ServerBook.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CRecordListCtrl.h"
+#include "records/CPurchaseRecordDlg.h"
 #include "state/AppState.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 #include <memory>
 
@@ -129,6 +134,8 @@ private slots:
     void sameEntriesFromTwoTills_data();
     void sameEntriesFromTwoTills();
     void otherTillsFollowChanges();
+    void conflictingWritesRetried_data();
+    void conflictingWritesRetried();
     void killedTillLosesNothingCommitted();
     void quietBookSaysNothing();
 };
@@ -295,6 +302,69 @@ void TestTills::otherTillsFollowChanges()
         QCOMPARE(said.size(), 1);
         QCOMPARE(said.first().text, QString("用户“李四”已在另一台电脑上被删除，请重新登录。"));
         QCOMPARE(window.m_userCombo->count(), 1);
+    }
+    UnregisterBookDataSource("总店");
+    QDir::setCurrent(shop.fixture.path());
+}
+
+void TestTills::conflictingWritesRetried_data()
+{
+    QTest::addColumn<int>("conflicts");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("once") << 1 << true;
+    QTest::newRow("twice") << 2 << true;
+    QTest::newRow("every time") << 1000 << false;
+}
+
+// A save that meets another till's writes in a deadlock (the server's SQLSTATE 40P01, raised here by a
+// trigger for the first inserts) is run again from the start: the user sees nothing and the record is
+// there once; a conflict that does not go away is said in Chinese after three attempts, nothing saved.
+void TestTills::conflictingWritesRetried()
+{
+    QFETCH(int, conflicts);
+    QFETCH(bool, saved);
+    Shop shop("tills_conflicts", 1);
+    const QStringList trigger = {
+        "create sequence conflicts",
+        QString("create function conflict_first() returns trigger language plpgsql as $$ begin "
+                "if nextval('conflicts') <= %1 then "
+                "raise exception 'deadlock detected' using errcode = '40P01'; end if; return new; end $$")
+            .arg(conflicts),
+        "create trigger conflict_first before insert on BUY_IN for each row execute function conflict_first()",
+    };
+    for (const QString& statement : trigger) {
+        QSqlQuery query(shop.book());
+        QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+    }
+    QDir::setCurrent(shop.dirs.at(0));
+    AppState::instance().m_strWorkDir = shop.dirs.at(0);
+    AppState::instance().m_strBookName = "总店";
+    {
+        CLedgerDlg window;
+        window.show();
+        QVERIFY(logIn(window, "admin", ""));
+        window.m_nDisplayRange = RangeAll;
+        window.ShowPurchases();
+        MessageBox::takeShown();
+        CPurchaseRecordDlg dialog(&window);
+        dialog.show();
+        dialog.m_nameCombo->setEditText("盐");
+        dialog.m_numberEdit->setText("2");
+        dialog.m_priceEdit->setText("3.00");
+        dialog.SaveRecord();
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shop.value({"select count(*) from BUY_IN", {}}).toInt(), saved ? 1 : 0);
+        QCOMPARE(shop.value({"select count(*) from GOODS_ITEMS", {}}).toInt(), saved ? 1 : 0);
+        QCOMPARE(window.m_recordList->GetItemCount(), saved ? 1 : 0);
+        QCOMPARE(shop.value({"select last_value from conflicts", {}}).toInt(), saved ? conflicts + 1 : 3);
+        if (saved) {
+            QVERIFY(shown.isEmpty());
+        } else {
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(
+                shown.first().text.startsWith("另一台电脑正在同时修改同样的记录，刚才的操作没有完成。\n请再试一次。"),
+                qPrintable(shown.first().text));
+        }
     }
     UnregisterBookDataSource("总店");
     QDir::setCurrent(shop.fixture.path());

@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSqlError>
+#include <QThread>
 #include <QTimer>
 
 namespace
@@ -273,28 +275,34 @@ bool runInTransactionOrReport(QWidget* parent, const std::function<QString(BookC
         return false;
     }
     QSqlDatabase database = db.database();
-    QElapsedTimer timer;
-    timer.start();
-    if (!database.transaction()) {
-        reportDatabaseError(parent, database.lastError());
-        return false;
-    }
-    const QString error = work(db);
-    if (!error.isEmpty()) {
+    // A transaction another till's writes got in the way of (a deadlock on a server) was rolled back
+    // whole: it runs again from the start a few times before the user is told.
+    constexpr int attempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!database.transaction()) {
+            reportDatabaseError(parent, database.lastError());
+            return false;
+        }
+        QString error = work(db);
+        if (error.isEmpty() && !database.commit()) {
+            error = EngineError::describe(database.lastError());
+        }
+        if (error.isEmpty()) {
+            if (elapsedNs) {
+                *elapsedNs = timer.nsecsElapsed();
+            }
+            return true;
+        }
         database.rollback();
+        if (EngineError::isWriteConflict(error) && attempt < attempts) {
+            QThread::msleep(10 + QRandomGenerator::global()->bounded(40)); // let the other till finish first
+            continue;
+        }
         if (error != transactionDeclined()) {
             reportDatabaseError(parent, error);
         }
         return false;
     }
-    if (!database.commit()) {
-        const QSqlError commitError = database.lastError();
-        database.rollback();
-        reportDatabaseError(parent, commitError);
-        return false;
-    }
-    if (elapsedNs) {
-        *elapsedNs = timer.nsecsElapsed();
-    }
-    return true;
 }

@@ -42,6 +42,11 @@ QString explanationFor(int primaryCode)
     }
 }
 // A PostgreSQL server's SQLSTATE (five characters), by its class and the codes users meet.
+QString writeConflict()
+{
+    return QStringLiteral("另一台电脑正在同时修改同样的记录，刚才的操作没有完成。\n请再试一次。");
+}
+
 QString serverExplanationFor(const QString& state, const QString& text)
 {
     // A connection that failed carries no SQLSTATE, only libpq's English text.
@@ -70,7 +75,7 @@ QString serverExplanationFor(const QString& state, const QString& text)
         return QStringLiteral("数据不符合帐本的约束，操作没有完成。");
     }
     if (state.startsWith(QLatin1String("40"))) {
-        return QStringLiteral("另一台电脑正在同时修改同样的记录，刚才的操作没有完成。\n请再试一次。");
+        return writeConflict();
     }
     if (state.startsWith(QLatin1String("42"))) {
         return QStringLiteral("服务器上的帐本与本程序的帐本格式不符，操作没有完成。");
@@ -100,6 +105,11 @@ QString describe(const QSqlError& error)
     bool numeric = false;
     const int code = error.nativeErrorCode().toInt(&numeric);
     return describe(numeric ? code : SQLITE_ERROR, error.text());
+}
+
+bool isWriteConflict(const QString& described)
+{
+    return described.startsWith(writeConflict());
 }
 
 QString serverUnreachable()

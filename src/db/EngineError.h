@@ -12,6 +12,11 @@ namespace EngineError
 QString describe(int sqliteCode, const QString& engineText);
 QString describe(const QSqlError& error);
 
+// True for a described error (see describe) that says another connection's writes got in the way of this
+// transaction (a server's deadlock or serialization failure): the transaction was rolled back whole, and
+// running it again from the start is safe.
+bool isWriteConflict(const QString& described);
+
 // The explanation of a server that cannot be reached or a connection that broke.
 QString serverUnreachable();
 // True when a server refused a connection for want of the right password (none given, or a wrong one).
