@@ -5,6 +5,7 @@
 #include "config/GbkText.h"
 #include "controls/CHoverButton.h"
 #include "controls/FileDialog.h"
+#include "controls/AutoBackupRunner.h"
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
 #include "db/BookSchema.h"
@@ -82,6 +83,7 @@ LedgerFixture::LedgerFixture(bool withFiles)
     AppState::instance().reset();
     MessageBox::enableTestMode(true);
     FileDialog::enableTestMode(true);
+    AutoBackupRunner::setSuppressedForTesting(true);
     PasswordHash::setCostForTesting(true);
     ProcessExit::setHandlerForTesting([](int) {});
     if (withFiles) {

@@ -8,6 +8,7 @@
 #include "config/BookSetting.h"
 #include "config/OptionsFile.h"
 #include "controls/CAutoCompleteCombo.h"
+#include "controls/AutoBackupRunner.h"
 #include "controls/MessageBox.h"
 #include "db/BookBackup.h"
 #include "db/BookDatabase.h"
@@ -244,6 +245,7 @@ int main(int argc, char** argv)
         return 2;
     }
     MessageBox::enableTestMode(true);
+    AutoBackupRunner::setSuppressedForTesting(true);
     PasswordHash::setCostForTesting(true);
     AppState::instance().m_strWorkDir = QDir::currentPath();
     const QString path = args.at(1);

@@ -14,6 +14,7 @@
 #include "catalog/CTermsDlg.h"
 #include "config/BookSetting.h"
 #include "controls/CAutoCompleteCombo.h"
+#include "controls/AutoBackupRunner.h"
 #include "controls/MessageBox.h"
 #include "db/PasswordHash.h"
 #include "mainwnd/CLedgerDlg.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
         return 2;
     }
     MessageBox::enableTestMode(true);
+    AutoBackupRunner::setSuppressedForTesting(true);
     PasswordHash::setCostForTesting(true);
     AppState::instance().m_strWorkDir = QDir::currentPath();
     if (!BookSetting::readCurrentBook(&AppState::instance().m_strBookName)) {

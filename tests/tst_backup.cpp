@@ -1,15 +1,20 @@
 #include "LedgerFixture.h"
+#include "config/GbkText.h"
+#include "controls/AutoBackupRunner.h"
 #include "controls/CHoverButton.h"
 #include "controls/FileDialog.h"
 #include "controls/MessageBox.h"
+#include "db/AutoBackup.h"
 #include "db/BookBackup.h"
 #include "db/BookDatabase.h"
 #include "db/BookSchema.h"
 #include "mainwnd/CLedgerDlg.h"
+#include "mainwnd/CProgStatusBar.h"
 #include "mainwnd/CRecordListCtrl.h"
 #include "state/AppState.h"
 #include "state/Clock.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
@@ -34,8 +39,9 @@ QByteArray checksum(const QString& path)
 
 // A logged-in administrator on the purchase list of all records; the trash lives in the fixture.
 struct Shop {
-    Shop()
+    explicit Shop(bool autoBackups = false)
     {
+        AutoBackupRunner::setSuppressedForTesting(!autoBackups);
         qputenv("XDG_DATA_HOME", fixture.file("xdg").toUtf8());
         Clock::setNowForTesting(QDateTime(QDate(2024, 3, 7), QTime(10, 0)));
         fixture.writeSetIni({"0", "admin", "5", "0", "0", "0"});
@@ -51,6 +57,9 @@ struct Shop {
     }
     ~Shop()
     {
+        window.reset();
+        AutoBackupRunner::setSuppressedForTesting(true);
+        Clock::setNowForTesting({});
         BookBackup::setFailureForTesting({});
         qunsetenv("XDG_DATA_HOME");
     }
@@ -95,9 +104,44 @@ struct Shop {
         window->RestoreBook();
         return MessageBox::takeShown();
     }
+    // Logs out and in again as admin; the daily backup that may start is waited for.
+    void logInAgain()
+    {
+        MessageBox::setNextAnswer(MessageBox::Yes);
+        window->ChangeUser();
+        MessageBox::takeShown();
+        window->m_userCombo->setCurrentIndex(window->m_userCombo->findText("admin"));
+        QTest::mouseClick(window->m_loginButton, Qt::LeftButton);
+        waitForBackups();
+    }
+    static void waitForBackups()
+    {
+        AutoBackupRunner::waitForAll();
+        QCoreApplication::processEvents();
+    }
+    QStringList snapshotNames() const
+    {
+        return QDir(AutoBackup::folder("mervalo")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
     LedgerFixture fixture;
     std::unique_ptr<CLedgerDlg> window;
 };
+
+// Purchases in a book file, counted.
+int purchasesIn(const QString& file)
+{
+    int count = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "peek");
+        db.setDatabaseName(file);
+        QSqlQuery query(db);
+        if (db.open() && query.exec("select count(*) from BUY_IN") && query.next()) {
+            count = query.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase("peek");
+    return count;
+}
 } // namespace
 
 class TestBackup : public QObject
@@ -118,6 +162,11 @@ private slots:
     void backupAsksBeforeReplacing();
     void restoreWithoutATrash_data();
     void restoreWithoutATrash();
+    void automaticBackupAtTheFirstLoginOfADay();
+    void automaticBackupBeforeReplacingSteps();
+    void automaticBackupsOfAYear();
+    void automaticBackupOnAFullDisk();
+    void automaticBackupsTurnedOff();
 };
 
 void TestBackup::offeredName()
@@ -423,6 +472,156 @@ void TestBackup::restoreWithoutATrash()
     QCOMPARE(QDir(shop.fixture.path()).entryList(QDir::AllEntries | QDir::Hidden), filesBefore);
     shop.window->ShowPurchases();
     QCOMPARE(shop.window->m_recordList->GetItemCount(), 2);
+}
+
+// The first login of a day takes a snapshot of the book in the background, a second login that day none,
+// the next day's first login another; each is a book holding the records of its moment.
+void TestBackup::automaticBackupAtTheFirstLoginOfADay()
+{
+    Shop shop(true);
+    Shop::waitForBackups();
+    QCOMPARE(shop.snapshotNames(), QStringList{"2024-03-07 10.00.00.sto"});
+    QVERIFY(MessageBox::takeShown().isEmpty());
+    const QString first = AutoBackup::folder("mervalo") + "/2024-03-07 10.00.00.sto";
+    QString error;
+    QVERIFY2(BookBackup::checkRestorable(first, &error), qPrintable(error));
+    QCOMPARE(purchasesIn(first), 1);
+
+    shop.fixture.addRecord(true, "2024-03-07 11:00:00", "面", 2, 8);
+    Clock::setNowForTesting(QDateTime(QDate(2024, 3, 7), QTime(18, 30)));
+    shop.logInAgain();
+    QCOMPARE(shop.snapshotNames().size(), 1);
+
+    Clock::setNowForTesting(QDateTime(QDate(2024, 3, 8), QTime(8, 15, 9)));
+    shop.logInAgain();
+    QCOMPARE(shop.snapshotNames(), QStringList({"2024-03-07 10.00.00.sto", "2024-03-08 08.15.09.sto"}));
+    QCOMPARE(purchasesIn(AutoBackup::folder("mervalo") + "/2024-03-08 08.15.09.sto"), 2);
+    QCOMPARE(shop.window->m_statusBar->PaneText(3), QString());
+
+    // The restore dialog opens where the snapshots are.
+    FileDialog::takeAsked();
+    shop.restoreFrom(QString());
+    const auto asked = FileDialog::takeAsked();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().suggested, AutoBackup::folder("mervalo"));
+}
+
+// A restore and a backup written over an existing file each take a snapshot of the book first.
+void TestBackup::automaticBackupBeforeReplacingSteps()
+{
+    Shop shop(true);
+    Shop::waitForBackups();
+    const QString backup = shop.fixture.file("old.sto");
+    QVERIFY(shop.backupTo(backup).size() == 1);
+    QCOMPARE(shop.snapshotNames().size(), 1); // a new file replaces nothing
+
+    shop.fixture.addRecord(true, "2024-03-07 11:00:00", "面", 2, 8);
+    Clock::setNowForTesting(QDateTime(QDate(2024, 3, 7), QTime(12, 0)));
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    shop.backupTo(backup);
+    // The day keeps its newest snapshot: the one taken before the file was replaced.
+    QCOMPARE(shop.snapshotNames(), QStringList({"2024-03-07 12.00.00.sto"}));
+    QCOMPARE(purchasesIn(AutoBackup::folder("mervalo") + "/2024-03-07 12.00.00.sto"), 2);
+
+    shop.fixture.addRecord(true, "2024-03-07 12:30:00", "油", 1, 30);
+    Clock::setNowForTesting(QDateTime(QDate(2024, 3, 7), QTime(13, 0)));
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    const auto shown = shop.restoreFrom(backup);
+    QCOMPARE(shown.last().text, QString("数据库恢复成功!"));
+    // The snapshot before the restore holds what the restore replaced.
+    QCOMPARE(shop.snapshotNames(), QStringList({"2024-03-07 13.00.00.sto"}));
+    QCOMPARE(purchasesIn(AutoBackup::folder("mervalo") + "/2024-03-07 13.00.00.sto"), 3);
+}
+
+// A year of days with a snapshot each leaves exactly the newest of the last 7 days, 4 weeks and 12
+// months, each a book that can be restored; a file of another name in the folder is never touched.
+void TestBackup::automaticBackupsOfAYear()
+{
+    if (LedgerFixture::onServer()) {
+        QSKIP("the rule is the same for every book; the server's snapshots are taken at the logins above");
+    }
+    Shop shop;
+    const AutoBackup::Source source = AutoBackup::sourceOf("mervalo");
+    QVERIFY(QDir().mkpath(source.folder));
+    QFile note(source.folder + "/说明.sto");
+    QVERIFY(note.open(QIODevice::WriteOnly));
+    note.close();
+    for (QDate day(2025, 1, 1); day.year() == 2025; day = day.addDays(1)) {
+        QString path;
+        QString error;
+        QVERIFY2(AutoBackup::take(source, QDateTime(day, QTime(9, 0)), &path, &error), qPrintable(error));
+    }
+    QStringList expected
+        = {"2025-01-31", "2025-02-28", "2025-03-31", "2025-04-30", "2025-05-31", "2025-06-30", "2025-07-31",
+           "2025-08-31", "2025-09-30", "2025-10-31", "2025-11-30", "2025-12-14", "2025-12-21", "2025-12-25",
+           "2025-12-26", "2025-12-27", "2025-12-28", "2025-12-29", "2025-12-30", "2025-12-31"};
+    for (QString& name : expected) {
+        name += " 09.00.00.sto";
+    }
+    expected.append("说明.sto");
+    QCOMPARE(shop.snapshotNames(), expected);
+    for (const AutoBackup::Snapshot& snapshot : AutoBackup::snapshots(source.folder)) {
+        QString error;
+        QVERIFY2(BookBackup::checkRestorable(snapshot.path, &error), qPrintable(error));
+    }
+}
+
+// A disk that fills up during the snapshot: one message, no file left in the folder, the snapshots
+// there before untouched, and the window works on.
+void TestBackup::automaticBackupOnAFullDisk()
+{
+    Shop shop(true);
+    Shop::waitForBackups();
+    QCOMPARE(shop.snapshotNames().size(), 1);
+    Clock::setNowForTesting(QDateTime(QDate(2024, 3, 8), QTime(9, 0)));
+    {
+        FileSizeLimit limit(4096);
+        shop.logInAgain();
+    }
+    const auto shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().text.startsWith("帐本“mervalo”的自动备份没有完成；您的工作不受影响。"),
+             qPrintable(shown.first().text));
+    QCOMPARE(shop.snapshotNames(), QStringList{"2024-03-07 10.00.00.sto"});
+    QVERIFY(shop.window->m_bLoggedIn);
+    shop.window->ShowPurchases();
+    QCOMPARE(shop.window->m_recordList->GetItemCount(), 1);
+    // Another login that day tries again without saying it again.
+    {
+        FileSizeLimit limit(4096);
+        shop.logInAgain();
+    }
+    QVERIFY(MessageBox::takeShown().isEmpty());
+    shop.logInAgain();
+    QCOMPARE(shop.snapshotNames().size(), 2);
+}
+
+// 设置 → 自动备份 turns the automatic backups off (set.ini's seventh line) and on again.
+void TestBackup::automaticBackupsTurnedOff()
+{
+    Shop shop(true);
+    Shop::waitForBackups();
+    QAction* toggle = shop.window->action(CLedgerDlg::CmdAutoBackup);
+    QVERIFY(toggle->isChecked());
+    QVERIFY(toggle->isEnabled());
+    toggle->trigger();
+    QCOMPARE(MessageBox::takeShown().size(), 1);
+    QVERIFY(!toggle->isChecked());
+    QList<QByteArray> lines;
+    QVERIFY(GbkText::readLineFile("set.ini", &lines));
+    QCOMPARE(lines.size(), 7);
+    QCOMPARE(lines.at(6), QByteArray("0"));
+    Clock::setNowForTesting(QDateTime(QDate(2024, 3, 8), QTime(9, 0)));
+    shop.logInAgain();
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    shop.backupTo(shop.fixture.file("again.sto"));
+    shop.backupTo(shop.fixture.file("again.sto"));
+    QCOMPARE(shop.snapshotNames().size(), 1);
+    toggle->trigger();
+    MessageBox::takeShown();
+    QVERIFY(toggle->isChecked());
+    shop.logInAgain();
+    QCOMPARE(shop.snapshotNames().size(), 2);
 }
 
 QTEST_MAIN(TestBackup)

@@ -5,8 +5,11 @@
 #include "books/COpenBookDlg.h"
 #include "books/CRenameBookDlg.h"
 #include "config/BookSetting.h"
+#include "controls/AutoBackupRunner.h"
 #include "controls/CHoverButton.h"
 #include "controls/MessageBox.h"
+#include "db/AutoBackup.h"
+#include "db/BookBackup.h"
 #include "db/BookDatabase.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CRecordListCtrl.h"
@@ -350,11 +353,18 @@ void TestBooks::deleteAnotherBook()
     QVERIFY(seen);
     QVERIFY(QFile::exists("data/二店.sto"));
 
+    // The deleted book's automatic backup is taken first, and holds its users.
+    AutoBackupRunner::setSuppressedForTesting(false);
     dialog.SelectBook("二店");
     confirmAsAdmin(&seen);
     MessageBox::setNextAnswer(MessageBox::Yes);
     click(dialog.m_deleteButton);
+    AutoBackupRunner::setSuppressedForTesting(true);
     QVERIFY(!QFile::exists("data/二店.sto"));
+    const QList<AutoBackup::Snapshot> snapshots = AutoBackup::snapshots(AutoBackup::folder("二店"));
+    QCOMPARE(snapshots.size(), 1);
+    QString error;
+    QVERIFY2(BookBackup::checkRestorable(snapshots.first().path, &error), qPrintable(error));
     QCOMPARE(dialog.bookNames(), QStringList{"mervalo"});
     QVERIFY(!QDir(shop.fixture.file("home-data/Trash/files")).entryList({"二店*.sto"}).isEmpty());
     QVERIFY(!isBookDataSourceRegistered("二店"));

@@ -2,10 +2,12 @@
 
 #include "books/BookFiles.h"
 #include "books/CRenameBookDlg.h"
+#include "controls/AutoBackupRunner.h"
 #include "controls/CHoverButton.h"
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
 #include "db/BookPaths.h"
+#include "db/ServerBook.h"
 #include "state/AppState.h"
 #include "users/CConfirmPasswordDlg.h"
 
@@ -223,6 +225,10 @@ void COpenBookDlg::DeleteBook()
             QStringLiteral("帐本文件一旦被删除该文件下的所有账目也随之删除！\n\n真的要删除帐本文件 “%1” 吗？")
                 .arg(BookPaths::displayName(book)))) {
         return;
+    }
+    // A book file goes to the trash after an automatic backup of it; a server book's database stays.
+    if (!ServerBook::exists(book)) {
+        AutoBackupRunner::takeBefore(this, book);
     }
     const QString failure = BookFiles::moveToTrash(book);
     if (!failure.isEmpty()) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <cerrno>
@@ -29,10 +30,19 @@ QString randomSuffix()
     return suffix;
 }
 
+// Automatic backups write their part files on a thread of their own: the list is read and written by one
+// thread at a time.
+QMutex& partListLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
 // Appends `path` to the list in one write: a line cut short by the end of the process is no path of ours
 // and is skipped when the list is read.
 bool notePartFile(const QString& path)
 {
+    const QMutexLocker locked(&partListLock());
     QFile list(FileReplace::partListFile());
     if (!list.open(QIODevice::WriteOnly | QIODevice::Append)) {
         return false;
@@ -66,6 +76,7 @@ QStringList listedParts()
 // finished or failed leaves the working folder as it found it.
 void prunePartList()
 {
+    const QMutexLocker locked(&partListLock());
     QStringList kept;
     for (const QString& path : listedParts()) {
         if (QFileInfo::exists(path)) {

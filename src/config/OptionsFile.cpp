@@ -4,17 +4,21 @@
 #include "config/Numbers.h"
 
 #include <QFile>
+#include <algorithm>
 
 namespace
 {
 const QList<QByteArray> DefaultLines = {"0", "admin", "3", "0", "0", "0"};
 
-QList<QByteArray> sixLines(QList<QByteArray> lines)
+// Six lines, or seven when the file has a seventh or `atLeast` asks for it.
+QList<QByteArray> optionLines(QList<QByteArray> lines, int atLeast = OptionsFile::LineCount)
 {
-    while (lines.size() < OptionsFile::LineCount) {
+    const int count
+        = std::clamp(int(lines.size()), std::max(atLeast, OptionsFile::LineCount), OptionsFile::OptionalLineCount);
+    while (lines.size() < count) {
         lines.append(QByteArray());
     }
-    lines.resize(OptionsFile::LineCount);
+    lines.resize(count);
     return lines;
 }
 } // namespace
@@ -37,7 +41,7 @@ void ensureExists()
 
 Options parse(const QList<QByteArray>& rawLines)
 {
-    const QList<QByteArray> lines = sixLines(rawLines);
+    const QList<QByteArray> lines = optionLines(rawLines, OptionsFile::OptionalLineCount);
     Options options;
     options.autoLogin = lines.at(0) != "0";
     options.lastUserName = GbkText::decode(lines.at(1));
@@ -48,6 +52,7 @@ Options parse(const QList<QByteArray>& rawLines)
     options.stockAlarm = leadingInteger(GbkText::decode(lines.at(3))) != 0;
     options.alarmLevel = GbkText::decode(lines.at(4));
     options.hideZeroStock = leadingInteger(GbkText::decode(lines.at(5))) == 1;
+    options.autoBackup = lines.at(6).trimmed() != "0";
     return options;
 }
 
@@ -72,8 +77,8 @@ bool RewriteOptions(int lineNumber, const QString& text, QString* error)
         }
         lines = DefaultLines;
     }
-    lines = sixLines(lines);
-    if (lineNumber >= 1 && lineNumber <= LineCount) {
+    lines = optionLines(lines, lineNumber);
+    if (lineNumber >= 1 && lineNumber <= OptionalLineCount) {
         lines[lineNumber - 1] = GbkText::encode(text);
     }
     return GbkText::writeLineFile(fileName(), lines, error);

@@ -6,6 +6,7 @@
 #include "charts/CChartPanel.h"
 #include "config/Numbers.h"
 #include "config/OptionsFile.h"
+#include "controls/AutoBackupRunner.h"
 #include "controls/CHoverButton.h"
 #include "controls/MessageBox.h"
 #include "db/BookChanges.h"
@@ -82,6 +83,7 @@ CLedgerDlg::CLedgerDlg(QWidget* parent)
 
 CLedgerDlg::~CLedgerDlg()
 {
+    AutoBackupRunner::waitForAll();
     m_db.close();
     UnregisterBookDataSource(AppState::instance().m_strBookName);
 }
@@ -216,7 +218,8 @@ void CLedgerDlg::createMenu()
           {CmdContacts, "通讯录(&L)", nullptr},
           {0, nullptr, nullptr},
           {CmdChart, "图表分析(&T)", nullptr}}},
-        {"设置(&D)  ", {{CmdTerms, "设置常用名词(&C)...", nullptr}}},
+        {"设置(&D)  ",
+         {{CmdTerms, "设置常用名词(&C)...", nullptr}, {0, nullptr, nullptr}, {CmdAutoBackup, "自动备份(&B)", nullptr}}},
         {"管理数据库(&D)  ",
          {{CmdRestore, "导入恢复数据库(&I)...", nullptr},
           {0, nullptr, nullptr},
@@ -247,6 +250,9 @@ void CLedgerDlg::createMenu()
             m_actions.insert(command, act);
         }
     }
+    QAction* autoBackup = m_actions.value(CmdAutoBackup);
+    autoBackup->setCheckable(true);
+    autoBackup->setChecked(AutoBackupRunner::enabled());
     // The menu bar ends with the vendor's address, shown but not a command.
     bar->addAction(CAboutDlg::vendorAddress())->setEnabled(false);
 }
@@ -413,6 +419,9 @@ void CLedgerDlg::onMenuCommand(int command)
         break;
     case CmdBackup:
         BackupBook();
+        break;
+    case CmdAutoBackup:
+        ToggleAutoBackup();
         break;
     case CmdChart:
         ShowChart();

@@ -55,6 +55,7 @@ public:
         CmdBackup = 32788,
         CmdConnectServer = 32900, // beyond the original menu: a book on a PostgreSQL server
         CmdUploadServer = 32901,
+        CmdAutoBackup = 32902, // beyond the original menu: automatic backups on or off
         CmdCalculator = 32785,
         CmdNotepad = 32786,
         CmdHelp = 32765,
@@ -150,6 +151,9 @@ public:
     CChartPanel* m_chartPanel = nullptr;
     CHelpWindow* m_helpWindow = nullptr;
     void RestoreBook();
+    // Today's automatic backup of the book after a login, in the background.
+    void startDailyBackup();
+    void ToggleAutoBackup();
     // The export's save dialog: full path, file name without folder and extension without dot of the
     // file to write; false when the user cancelled.
     bool ChooseExportFile(QString* path, QString* fileName, QString* extension);

@@ -1,18 +1,24 @@
-// The backup and restore commands of the 管理数据库 menu.
+// The backup and restore commands of the 管理数据库 menu, and the automatic backups.
 #include "mainwnd/CLedgerDlg.h"
 
+#include "config/OptionsFile.h"
+#include "controls/AutoBackupRunner.h"
 #include "controls/FileDialog.h"
 #include "controls/MessageBox.h"
+#include "db/AutoBackup.h"
 #include "db/BookBackup.h"
 #include "db/BookPaths.h"
 #include "db/ServerBook.h"
+#include "mainwnd/CProgStatusBar.h"
 #include "mainwnd/CRecordListCtrl.h"
 #include "state/AppState.h"
 #include "state/Clock.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace
 {
@@ -42,6 +48,9 @@ void CLedgerDlg::BackupBook()
     if (!refusal.isEmpty()) {
         MessageBox::warning(this, refusal);
     } else if (!target.isEmpty() && MessageBox::askReplaceExisting(this, target)) {
+        if (QFileInfo::exists(target)) {
+            AutoBackupRunner::takeBefore(this, state.m_strBookName);
+        }
         QString error;
         const bool done = ServerBook::exists(state.m_strBookName)
                               ? reopenConnection(true) && BookBackup::backupServer(m_db.database(), target, &error)
@@ -61,8 +70,12 @@ void CLedgerDlg::RestoreBook()
     if (!adminLoggedIn()) {
         return;
     }
-    const QString chosen
-        = FileDialog::getOpenFileName(this, QStringLiteral("导入恢复数据库"), state.m_strWorkDir, BookTypes);
+    // The automatic backups of the book are the first place to look.
+    const QString snapshots = AutoBackup::folder(state.m_strBookName);
+    const QString chosen = FileDialog::getOpenFileName(this,
+                                                       QStringLiteral("导入恢复数据库"),
+                                                       QFileInfo::exists(snapshots) ? snapshots : state.m_strWorkDir,
+                                                       BookTypes);
     QDir::setCurrent(state.m_strWorkDir);
     if (chosen.isEmpty()) {
         return;
@@ -82,6 +95,7 @@ void CLedgerDlg::RestoreBook()
         MessageBox::error(this, error);
         return;
     }
+    AutoBackupRunner::takeBefore(this, state.m_strBookName);
     QString trashed;
     bool restored = false;
     if (ServerBook::exists(state.m_strBookName)) {
@@ -120,4 +134,29 @@ void CLedgerDlg::RestoreBook()
         fillModuleList(state.m_nModule);
         break;
     }
+}
+
+void CLedgerDlg::startDailyBackup()
+{
+    QPointer<CProgStatusBar> statusBar(m_statusBar);
+    AutoBackupRunner::takeDaily(this, AppState::instance().m_strBookName, [statusBar](const QString& text) {
+        if (statusBar) {
+            statusBar->SetPaneText(3, text);
+        }
+    });
+}
+
+void CLedgerDlg::ToggleAutoBackup()
+{
+    const bool on = !AutoBackupRunner::enabled();
+    if (saveOption(OptionsFile::AutoBackupLine, on ? QStringLiteral("1") : QStringLiteral("0"))) {
+        MessageBox::show(this,
+                         on ? QStringLiteral("自动备份已打开：每天第一次登录时，以及恢复、删除帐本和覆盖文件之前，"
+                                             "帐本都会自动备份到“%1”。")
+                                  .arg(QDir::toNativeSeparators(AutoBackup::folder(AppState::instance().m_strBookName)))
+                            : QStringLiteral("自动备份已关闭。请记得定期手动备份帐本。"),
+                         QString(),
+                         MessageBox::Information);
+    }
+    m_actions.value(CmdAutoBackup)->setChecked(AutoBackupRunner::enabled());
 }

@@ -32,7 +32,8 @@ const int kAdminCommands[] = {CLedgerDlg::CmdManageUsers,
                               CLedgerDlg::CmdBackup,
                               CLedgerDlg::CmdTerms,
                               CLedgerDlg::CmdConnectServer,
-                              CLedgerDlg::CmdUploadServer};
+                              CLedgerDlg::CmdUploadServer,
+                              CLedgerDlg::CmdAutoBackup};
 // Commands every logged-in user may use.
 const int kUserCommands[] = {CLedgerDlg::CmdChangePassword,
                              CLedgerDlg::CmdChangeUser,
@@ -112,6 +113,7 @@ void CLedgerDlg::Login()
     ShowSales();
     m_passwordEdit->clear();
     m_recordList->setFocus();
+    startDailyBackup();
 }
 
 void CLedgerDlg::autoLogin()
@@ -134,6 +136,7 @@ void CLedgerDlg::autoLogin()
         ShowPurchases();
     }
     applyRoleMenu();
+    startDailyBackup();
 }
 
 void CLedgerDlg::greyLoggedOutMenu()

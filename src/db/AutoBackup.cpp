@@ -1,0 +1,185 @@
+#include "db/AutoBackup.h"
+
+#include "db/BookBackup.h"
+#include "db/BookPaths.h"
+#include "db/EngineError.h"
+#include "db/ServerBook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QUuid>
+#include <algorithm>
+
+namespace
+{
+const QString NameFormat = QStringLiteral("yyyy-MM-dd HH.mm.ss");
+const QString Suffix = QStringLiteral(".sto");
+
+// The newest time of each of the `count` latest periods (a period is what `key` gives a time).
+template <typename Key>
+void keepNewestPer(const QList<QDateTime>& newestFirst, int count, Key key, QSet<QDateTime>* keep)
+{
+    QSet<qint64> periods;
+    for (const QDateTime& when : newestFirst) {
+        const qint64 period = key(when.date());
+        if (periods.contains(period)) {
+            continue;
+        }
+        if (periods.size() == count) {
+            return;
+        }
+        periods.insert(period);
+        keep->insert(when);
+    }
+}
+
+bool takeFromServer(const AutoBackup::Source& source, const QString& target, QString* error)
+{
+    ServerBookSettings settings;
+    if (!ServerBook::read(source.bookName, &settings, error)) {
+        return false;
+    }
+    const QString connection = QStringLiteral("auto-backup-") + QUuid::createUuid().toString();
+    bool done = false;
+    {
+        QSqlDatabase server = ServerBook::addConnection(connection, settings, source.serverPassword);
+        if (server.open()) {
+            done = BookBackup::backupServer(server, target, error);
+        } else {
+            *error = EngineError::describe(server.lastError());
+        }
+        server.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return done;
+}
+} // namespace
+
+namespace AutoBackup
+{
+QString folder(const QString& bookName)
+{
+    return QDir::current().absoluteFilePath(QStringLiteral("backups/") + bookName);
+}
+
+QString fileName(const QDateTime& when)
+{
+    return when.toString(NameFormat) + Suffix;
+}
+
+QDateTime timeOf(const QString& name)
+{
+    if (!name.endsWith(Suffix)) {
+        return {};
+    }
+    const QDateTime when = QDateTime::fromString(name.chopped(Suffix.size()), NameFormat);
+    // Only names this program writes: the time read back gives the same name.
+    return when.isValid() && fileName(when) == name ? when : QDateTime();
+}
+
+QList<Snapshot> snapshots(const QString& bookFolder)
+{
+    QList<Snapshot> found;
+    const QDir dir(bookFolder);
+    for (const QString& name : dir.entryList({QStringLiteral("*") + Suffix}, QDir::Files)) {
+        const QDateTime when = timeOf(name);
+        if (when.isValid()) {
+            found.append({dir.absoluteFilePath(name), when});
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const Snapshot& a, const Snapshot& b) { return a.when > b.when; });
+    return found;
+}
+
+bool takenOn(const QString& bookFolder, const QDate& day)
+{
+    const QList<Snapshot> all = snapshots(bookFolder);
+    return std::any_of(all.cbegin(), all.cend(), [&day](const Snapshot& s) { return s.when.date() == day; });
+}
+
+QList<QDateTime> kept(const QList<QDateTime>& times)
+{
+    QList<QDateTime> newestFirst = times;
+    std::sort(newestFirst.begin(), newestFirst.end(), std::greater<>());
+    QSet<QDateTime> keep;
+    keepNewestPer(
+        newestFirst, 7, [](const QDate& day) { return day.toJulianDay(); }, &keep);
+    keepNewestPer(
+        newestFirst,
+        4,
+        [](const QDate& day) {
+            int year = 0;
+            const int week = day.weekNumber(&year);
+            return qint64(year) * 100 + week;
+        },
+        &keep);
+    keepNewestPer(
+        newestFirst, 12, [](const QDate& day) { return qint64(day.year()) * 100 + day.month(); }, &keep);
+    QList<QDateTime> result;
+    for (const QDateTime& when : newestFirst) {
+        if (keep.contains(when)) {
+            result.append(when);
+        }
+    }
+    return result;
+}
+
+Source sourceOf(const QString& bookName)
+{
+    Source source;
+    source.bookName = bookName;
+    source.folder = folder(bookName);
+    if (ServerBook::exists(bookName)) {
+        source.serverPassword = ServerBook::rememberedPassword(bookName);
+    } else {
+        source.bookFile = BookPaths::absoluteBookFile(bookName);
+    }
+    return source;
+}
+
+bool take(const Source& source, const QDateTime& now, QString* path, QString* error)
+{
+    const QString& dir = source.folder;
+    if (!QDir().mkpath(dir)) {
+        *error = QStringLiteral("自动备份失败：无法创建文件夹“%1”。").arg(dir);
+        return false;
+    }
+    // Two snapshots in one second: the later one waits for a free name a second on.
+    QDateTime when = now;
+    while (QFile::exists(dir + QLatin1Char('/') + fileName(when))) {
+        when = when.addSecs(1);
+    }
+    *path = dir + QLatin1Char('/') + fileName(when);
+    QString reason;
+    const bool done = source.bookFile.isEmpty() ? takeFromServer(source, *path, &reason)
+                                                : BookBackup::backup(source.bookFile, *path, &reason);
+    if (!done) {
+        *error = QStringLiteral("帐本“%1”的自动备份没有完成；您的工作不受影响。\n\n%2")
+                     .arg(BookPaths::displayName(source.bookName), reason);
+        path->clear();
+        return false;
+    }
+    prune(dir);
+    return true;
+}
+
+QStringList prune(const QString& bookFolder)
+{
+    const QList<Snapshot> all = snapshots(bookFolder);
+    QList<QDateTime> times;
+    for (const Snapshot& snapshot : all) {
+        times.append(snapshot.when);
+    }
+    const QList<QDateTime> keep = kept(times);
+    QStringList removed;
+    for (const Snapshot& snapshot : all) {
+        if (!keep.contains(snapshot.when) && QFile::remove(snapshot.path)) {
+            removed.append(snapshot.path);
+        }
+    }
+    return removed;
+}
+} // namespace AutoBackup
