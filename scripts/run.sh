@@ -10,14 +10,6 @@ bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
 
 folder="${1:-${XDG_DATA_HOME:-$HOME/.local/share}/korvane-ledger}"
-mkdir -p "$folder/data"
-if [ ! -f "$folder/data/NewBook.newS" ]; then
-    "$root/build/tools/korvane-mkbook" "$folder/data/NewBook.newS"
-fi
-if [ ! -f "$folder/DatabaseSet.ini" ]; then
-    printf 'mervalo\r\n' > "$folder/DatabaseSet.ini"
-    [ -f "$folder/data/mervalo.sto" ] || cp "$folder/data/NewBook.newS" "$folder/data/mervalo.sto"
-    [ -f "$folder/data/示例帐本.sto" ] || "$root/build/tools/korvane-mkbook" --demo "$folder/data/示例帐本.sto"
-fi
+sh "$root/scripts/seed-data-folder.sh" "$folder" - "$root/build/tools/korvane-mkbook"
 cd "$folder"
 exec "$root/build/src/korvane-ledger"

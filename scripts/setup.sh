@@ -11,6 +11,7 @@ packages=(
     python3 python3-openpyxl
     qt6-translations-l10n
     postgresql libqt6sql6-psql libpq-dev
+    dpkg-dev lintian librsvg2-bin desktop-file-utils appstream xdotool
 )
 
 missing=()

@@ -9,43 +9,63 @@
 #include "db/BookSchema.h"
 #include "db/BookTransfer.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() == 2 && args.at(1) == QStringLiteral("--server-schema")) {
+    QCoreApplication::setApplicationVersion(QStringLiteral(LEDGER_VERSION));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Makes the book files of Korvane店铺帐本."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption demoOption(QStringLiteral("demo"),
+                                        QStringLiteral("A demo book: a year of a small shop, ending yesterday."));
+    const QCommandLineOption schemaOption(
+        QStringLiteral("server-schema"),
+        QStringLiteral("Print the statements that make an empty book in a PostgreSQL database."));
+    const QCommandLineOption copyOption(
+        QStringLiteral("server-copy"),
+        QStringLiteral("Print the statements that copy the book file BOOK into an empty PostgreSQL database, "
+                       "checked (for psql --single-transaction)."),
+        QStringLiteral("BOOK"));
+    parser.addOptions({demoOption, schemaOption, copyOption});
+    parser.addPositionalArgument(QStringLiteral("PATH"),
+                                 QStringLiteral("The book file to make (never an existing file)."));
+    parser.process(application);
+    const QStringList paths = parser.positionalArguments();
+    if (parser.isSet(schemaOption) && paths.isEmpty() && !parser.isSet(demoOption) && !parser.isSet(copyOption)) {
         const QString script
             = BookSchema::serverDdl().trimmed()
               + QStringLiteral("\ninsert into \"USER\" (userName, power, code) values ('admin', '管理员', '');\n");
         std::fputs(script.toUtf8().constData(), stdout);
         return 0;
     }
-    if (args.size() == 3 && args.at(1) == QStringLiteral("--server-copy")) {
+    if (parser.isSet(copyOption) && paths.isEmpty() && !parser.isSet(demoOption) && !parser.isSet(schemaOption)) {
+        const QString book = parser.value(copyOption);
         QString error;
         const bool written = BookTransfer::writeServerScript(
-            args.at(2),
+            book,
             [](const QByteArray& text) {
                 return std::fwrite(text.constData(), 1, size_t(text.size()), stdout) == size_t(text.size());
             },
             &error);
         if (!written || std::fflush(stdout) != 0) {
-            std::fprintf(stderr, "korvane-mkbook: %s: %s\n", qPrintable(args.at(2)), qPrintable(error));
+            std::fprintf(stderr, "korvane-mkbook: %s: %s\n", qPrintable(book), qPrintable(error));
             return 1;
         }
         return 0;
     }
-    const bool demo = args.size() == 3 && args.at(1) == QStringLiteral("--demo");
-    if (args.size() != 2 && !demo) {
-        std::fprintf(stderr, "usage: korvane-mkbook [--demo] PATH | --server-schema | --server-copy BOOK\n");
+    if (paths.size() != 1 || parser.isSet(schemaOption) || parser.isSet(copyOption)) {
+        std::fputs(qPrintable(parser.helpText()), stderr);
         return 2;
     }
-    const QString path = args.last();
+    const QString path = paths.first();
     QString error;
     bool ok = false;
-    if (demo) {
+    if (parser.isSet(demoOption)) {
         SampleBookPlan plan;
         plan.purchases = 1000;
         plan.sales = 3000;
