@@ -12,6 +12,7 @@ packages=(
     qt6-translations-l10n
     postgresql libqt6sql6-psql libpq-dev
     dpkg-dev lintian librsvg2-bin desktop-file-utils appstream xdotool
+    poppler-utils
 )
 
 missing=()

@@ -93,7 +93,7 @@ mkdir -p "$home"
 touch "$work/started"
 cat >"$work/start.sh" <<SCRIPT
 set -u
-HOME="$home" XDG_DATA_HOME= "$root/usr/bin/korvane-ledger" >"$work/program.log" 2>&1 &
+HOME="$home" XDG_DATA_HOME= QT_QPA_PLATFORM=xcb "$root/usr/bin/korvane-ledger" >"$work/program.log" 2>&1 &
 program=\$!
 found=1
 for _ in \$(seq 1 60); do
