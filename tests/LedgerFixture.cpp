@@ -7,6 +7,7 @@
 #include "controls/FileDialog.h"
 #include "controls/AutoBackupRunner.h"
 #include "controls/MessageBox.h"
+#include "controls/PrintDialogs.h"
 #include "db/BookDatabase.h"
 #include "db/BookSchema.h"
 #include "db/Dialect.h"
@@ -83,6 +84,7 @@ LedgerFixture::LedgerFixture(bool withFiles)
     AppState::instance().reset();
     MessageBox::enableTestMode(true);
     FileDialog::enableTestMode(true);
+    PrintDialogs::enableTestMode(true);
     AutoBackupRunner::setSuppressedForTesting(true);
     PasswordHash::setCostForTesting(true);
     ProcessExit::setHandlerForTesting([](int) {});

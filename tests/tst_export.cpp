@@ -3,8 +3,10 @@
 #include "controls/FileDialog.h"
 #include "controls/FileTypes.h"
 #include "controls/MessageBox.h"
+#include "controls/PrintDialogs.h"
 #include "export/ExportNames.h"
 #include "export/ExportWriters.h"
+#include "export/ListPrint.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CProgStatusBar.h"
 #include "mainwnd/CRecordListCtrl.h"
@@ -14,10 +16,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTest>
 #include <memory>
@@ -64,9 +68,41 @@ struct Shop {
         window->ExportList();
         return MessageBox::takeShown();
     }
+    // Runs 导出PDF with the queued file name; returns the messages shown.
+    QList<MessageBox::Shown> exportPdf(const QString& path)
+    {
+        MessageBox::takeShown();
+        FileDialog::setNextFileName(path);
+        window->ExportPdf();
+        return MessageBox::takeShown();
+    }
     LedgerFixture fixture;
     std::unique_ptr<CLedgerDlg> window;
 };
+
+// The text of a PDF as pdftotext reads it, page by page (form feeds between pages).
+QStringList pdfPages(const QString& path)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!reader.waitForFinished(60000) || reader.exitCode() != 0) {
+        qWarning("pdftotext failed: %s", reader.readAllStandardError().constData());
+        return {};
+    }
+    QStringList pages = QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) {
+        pages.removeLast();
+    }
+    return pages;
+}
+
+QString pdfFonts(const QString& path)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("pdffonts"), {path});
+    reader.waitForFinished(60000);
+    return QString::fromUtf8(reader.readAllStandardOutput());
+}
 
 // The text file as a spreadsheet reads it: GB18030 lines ended by CR LF, fields ended by a tab.
 QList<QStringList> readTextFile(const QString& path)
@@ -111,6 +147,12 @@ private slots:
     void overLongCellKeptAndReported();
     void contactNumbersStayAsTyped();
     void textFieldsReadBack();
+    void pdfOfTheList();
+    void pdfKeepsTheListsOrder();
+    void pdfOfAnEmptyList();
+    void pdfThatCannotBeWrittenLeavesNothing();
+    void printedLongListRepeatsTitles();
+    void pdfOfTheChart();
 };
 
 void TestExport::emptyListRefused()
@@ -449,6 +491,143 @@ void TestExport::textFieldsReadBack()
     QCOMPARE(rows.at(3).at(7), QString("'@SUM(A1)"));
     QCOMPARE(rows.at(3).at(3), QString("-2.00"));
     QCOMPARE(rows.at(1).at(7), QString("王五"));
+}
+
+// The purchase list as a PDF: the book and the summary line as the title, the column titles, every row in
+// the order shown with its texts, the footer with the page number and the print date, and the Chinese
+// text in an embedded font.
+void TestExport::pdfOfTheList()
+{
+    Shop shop;
+    shop.window->ShowPurchases();
+    const QString path = shop.fixture.file("进货.pdf");
+    const auto shown = shop.exportPdf(path);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, QString("进货.pdf已经成功保存！"));
+    const QStringList pages = pdfPages(path);
+    QCOMPARE(pages.size(), 1);
+    const QString page = pages.first();
+    const QString compact = QString(page).remove(QRegularExpression("\\s"));
+    QVERIFY2(page.contains("帐本：mervalo"), qPrintable(page));
+    QVERIFY2(compact.contains(shop.window->currentSummaryText().remove(QRegularExpression("\\s"))), qPrintable(page));
+    for (const char* title : {"进货日期", "商品名称", "数量", "总金额(元)", "付否"}) {
+        QVERIFY2(page.contains(QString::fromUtf8(title)), title);
+    }
+    const int cola = page.indexOf("可乐");
+    const int sprite = page.indexOf("雪碧");
+    const int coffee = page.indexOf("咖啡");
+    QVERIFY(cola > 0 && cola < sprite && sprite < coffee);
+    QVERIFY(page.contains("25.00") && page.contains("批发") && page.contains("王五"));
+    QVERIFY(compact.contains("第1页/共1页"));
+    QVERIFY(page.contains("打印日期：2024年3月15日"));
+    QVERIFY2(pdfFonts(path).contains("DroidSansFallback"), qPrintable(pdfFonts(path)));
+    const QString fonts = pdfFonts(path);
+    QCOMPARE(fonts.count(QRegularExpression("Identity-H\\s+yes")), fonts.count("Identity-H")); // all embedded
+    QVERIFY(QFileInfo(path).size() < 400 * 1024); // only the glyphs used
+}
+
+// A list the user sorted prints in the order shown.
+void TestExport::pdfKeepsTheListsOrder()
+{
+    Shop shop;
+    shop.window->ShowPurchases();
+    shop.window->m_recordList->SortByColumn(5); // 总金额, descending first
+    const QString path = shop.fixture.file("sorted.pdf");
+    shop.exportPdf(path);
+    const QString page = pdfPages(path).value(0);
+    const int coffee = page.indexOf("咖啡");
+    const int cola = page.indexOf("可乐");
+    const int sprite = page.indexOf("雪碧");
+    QVERIFY2(coffee > 0 && coffee < cola && cola < sprite, qPrintable(page));
+}
+
+void TestExport::pdfOfAnEmptyList()
+{
+    Shop shop;
+    shop.fixture.exec("delete from BUY_IN");
+    shop.window->ShowPurchases();
+    const auto shown = shop.exportPdf(shop.fixture.file("empty.pdf"));
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, QString("当前表单中没有数据可导出！"));
+    QVERIFY(!QFile::exists(shop.fixture.file("empty.pdf")));
+}
+
+// A folder that takes no file, and a write stopped half-way: a message or nothing, and no file at all.
+void TestExport::pdfThatCannotBeWrittenLeavesNothing()
+{
+    Shop shop;
+    shop.window->ShowPurchases();
+    QFile blocker(shop.fixture.file("blocker"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QStringList before = QDir(shop.fixture.path()).entryList(QDir::Files | QDir::Hidden);
+    const auto shown = shop.exportPdf(shop.fixture.file("blocker/a.pdf"));
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().text.startsWith("无法保存文件"), qPrintable(shown.first().text));
+    QCOMPARE(shown.first().caption, QString("导出失败"));
+
+    PrintedList printed;
+    printed.list.headers = QStringList{"甲", "乙"};
+    printed.list.rowCount = 500;
+    printed.list.cell = [](int row, int column) { return QString::number(row * 10 + column); };
+    QString error;
+    const QString stopped = shop.fixture.file("stopped.pdf");
+    QVERIFY(!ListPrint::writePdf(
+        stopped, printed, [](int percent) { return percent < 30; }, &error));
+    QVERIFY(error.isEmpty());
+    QVERIFY(!QFile::exists(stopped));
+    QCOMPARE(QDir(shop.fixture.path()).entryList(QDir::Files | QDir::Hidden), before);
+}
+
+// A list over several pages, printed (to the PDF the test printer writes): the column titles and the
+// footer on every page, the rows continuing in order, a long remark wrapped rather than cut.
+void TestExport::printedLongListRepeatsTitles()
+{
+    Shop shop;
+    const QString remark = QString("很长的备注").repeated(40) + "尾巴";
+    for (int i = 0; i < 120; ++i) {
+        shop.fixture.addRecord(true,
+                               QString("2024-03-09 %1:%2:00").arg(8 + i / 60).arg(i % 60, 2, 10, QChar('0')),
+                               QString("货%1").arg(i, 3, 10, QChar('0')),
+                               1,
+                               1);
+    }
+    shop.fixture.exec("update BUY_IN set remark = ? where name = '货005'", {remark});
+    shop.window->ShowPurchases();
+    const QString path = shop.fixture.file("printed.pdf");
+    PrintDialogs::setNextPrintFile(path);
+    shop.window->PrintList();
+    const QStringList pages = pdfPages(path);
+    QVERIFY2(pages.size() >= 3, qPrintable(QString::number(pages.size())));
+    int last = -1;
+    for (int page = 0; page < pages.size(); ++page) {
+        QVERIFY(pages.at(page).contains("商品名称"));
+        QVERIFY(QString(pages.at(page))
+                    .remove(QRegularExpression("\\s"))
+                    .contains(QString("第%1页/共%2页").arg(page + 1).arg(pages.size())));
+        const QRegularExpression goods("货(\\d{3})");
+        for (auto match = goods.globalMatch(pages.at(page)); match.hasNext();) {
+            const int number = match.next().captured(1).toInt();
+            QCOMPARE(number, last + 1);
+            last = number;
+        }
+    }
+    QCOMPARE(last, 119);
+    QVERIFY(pages.join(QString()).remove(QRegularExpression("\\s")).contains("尾巴"));
+}
+
+// The chart on screen as a PDF page with its title.
+void TestExport::pdfOfTheChart()
+{
+    Shop shop;
+    shop.window->ShowChart();
+    const QString path = shop.fixture.file("chart.pdf");
+    const auto shown = shop.exportPdf(path);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, QString("chart.pdf已经成功保存！"));
+    const QStringList pages = pdfPages(path);
+    QCOMPARE(pages.size(), 1);
+    QVERIFY2(pages.first().contains("销售"), qPrintable(pages.first()));
 }
 
 QTEST_MAIN(TestExport)

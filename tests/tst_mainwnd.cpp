@@ -1034,21 +1034,27 @@ void TestMainWindow::contextMenus_data()
                                  "-",
                                  "导出Excel表(&E)...",
                                  "-",
+                                 "打印(&R)...",
+                                 "打印预览(&V)...",
+                                 "导出PDF(&F)...",
+                                 "-",
                                  "查看联系人(&S)...",
                                  "-",
                                  "修改是否已付款(&P)"};
     QStringList contactMenu = rowMenu;
-    contactMenu[8] = "~查看联系人(&S)...";
-    contactMenu[10] = "~修改是否已付款(&P)";
+    contactMenu[12] = "~查看联系人(&S)...";
+    contactMenu[14] = "~修改是否已付款(&P)";
     QTest::newRow("purchases") << "admin" << int(ModulePurchases) << rowMenu;
     QTest::newRow("contacts") << "admin" << int(ModuleContacts) << contactMenu;
+    const QStringList print = {"-", "打印(&R)...", "打印预览(&V)...", "导出PDF(&F)..."};
     QTest::newRow("stock, admin") << "admin" << int(ModuleStock)
-                                  << QStringList{"详细记录(&D)...", "-", "查询(&Q)...", "-", "导出Excel表(&E)..."};
-    QTest::newRow("stock, salesperson") << "李四" << int(ModuleStock)
-                                        << QStringList{
-                                               "~详细记录(&D)...", "-", "查询(&Q)...", "-", "导出Excel表(&E)..."};
+                                  << QStringList{"详细记录(&D)...", "-", "查询(&Q)...", "-", "导出Excel表(&E)..."}
+                                         + print;
+    QTest::newRow("stock, salesperson")
+        << "李四" << int(ModuleStock)
+        << QStringList{"~详细记录(&D)...", "-", "查询(&Q)...", "-", "导出Excel表(&E)..."} + print;
     QTest::newRow("profit") << "admin" << int(ModuleProfit)
-                            << QStringList{"详细记录(&D)...", "-", "查询(&Q)...", "-", "导出Excel表(&E)..."};
+                            << QStringList{"详细记录(&D)...", "-", "查询(&Q)...", "-", "导出Excel表(&E)..."} + print;
 }
 
 void TestMainWindow::contextMenus()

@@ -18,13 +18,6 @@
 
 namespace
 {
-QString failure(const QString& path, const QString& detail)
-{
-    return QStringLiteral("无法保存文件“%1”。\n请检查文件夹是否可以写入、磁盘是否已满，以及文件是否正被其他程序使用。"
-                          "\n\n详细信息：%2")
-        .arg(path, detail);
-}
-
 // A cell text becomes a number only when the number reads back as the same text: with two decimals
 // ("12.00", "-3.50") in the columns shown so, or as a plain integer in General format. A mobile number with
 // its leading 0, "+86…", "1e5" or "12.5" in a two-decimal column stay text.
@@ -123,6 +116,17 @@ private:
     const ExportProgress& m_report;
 };
 
+} // namespace
+
+namespace ExportWriters
+{
+QString failure(const QString& path, const QString& detail)
+{
+    return QStringLiteral("无法保存文件“%1”。\n请检查文件夹是否可以写入、磁盘是否已满，以及文件是否正被其他程序使用。"
+                          "\n\n详细信息：%2")
+        .arg(path, detail);
+}
+
 bool renameIntoPlace(const QString& part, const QString& path, QString* error)
 {
     // The part file was made private; the export gets the permissions any new file of the user gets.
@@ -138,10 +142,7 @@ bool renameIntoPlace(const QString& part, const QString& path, QString* error)
     }
     return true;
 }
-} // namespace
 
-namespace ExportWriters
-{
 bool ExportToSpreadsheet(const QString& path,
                          const ExportSource& source,
                          const ExportProgress& progress,

@@ -34,6 +34,12 @@ QString describeCutCells(const QList<CutCell>& cut, const QStringList& headers);
 // end with CR LF.
 bool ExportToText(const QString& path, const ExportSource& source, QString* error);
 
+// "无法保存文件…" with the reason, as every export says it.
+QString failure(const QString& path, const QString& detail);
+// Gives the finished part file the permissions of a new file of the user and renames it over `path`; on
+// failure the part is removed and *error says why.
+bool renameIntoPlace(const QString& part, const QString& path, QString* error);
+
 // The rows of one sheet (the sheet's limit less the title and header rows).
 constexpr int RowsPerSheet = 1048576 - 2;
 } // namespace ExportWriters

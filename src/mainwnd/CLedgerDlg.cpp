@@ -206,6 +206,10 @@ void CLedgerDlg::createMenu()
           {0, nullptr, nullptr},
           {CmdChangePassword, "修改密码(&C)...", nullptr},
           {0, nullptr, nullptr},
+          {CmdPrint, "打印(&P)...", "Ctrl+P"},
+          {CmdPrintPreview, "打印预览(&V)...", nullptr},
+          {CmdExportPdf, "导出PDF(&F)...", nullptr},
+          {0, nullptr, nullptr},
           {CmdChangeUser, "更改用户(&L)", nullptr},
           {CmdExit, "退出系统(&X)", nullptr}}},
         {"选择模块(&M)  ",
@@ -422,6 +426,15 @@ void CLedgerDlg::onMenuCommand(int command)
         break;
     case CmdAutoBackup:
         ToggleAutoBackup();
+        break;
+    case CmdPrint:
+        PrintList();
+        break;
+    case CmdPrintPreview:
+        PreviewList();
+        break;
+    case CmdExportPdf:
+        ExportPdf();
         break;
     case CmdChart:
         ShowChart();

@@ -4,6 +4,7 @@
 #include "db/ListStatements.h"
 #include "db/RecordTotals.h"
 #include "export/ExportSource.h"
+#include "export/ListPrint.h"
 #include "mainwnd/CLedgerToolBar.h"
 #include "state/LedgerWindow.h"
 
@@ -16,6 +17,8 @@
 class BookChangeListener;
 struct BookChange;
 class CChartPanel;
+class CTChart;
+class QPrinter;
 class CHelpWindow;
 class CProgStatusBar;
 class CRecordListCtrl;
@@ -56,6 +59,9 @@ public:
         CmdConnectServer = 32900, // beyond the original menu: a book on a PostgreSQL server
         CmdUploadServer = 32901,
         CmdAutoBackup = 32902, // beyond the original menu: automatic backups on or off
+        CmdPrint = 32903, // beyond the original menu: print, preview and PDF
+        CmdPrintPreview = 32904,
+        CmdExportPdf = 32905,
         CmdCalculator = 32785,
         CmdNotepad = 32786,
         CmdHelp = 32765,
@@ -139,6 +145,10 @@ public:
     void ShowDetailRecords();
     void OpenQueryDialog();
     void ExportList();
+    // 打印, 打印预览 and 导出PDF of the list on screen or the chart.
+    void PrintList();
+    void PreviewList();
+    void ExportPdf();
     // What the export writes of the list of `module` on screen: its rows as shown, titles and summary.
     ExportSource listExportSource(int module) const;
     // 管理数据库: a checked snapshot of the open book to a file, and a backup brought back with today's users.
@@ -157,6 +167,11 @@ public:
     // The export's save dialog: full path, file name without folder and extension without dot of the
     // file to write; false when the user cancelled.
     bool ChooseExportFile(QString* path, QString* fileName, QString* extension);
+    CTChart* chartOnScreen() const;
+    PrintedList printedList() const;
+    // False after saying so when the screen shows nothing to print.
+    bool somethingToPrint();
+    void paintPages(QPrinter* printer);
     // The percentages the last export reported to the status bar, in order.
     QList<int> m_exportProgress;
 

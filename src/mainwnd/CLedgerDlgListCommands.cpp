@@ -56,6 +56,15 @@ void CLedgerDlg::onListCommand(int command)
     case CRecordListCtrl::CmdExport:
         ExportList();
         break;
+    case CRecordListCtrl::CmdPrint:
+        PrintList();
+        break;
+    case CRecordListCtrl::CmdPrintPreview:
+        PreviewList();
+        break;
+    case CRecordListCtrl::CmdExportPdf:
+        ExportPdf();
+        break;
     default:
         break;
     }

@@ -42,7 +42,10 @@ const int kUserCommands[] = {CLedgerDlg::CmdChangePassword,
                              CLedgerDlg::CmdStock,
                              CLedgerDlg::CmdProfit,
                              CLedgerDlg::CmdContacts,
-                             CLedgerDlg::CmdChart};
+                             CLedgerDlg::CmdChart,
+                             CLedgerDlg::CmdPrint,
+                             CLedgerDlg::CmdPrintPreview,
+                             CLedgerDlg::CmdExportPdf};
 } // namespace
 
 void CLedgerDlg::FillUserCombo()

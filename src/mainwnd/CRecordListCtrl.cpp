@@ -28,6 +28,18 @@ void CRecordListCtrl::SortByColumn(int column)
     emit sorted();
 }
 
+namespace
+{
+template <typename Add>
+void addPrintCommands(QMenu* menu, const Add& add)
+{
+    menu->addSeparator();
+    add(QStringLiteral("打印(&R)..."), CRecordListCtrl::CmdPrint);
+    add(QStringLiteral("打印预览(&V)..."), CRecordListCtrl::CmdPrintPreview);
+    add(QStringLiteral("导出PDF(&F)..."), CRecordListCtrl::CmdExportPdf);
+}
+} // namespace
+
 QMenu* CRecordListCtrl::CreateContextMenu()
 {
     const AppState& state = AppState::instance();
@@ -43,6 +55,7 @@ QMenu* CRecordListCtrl::CreateContextMenu()
         add(QStringLiteral("查询(&Q)..."), CmdQuery);
         menu->addSeparator();
         add(QStringLiteral("导出Excel表(&E)..."), CmdExport);
+        addPrintCommands(menu, add);
         return menu;
     }
     add(QStringLiteral("添加记录(&A)..."), CmdAddRecord);
@@ -52,6 +65,7 @@ QMenu* CRecordListCtrl::CreateContextMenu()
     add(QStringLiteral("查询(&Q)..."), CmdQuery);
     menu->addSeparator();
     add(QStringLiteral("导出Excel表(&E)..."), CmdExport);
+    addPrintCommands(menu, add);
     menu->addSeparator();
     QAction* contact = add(QStringLiteral("查看联系人(&S)..."), CmdShowContact);
     menu->addSeparator();

@@ -32,6 +32,9 @@ public:
         CmdShowContact,
         CmdTogglePaid,
         CmdShowDetails,
+        CmdPrint,
+        CmdPrintPreview,
+        CmdExportPdf,
     };
     // The menu for the current module and role: the summary menu for stock and profit, the row menu
     // otherwise. The caller owns it.

@@ -1,0 +1,314 @@
+#include "export/ListPrint.h"
+
+#include "config/FileReplace.h"
+#include "export/ExportWriters.h"
+
+#include <QFile>
+#include <QFontMetrics>
+#include <QPageLayout>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+namespace
+{
+constexpr int SampledRows = 2000; // rows measured for the natural column widths
+constexpr double PointSize = 9;
+const QColor GridColor(190, 190, 190);
+const QColor HeaderBackground(230, 230, 240);
+
+QFont printFont(double pointSize, bool bold = false)
+{
+    // Droid Sans Fallback first: Noto Sans CJK shares its ideographs' glyphs with the Kangxi radicals,
+    // and the PDF's text layer then reads 日 as ⽇ (a copied or searched text would not match).
+    QFont font;
+    font.setFamilies({QStringLiteral("Droid Sans Fallback"), QStringLiteral("Noto Sans CJK SC")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+// Widths every column would like: its title and the widest of the first rows, at most about 30 characters.
+std::vector<int> naturalWidths(QPaintDevice* device, const PrintedList& list, int padding)
+{
+    const QFontMetrics metrics(printFont(PointSize), device);
+    const QFontMetrics boldMetrics(printFont(PointSize, true), device);
+    const int cap = metrics.horizontalAdvance(QLatin1Char('0')) * 30;
+    const int columns = int(list.list.headers.size());
+    std::vector<int> widths(size_t(columns), 0);
+    for (int column = 0; column < columns; ++column) {
+        widths[size_t(column)] = boldMetrics.horizontalAdvance(list.list.headers.at(column));
+    }
+    const int rows = std::min(list.list.rowCount, SampledRows);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const int width = std::min(cap, metrics.horizontalAdvance(list.list.cell(row, column)));
+            widths[size_t(column)] = std::max(widths[size_t(column)], width);
+        }
+    }
+    // Room for the padding and for the rounding of glyph positions on the page.
+    const int slack = 2 * padding + metrics.averageCharWidth();
+    for (int& width : widths) {
+        width += slack;
+    }
+    return widths;
+}
+
+int paddingOf(QPaintDevice* device)
+{
+    return std::max(1, device->logicalDpiX() / 50); // about half a millimetre
+}
+
+// Where everything of a page goes, for one device.
+class PageGeometry
+{
+public:
+    PageGeometry(QPagedPaintDevice* device, const PrintedList& list)
+        : m_list(list)
+        , m_font(printFont(PointSize))
+        , m_bold(printFont(PointSize, true))
+        , m_titleFont(printFont(PointSize + 3, true))
+        , m_metrics(m_font, device)
+        , m_padding(paddingOf(device))
+        , m_width(device->width())
+        , m_height(device->height())
+    {
+        std::vector<int> widths = naturalWidths(device, list, m_padding);
+        const qint64 total = std::accumulate(widths.begin(), widths.end(), qint64(0));
+        if (total > m_width) {
+            // Narrower columns in proportion; their texts wrap.
+            for (int& width : widths) {
+                width = int(qint64(width) * m_width / total);
+            }
+        }
+        int x = 0;
+        for (const int width : widths) {
+            m_columnX.push_back(x);
+            m_columnWidth.push_back(width);
+            x += width;
+        }
+        const QFontMetrics titleMetrics(m_titleFont, device);
+        m_lineHeight = m_metrics.height() + 2 * m_padding;
+        m_titleHeight = titleMetrics.height()
+                        + m_metrics.boundingRect(QRect(0, 0, m_width, 100000), Qt::TextWordWrap, summaryText()).height()
+                        + 2 * m_padding;
+        const QFontMetrics boldMetrics(m_bold, device);
+        m_headerHeight = 0;
+        for (int column = 0; column < columnCount(); ++column) {
+            m_headerHeight = std::max(m_headerHeight, textHeight(boldMetrics, list.list.headers.at(column), column));
+        }
+        m_bodyTop = m_titleHeight + m_headerHeight;
+        m_bodyBottom = m_height - m_lineHeight; // the footer's line
+    }
+
+    int columnCount() const { return int(m_columnX.size()); }
+    QString summaryText() const { return m_list.summary; }
+
+    // The height of a row: its tallest cell, wrapped to its column.
+    int rowHeight(int row) const
+    {
+        int height = m_lineHeight;
+        for (int column = 0; column < columnCount(); ++column) {
+            height = std::max(height, textHeight(m_metrics, m_list.list.cell(row, column), column));
+        }
+        return std::min(height, m_bodyBottom - m_bodyTop); // a row never needs more than a page
+    }
+
+    // The first row of every page (and one past the last row at the end).
+    std::vector<int> pageStarts(std::vector<int>* heights) const
+    {
+        std::vector<int> starts = {0};
+        heights->resize(size_t(m_list.list.rowCount));
+        int y = m_bodyTop;
+        for (int row = 0; row < m_list.list.rowCount; ++row) {
+            const int height = rowHeight(row);
+            (*heights)[size_t(row)] = height;
+            if (y + height > m_bodyBottom && row > starts.back()) {
+                starts.push_back(row);
+                y = m_bodyTop;
+            }
+            y += height;
+        }
+        starts.push_back(m_list.list.rowCount);
+        return starts;
+    }
+
+    void
+    drawPage(QPainter& painter, int page, int pages, int firstRow, int endRow, const std::vector<int>& heights) const
+    {
+        // Title: the book and the summary line.
+        painter.setPen(Qt::black);
+        painter.setFont(m_titleFont);
+        const QFontMetrics titleMetrics(m_titleFont, painter.device());
+        painter.drawText(QRect(0, 0, m_width, titleMetrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         QStringLiteral("帐本：%1").arg(m_list.bookName));
+        painter.setFont(m_font);
+        painter.drawText(QRect(0, titleMetrics.height(), m_width, m_titleHeight - titleMetrics.height()),
+                         Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                         summaryText());
+        // Column titles, on every page.
+        painter.setFont(m_bold);
+        for (int column = 0; column < columnCount(); ++column) {
+            const QRect cell(m_columnX[size_t(column)], m_titleHeight, m_columnWidth[size_t(column)], m_headerHeight);
+            painter.fillRect(cell, HeaderBackground);
+            drawCell(painter, cell, m_list.list.headers.at(column), Qt::AlignHCenter);
+        }
+        // The rows, in the colours of the list.
+        painter.setFont(m_font);
+        int y = m_bodyTop;
+        for (int row = firstRow; row < endRow; ++row) {
+            const int height = heights[size_t(row)];
+            const QRgb color = m_list.rowColor ? m_list.rowColor(row) : 0;
+            for (int column = 0; column < columnCount(); ++column) {
+                const QRect cell(m_columnX[size_t(column)], y, m_columnWidth[size_t(column)], height);
+                painter.setPen(color ? QColor(color) : QColor(Qt::black));
+                drawCell(painter,
+                         cell,
+                         m_list.list.cell(row, column),
+                         m_list.list.numericColumns.contains(column) ? Qt::AlignRight : Qt::AlignLeft);
+            }
+            y += height;
+        }
+        // Foot: the print date and the page number.
+        painter.setPen(Qt::black);
+        const QRect foot(0, m_height - m_lineHeight, m_width, m_lineHeight);
+        painter.drawText(foot,
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         QStringLiteral("打印日期：%1年%2月%3日")
+                             .arg(m_list.printDate.year())
+                             .arg(m_list.printDate.month())
+                             .arg(m_list.printDate.day()));
+        painter.drawText(
+            foot, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("第 %1 页 / 共 %2 页").arg(page).arg(pages));
+    }
+
+private:
+    int textHeight(const QFontMetrics& metrics, const QString& text, int column) const
+    {
+        const int inner = std::max(1, m_columnWidth[size_t(column)] - 2 * m_padding);
+        if (metrics.horizontalAdvance(text) <= inner && !text.contains(QLatin1Char('\n'))) {
+            return m_lineHeight;
+        }
+        return metrics.boundingRect(QRect(0, 0, inner, 1000000), Qt::TextWrapAnywhere, text).height() + 2 * m_padding;
+    }
+
+    void drawCell(QPainter& painter, const QRect& cell, const QString& text, Qt::Alignment alignment) const
+    {
+        const QPen pen = painter.pen();
+        painter.setPen(GridColor);
+        painter.drawRect(cell);
+        painter.setPen(pen);
+        painter.drawText(cell.adjusted(m_padding, m_padding, -m_padding, -m_padding),
+                         int(alignment | Qt::AlignTop) | Qt::TextWrapAnywhere,
+                         text);
+    }
+
+    const PrintedList& m_list;
+    QFont m_font;
+    QFont m_bold;
+    QFont m_titleFont;
+    QFontMetrics m_metrics;
+    int m_padding;
+    int m_width;
+    int m_height;
+    int m_lineHeight = 0;
+    int m_titleHeight = 0;
+    int m_headerHeight = 0;
+    int m_bodyTop = 0;
+    int m_bodyBottom = 0;
+    std::vector<int> m_columnX;
+    std::vector<int> m_columnWidth;
+};
+} // namespace
+
+namespace ListPrint
+{
+bool needsLandscape(QPagedPaintDevice* device, const PrintedList& list)
+{
+    QPageLayout portrait = device->pageLayout();
+    portrait.setOrientation(QPageLayout::Portrait);
+    const int width = portrait.paintRectPixels(device->logicalDpiX()).width();
+    const std::vector<int> widths = naturalWidths(device, list, paddingOf(device));
+    return std::accumulate(widths.begin(), widths.end(), qint64(0)) > width;
+}
+
+bool print(QPagedPaintDevice* device,
+           const PrintedList& list,
+           const PrintProgress& progress,
+           int* pages,
+           QString* error)
+{
+    error->clear();
+    QPainter painter;
+    if (!painter.begin(device)) {
+        *error = QStringLiteral("无法开始打印：打印机或文件没有准备好。");
+        return false;
+    }
+    const PageGeometry geometry(device, list);
+    std::vector<int> heights;
+    const std::vector<int> starts = geometry.pageStarts(&heights);
+    *pages = int(starts.size()) - 1;
+    int lastPercent = -1;
+    for (int page = 0; page < *pages; ++page) {
+        if (page > 0 && !device->newPage()) {
+            *error = QStringLiteral("打印到第 %1 页时出错。").arg(page + 1);
+            painter.end();
+            return false;
+        }
+        geometry.drawPage(painter, page + 1, *pages, starts[size_t(page)], starts[size_t(page) + 1], heights);
+        const int percent
+            = list.list.rowCount > 0 ? int(qint64(starts[size_t(page) + 1]) * 100 / list.list.rowCount) : 100;
+        if (percent != lastPercent && progress) {
+            lastPercent = percent;
+            if (!progress(percent)) {
+                painter.end();
+                return false;
+            }
+        }
+    }
+    return painter.end();
+}
+
+bool writePdf(const QString& path, const PrintedList& list, const PrintProgress& progress, QString* error)
+{
+    const QString part = FileReplace::partFileBeside(path, QStringLiteral("pdf"));
+    if (part.isEmpty()) {
+        *error = ExportWriters::failure(path, QStringLiteral("不能在该文件夹中创建文件"));
+        return false;
+    }
+    bool drawn = false;
+    QString reason;
+    {
+        QFile file(part);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            QPdfWriter writer(&file);
+            writer.setResolution(300);
+            writer.setCreator(QStringLiteral("Korvane店铺帐本"));
+            writer.setTitle(QStringLiteral("%1 %2").arg(list.bookName, list.summary));
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+            writer.setPageOrientation(needsLandscape(&writer, list) ? QPageLayout::Landscape : QPageLayout::Portrait);
+            int pages = 0;
+            drawn = print(&writer, list, progress, &pages, &reason);
+        }
+        if (file.error() != QFileDevice::NoError) {
+            drawn = false;
+            reason = file.errorString();
+        } else if (drawn && !file.flush()) {
+            drawn = false;
+            reason = file.errorString();
+        }
+    }
+    if (!drawn) {
+        FileReplace::discardPart(part);
+        *error = reason.isEmpty() ? QString() : ExportWriters::failure(path, reason);
+        return false;
+    }
+    return ExportWriters::renameIntoPlace(part, path, error);
+}
+} // namespace ListPrint

@@ -1,0 +1,193 @@
+// Print, print preview and PDF of the list on screen and of the chart, through one drawing code.
+#include "mainwnd/CLedgerDlg.h"
+
+#include "charts/CChartPanel.h"
+#include "charts/CTChart.h"
+#include "config/FileReplace.h"
+#include "controls/FileDialog.h"
+#include "controls/FileTypes.h"
+#include "controls/MessageBox.h"
+#include "controls/PrintDialogs.h"
+#include "export/ExportNames.h"
+#include "export/ExportWriters.h"
+#include "export/ListPrint.h"
+#include "mainwnd/CProgStatusBar.h"
+#include "mainwnd/CRecordListCtrl.h"
+#include "state/AppState.h"
+#include "state/Clock.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QProgressDialog>
+
+namespace
+{
+const QString PdfType = QStringLiteral("PDF文件(*.pdf)");
+
+// The chart on screen, scaled to the page under its title.
+bool drawChart(QPagedPaintDevice* device, CTChart* chart)
+{
+    QPainter painter;
+    if (!painter.begin(device)) {
+        return false;
+    }
+    QFont title;
+    title.setFamilies({QStringLiteral("Droid Sans Fallback"), QStringLiteral("Noto Sans CJK SC")});
+    title.setPointSizeF(14);
+    title.setBold(true);
+    painter.setFont(title);
+    const QFontMetrics metrics(title, device);
+    const QRect page(0, 0, device->width(), device->height());
+    painter.drawText(QRect(0, 0, page.width(), metrics.height() * 2), Qt::AlignCenter, chart->Title());
+    chart->render(&painter, QRectF(0, metrics.height() * 2, page.width(), page.height() - metrics.height() * 2));
+    return painter.end();
+}
+} // namespace
+
+CTChart* CLedgerDlg::chartOnScreen() const
+{
+    if (AppState::instance().m_nModule != ModuleChart || !m_chartPanel) {
+        return nullptr;
+    }
+    return m_chartPanel->m_barChart->isVisible() ? m_chartPanel->m_barChart : m_chartPanel->m_lineChart;
+}
+
+PrintedList CLedgerDlg::printedList() const
+{
+    const int module = AppState::instance().m_nModule;
+    const CRecordListCtrl* list = module == ModuleStock ? m_stockList : m_recordList;
+    PrintedList printed;
+    printed.list = listExportSource(module);
+    printed.bookName = AppState::instance().m_strBookName;
+    printed.summary = module == ModuleStock ? m_strStockSummary : m_strSummary;
+    printed.rowColor = [list](int row) {
+        const QColor color = list->rowModel()->itemColor(row);
+        return color == Qt::black ? QRgb(0) : color.rgb();
+    };
+    printed.printDate = Clock::now().date();
+    return printed;
+}
+
+bool CLedgerDlg::somethingToPrint()
+{
+    if (chartOnScreen()) {
+        return true;
+    }
+    const int module = AppState::instance().m_nModule;
+    const CRecordListCtrl* list = module == ModuleStock ? m_stockList : m_recordList;
+    if (module == ModuleNone || list->GetItemCount() == 0) {
+        MessageBox::warning(this, QStringLiteral("当前表单中没有数据可导出！"), QStringLiteral("无法导出"));
+        return false;
+    }
+    return true;
+}
+
+void CLedgerDlg::paintPages(QPrinter* printer)
+{
+    if (CTChart* chart = chartOnScreen()) {
+        printer->setPageOrientation(QPageLayout::Landscape);
+        drawChart(printer, chart);
+        return;
+    }
+    const PrintedList printed = printedList();
+    printer->setPageOrientation(ListPrint::needsLandscape(printer, printed) ? QPageLayout::Landscape
+                                                                            : QPageLayout::Portrait);
+    int pages = 0;
+    QString error;
+    if (!ListPrint::print(printer, printed, {}, &pages, &error) && !error.isEmpty()) {
+        MessageBox::error(this, error, QStringLiteral("打印失败"));
+    }
+}
+
+void CLedgerDlg::PrintList()
+{
+    if (!somethingToPrint()) {
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QStringLiteral("Korvane店铺帐本"));
+    if (PrintDialogs::choosePrinter(this, &printer)) {
+        paintPages(&printer);
+    }
+}
+
+void CLedgerDlg::PreviewList()
+{
+    if (!somethingToPrint()) {
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    PrintDialogs::preview(this, &printer, [this](QPrinter* target) { paintPages(target); });
+}
+
+void CLedgerDlg::ExportPdf()
+{
+    if (!somethingToPrint()) {
+        return;
+    }
+    int typeIndex = 0;
+    const QString defaultName
+        = QFileInfo(ExportNames::defaultFileName(AppState::instance().m_nModule, Clock::now().date()))
+              .completeBaseName()
+          + QStringLiteral(".pdf");
+    const QString chosen
+        = FileDialog::getExportFileName(this, QStringLiteral("导出PDF"), defaultName, PdfType, &typeIndex);
+    if (chosen.isEmpty()) {
+        return;
+    }
+    const QString path = FileTypes::withKnownExtension(chosen, FileTypes::parseTypes(PdfType), typeIndex);
+    if (!MessageBox::askReplaceExisting(this, path)) {
+        return;
+    }
+    QString error;
+    bool written = false;
+    if (CTChart* chart = chartOnScreen()) {
+        // The chart's page goes through a printer in PDF mode, beside the target and renamed into place.
+        const QString part = FileReplace::partFileBeside(path, QStringLiteral("pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(part);
+        printer.setPageOrientation(QPageLayout::Landscape);
+        if (part.isEmpty() || !drawChart(&printer, chart)) {
+            FileReplace::discardPart(part);
+            error = ExportWriters::failure(path, QStringLiteral("不能在该文件夹中写入文件"));
+        } else {
+            written = ExportWriters::renameIntoPlace(part, path, &error);
+        }
+    } else {
+        // Progress in the status bar; the window takes no other input meanwhile, and 取消 stops the writing
+        // and leaves no file.
+        QProgressDialog cancel(QStringLiteral("正在导出PDF..."), QStringLiteral("取消"), 0, 100, this);
+        cancel.setWindowTitle(QStringLiteral("导出PDF"));
+        cancel.setWindowModality(Qt::WindowModal);
+        cancel.setMinimumDuration(500);
+        m_statusBar->SetPaneText(3, QStringLiteral("\t\t正在导出PDF..."));
+        written = ListPrint::writePdf(
+            path,
+            printedList(),
+            [this, &cancel](int percent) {
+                m_statusBar->SetProgress(unsigned(std::max(1, percent)));
+                cancel.setValue(percent);
+                QCoreApplication::processEvents();
+                return !cancel.wasCanceled();
+            },
+            &error);
+        const bool cancelled = cancel.wasCanceled();
+        cancel.reset();
+        CreateStatusBar();
+        if (cancelled) {
+            return;
+        }
+    }
+    if (!written) {
+        MessageBox::error(this, error, QStringLiteral("导出失败"));
+        return;
+    }
+    MessageBox::show(this,
+                     QStringLiteral("%1已经成功保存！").arg(QFileInfo(path).fileName()),
+                     QStringLiteral("导出成功"),
+                     MessageBox::Information);
+}
