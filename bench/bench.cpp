@@ -25,6 +25,7 @@
 #include "db/RecordStatements.h"
 #include "db/ServerBook.h"
 #include "export/ExportWriters.h"
+#include "export/ListPrint.h"
 #include "export/ListExport.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CRecordListCtrl.h"
@@ -79,6 +80,7 @@ struct Figure {
 std::vector<Figure> g_figures;
 double g_rangeShare = 0;
 double g_exportGrowthMb = 0;
+double g_pdfGrowthMb = 0;
 double g_fillGrowthMb = 0;
 
 double timed(const std::function<void()>& work)
@@ -176,6 +178,7 @@ void printTable(const Options& options)
     std::printf("\npeak resident memory: %.0f MB\n", double(usage.ru_maxrss) / 1024.0);
     std::printf("peak memory growth during the first 进货 fill of 所有记录: %.0f MB\n", g_fillGrowthMb);
     std::printf("peak memory growth during the exports: %.0f MB\n", g_exportGrowthMb);
+    std::printf("peak memory growth during the PDF of the one-year list: %.0f MB\n", g_pdfGrowthMb);
 }
 } // namespace
 
@@ -479,6 +482,21 @@ int main(int argc, char** argv)
         = measureFill(QStringLiteral("进货 list fill, one year of ten"), [&] { window->FillPurchaseList(); });
     std::fprintf(stderr, "  one year's fill takes %.3f of the whole fill's time\n", rangeFill / wholeFill);
     g_rangeShare = rangeFill / wholeFill;
+    {
+        // The PDF of the one-year list (about 100,000 rows): pages drawn and written one at a time.
+        const PrintedList printed = window->printedList();
+        const long peakBefore = peakKilobytes();
+        QString error;
+        const double pdf = best(1, [&] {
+            return timed([&] { ListPrint::writePdf(dir + QStringLiteral("/list.pdf"), printed, {}, &error); });
+        });
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "korvane-bench: PDF: %s\n", qPrintable(error));
+        }
+        add(QStringLiteral("PDF of the 进货 list, one year of ten (A4 pages)"), printed.list.rowCount, pdf);
+        g_pdfGrowthMb = double(peakKilobytes() - peakBefore) / 1024.0;
+        std::fprintf(stderr, "  peak memory grew by %.0f MB during the PDF\n", g_pdfGrowthMb);
+    }
     state.m_strListSql = wholeList;
     window->FillPurchaseList();
 

@@ -29,6 +29,8 @@ QFont printFont(double pointSize, bool bold = false)
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(pointSize);
     font.setBold(bold);
+    // Unhinted, so that what is measured is what a printer or a PDF draws.
+    font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 
@@ -51,7 +53,7 @@ std::vector<int> naturalWidths(QPaintDevice* device, const PrintedList& list, in
         }
     }
     // Room for the padding and for the rounding of glyph positions on the page.
-    const int slack = 2 * padding + metrics.averageCharWidth();
+    const int slack = 2 * padding + 2 * metrics.averageCharWidth();
     for (int& width : widths) {
         width += slack;
     }
@@ -158,21 +160,48 @@ public:
             painter.fillRect(cell, HeaderBackground);
             drawCell(painter, cell, m_list.list.headers.at(column), Qt::AlignHCenter);
         }
-        // The rows, in the colours of the list.
+        // The rows, in the colours of the list: a row of single lines is set line by line (the common
+        // case, and much quicker), a taller one wrapped in its cells.
         painter.setFont(m_font);
+        const int ascent = m_metrics.ascent();
         int y = m_bodyTop;
+        QRgb penColor = 1; // no pen set yet
         for (int row = firstRow; row < endRow; ++row) {
             const int height = heights[size_t(row)];
             const QRgb color = m_list.rowColor ? m_list.rowColor(row) : 0;
-            for (int column = 0; column < columnCount(); ++column) {
-                const QRect cell(m_columnX[size_t(column)], y, m_columnWidth[size_t(column)], height);
+            if (color != penColor) {
                 painter.setPen(color ? QColor(color) : QColor(Qt::black));
-                drawCell(painter,
-                         cell,
-                         m_list.list.cell(row, column),
-                         m_list.list.numericColumns.contains(column) ? Qt::AlignRight : Qt::AlignLeft);
+                penColor = color;
+            }
+            for (int column = 0; column < columnCount(); ++column) {
+                const QString text = m_list.list.cell(row, column);
+                const int x = m_columnX[size_t(column)];
+                const int width = m_columnWidth[size_t(column)];
+                const bool right = m_list.list.numericColumns.contains(column);
+                if (height == m_lineHeight) {
+                    const int indent = right ? width - m_padding - m_metrics.horizontalAdvance(text) : m_padding;
+                    painter.drawText(QPoint(x + indent, y + m_padding + ascent), text);
+                } else {
+                    const QRect inner
+                        = QRect(x, y, width, height).adjusted(m_padding, m_padding, -m_padding, -m_padding);
+                    painter.drawText(inner,
+                                     int((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop)
+                                         | Qt::TextWrapAnywhere,
+                                     text);
+                }
             }
             y += height;
+        }
+        // The grid: a line under every row, and the column borders down the page's rows.
+        painter.setPen(GridColor);
+        const int tableRight = m_columnX.back() + m_columnWidth.back();
+        for (int row = firstRow, lineY = m_bodyTop; row < endRow; ++row) {
+            lineY += heights[size_t(row)];
+            painter.drawLine(0, lineY, tableRight, lineY);
+        }
+        for (int column = 0; column <= columnCount(); ++column) {
+            const int x = column < columnCount() ? m_columnX[size_t(column)] : tableRight;
+            painter.drawLine(x, m_titleHeight, x, y);
         }
         // Foot: the print date and the page number.
         painter.setPen(Qt::black);
