@@ -106,6 +106,28 @@ struct Shop {
         return output;
     }
 
+    // The window of the first till, logged in as `user` on the purchases of 所有记录; nullptr when the
+    // login fails. leaveTill() after it is gone.
+    std::unique_ptr<CLedgerDlg> tillWindow(const QString& user)
+    {
+        QDir::setCurrent(dirs.at(0));
+        AppState::instance().m_strWorkDir = dirs.at(0);
+        AppState::instance().m_strBookName = "总店";
+        auto window = std::make_unique<CLedgerDlg>();
+        window->show();
+        if (!logIn(*window, user, "")) {
+            return nullptr;
+        }
+        window->m_nDisplayRange = RangeAll;
+        window->ShowPurchases();
+        return window;
+    }
+    void leaveTill()
+    {
+        UnregisterBookDataSource("总店");
+        QDir::setCurrent(fixture.path());
+    }
+
     QString database;
     LedgerFixture fixture{false};
     QStringList dirs;
@@ -225,29 +247,23 @@ void TestTills::otherTillsFollowChanges()
     QVERIFY(
         execStatement(shop.book(), {"insert into \"USER\" (userName, power, code) values ('李四', '管理员', '')", {}})
             .isEmpty());
-    QDir::setCurrent(shop.dirs.at(0));
-    AppState::instance().m_strWorkDir = shop.dirs.at(0);
-    AppState::instance().m_strBookName = "总店";
     {
-        CLedgerDlg window;
-        window.show();
-        QVERIFY(logIn(window, "李四", ""));
-        window.m_nDisplayRange = RangeAll;
-        window.ShowPurchases();
-        QCOMPARE(window.m_recordList->GetItemCount(), 0);
+        const std::unique_ptr<CLedgerDlg> window = shop.tillWindow("李四");
+        QVERIFY(window);
+        QCOMPARE(window->m_recordList->GetItemCount(), 0);
         auto recomputed = [&window](bool purchases) {
-            const QString shown = window.currentSummaryText() + "|" + window.m_strBuyCount + "|" + window.m_strSaleCount
-                                  + "|" + window.m_strProfitTotal;
-            purchases ? window.FillPurchaseList() : window.FillSaleList();
-            window.UpdateRecordCounts();
-            const QString fresh = window.currentSummaryText() + "|" + window.m_strBuyCount + "|" + window.m_strSaleCount
-                                  + "|" + window.m_strProfitTotal;
+            const QString shown = window->currentSummaryText() + "|" + window->m_strBuyCount + "|"
+                                  + window->m_strSaleCount + "|" + window->m_strProfitTotal;
+            purchases ? window->FillPurchaseList() : window->FillSaleList();
+            window->UpdateRecordCounts();
+            const QString fresh = window->currentSummaryText() + "|" + window->m_strBuyCount + "|"
+                                  + window->m_strSaleCount + "|" + window->m_strProfitTotal;
             return std::pair{shown, fresh};
         };
 
         shop.runTills({{}, {"buy", "甲", "5"}});
-        QTRY_COMPARE_WITH_TIMEOUT(window.m_recordList->GetItemCount(), 5, 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(window.m_strBuyCount, QString("5"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->m_recordList->GetItemCount(), 5, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->m_strBuyCount, QString("5"), 3000);
         auto [shown, fresh] = recomputed(true);
         QCOMPARE(shown, fresh);
 
@@ -255,17 +271,17 @@ void TestTills::otherTillsFollowChanges()
         // in the fill's colours, and the row the user selected stays selected.
         const auto shownRows = [&window] {
             QStringList rows;
-            for (int row = 0; row < window.m_recordList->GetItemCount(); ++row) {
+            for (int row = 0; row < window->m_recordList->GetItemCount(); ++row) {
                 QString line;
                 for (int column = 0; column <= 10; ++column) {
-                    line += window.m_recordList->GetItemText(row, column) + "|";
+                    line += window->m_recordList->GetItemText(row, column) + "|";
                 }
-                rows.append(line + window.m_recordList->rowModel()->itemColor(row).name());
+                rows.append(line + window->m_recordList->rowModel()->itemColor(row).name());
             }
             return rows;
         };
-        window.SelectListRow(4);
-        const QString selectedId = window.m_recordList->GetItemText(4, 10);
+        window->SelectListRow(4);
+        const QString selectedId = window->m_recordList->GetItemText(4, 10);
         const QStringList changes = {
             "update BUY_IN set number = number + 0.25, money = 7.5 where id = 2",
             "update BUY_IN set \"date\" = '2020-01-01 08:00:00' where id = 4",
@@ -277,34 +293,33 @@ void TestTills::otherTillsFollowChanges()
             const QStringList before = shownRows();
             QVERIFY(execStatement(shop.book(), {statement, {}}).isEmpty());
             QTRY_VERIFY_WITH_TIMEOUT(shownRows() != before, 3000);
-            QCOMPARE(window.m_recordList->GetItemText(window.m_recordList->selectionMark(), 10), selectedId);
+            QCOMPARE(window->m_recordList->GetItemText(window->m_recordList->selectionMark(), 10), selectedId);
             const QStringList followed = shownRows();
             std::tie(shown, fresh) = recomputed(true);
             QCOMPARE(shown, fresh);
             QCOMPARE(followed, shownRows());
-            window.SelectListRow(shownRows().indexOf(QRegularExpression(".*\\|" + selectedId + "\\|#.*")));
+            window->SelectListRow(shownRows().indexOf(QRegularExpression(".*\\|" + selectedId + "\\|#.*")));
         }
-        QCOMPARE(window.m_recordList->GetItemCount(), 4);
-        QCOMPARE(window.m_recordList->GetItemText(0, 10), QString("4"));
+        QCOMPARE(window->m_recordList->GetItemCount(), 4);
+        QCOMPARE(window->m_recordList->GetItemText(0, 10), QString("4"));
 
         // Sales on the other till move the sale counter and the profit while the purchases stay on screen.
         shop.runTills({{}, {"sell", "甲-2", "1"}});
-        QTRY_COMPARE_WITH_TIMEOUT(window.m_strSaleCount, QString("1"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->m_strSaleCount, QString("1"), 3000);
         std::tie(shown, fresh) = recomputed(true);
         QCOMPARE(shown, fresh);
-        QCOMPARE(window.m_recordList->GetItemCount(), 4);
+        QCOMPARE(window->m_recordList->GetItemCount(), 4);
 
         // The user is deleted on another computer: this window goes back to the login panel.
         MessageBox::takeShown();
         QVERIFY(execStatement(shop.book(), {"delete from \"USER\" where userName = '李四'", {}}).isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!window.m_bLoggedIn, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->m_bLoggedIn, 3000);
         const auto said = MessageBox::takeShown();
         QCOMPARE(said.size(), 1);
         QCOMPARE(said.first().text, QString("用户“李四”已在另一台电脑上被删除，请重新登录。"));
-        QCOMPARE(window.m_userCombo->count(), 1);
+        QCOMPARE(window->m_userCombo->count(), 1);
     }
-    UnregisterBookDataSource("总店");
-    QDir::setCurrent(shop.fixture.path());
+    shop.leaveTill();
 }
 
 void TestTills::conflictingWritesRetried_data()
@@ -336,17 +351,11 @@ void TestTills::conflictingWritesRetried()
         QSqlQuery query(shop.book());
         QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
     }
-    QDir::setCurrent(shop.dirs.at(0));
-    AppState::instance().m_strWorkDir = shop.dirs.at(0);
-    AppState::instance().m_strBookName = "总店";
     {
-        CLedgerDlg window;
-        window.show();
-        QVERIFY(logIn(window, "admin", ""));
-        window.m_nDisplayRange = RangeAll;
-        window.ShowPurchases();
+        const std::unique_ptr<CLedgerDlg> window = shop.tillWindow("admin");
+        QVERIFY(window);
         MessageBox::takeShown();
-        CPurchaseRecordDlg dialog(&window);
+        CPurchaseRecordDlg dialog(window.get());
         dialog.show();
         dialog.m_nameCombo->setEditText("盐");
         dialog.m_numberEdit->setText("2");
@@ -355,7 +364,7 @@ void TestTills::conflictingWritesRetried()
         const auto shown = MessageBox::takeShown();
         QCOMPARE(shop.value({"select count(*) from BUY_IN", {}}).toInt(), saved ? 1 : 0);
         QCOMPARE(shop.value({"select count(*) from GOODS_ITEMS", {}}).toInt(), saved ? 1 : 0);
-        QCOMPARE(window.m_recordList->GetItemCount(), saved ? 1 : 0);
+        QCOMPARE(window->m_recordList->GetItemCount(), saved ? 1 : 0);
         QCOMPARE(shop.value({"select last_value from conflicts", {}}).toInt(), saved ? conflicts + 1 : 3);
         if (saved) {
             QVERIFY(shown.isEmpty());
@@ -366,8 +375,7 @@ void TestTills::conflictingWritesRetried()
                 qPrintable(shown.first().text));
         }
     }
-    UnregisterBookDataSource("总店");
-    QDir::setCurrent(shop.fixture.path());
+    shop.leaveTill();
 }
 
 // A till killed in the middle of its saves: every purchase it reported saved is in the book, at most the
@@ -375,15 +383,9 @@ void TestTills::conflictingWritesRetried()
 void TestTills::killedTillLosesNothingCommitted()
 {
     Shop shop("tills_kill", 2);
-    QDir::setCurrent(shop.dirs.at(0));
-    AppState::instance().m_strWorkDir = shop.dirs.at(0);
-    AppState::instance().m_strBookName = "总店";
     {
-        CLedgerDlg window;
-        window.show();
-        QVERIFY(logIn(window, "admin", ""));
-        window.m_nDisplayRange = RangeAll;
-        window.ShowPurchases();
+        const std::unique_ptr<CLedgerDlg> window = shop.tillWindow("admin");
+        QVERIFY(window);
         QProcess till;
         till.setWorkingDirectory(shop.dirs.at(1));
         till.start(LEDGER_TILLDRIVER, {"buy", "丙", "100000"});
@@ -401,11 +403,10 @@ void TestTills::killedTillLosesNothingCommitted()
         QCOMPARE(shop.value({"select count(distinct name) from BUY_IN where name like '丙-%'", {}}).toInt(), stored);
         QCOMPARE(shop.value({"select count(*) from BUY_IN where substr(name, 3)::int <= ?", {reported}}).toInt(),
                  reported);
-        QTRY_COMPARE_WITH_TIMEOUT(window.m_strBuyCount, QString::number(stored), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(window.m_recordList->GetItemCount(), stored, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->m_strBuyCount, QString::number(stored), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->m_recordList->GetItemCount(), stored, 5000);
     }
-    UnregisterBookDataSource("总店");
-    QDir::setCurrent(shop.fixture.path());
+    shop.leaveTill();
 }
 
 // A listener on a book nobody changes reports nothing, also past its connection checks.
