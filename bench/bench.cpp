@@ -25,8 +25,8 @@
 #include "db/RecordStatements.h"
 #include "db/ServerBook.h"
 #include "export/ExportWriters.h"
-#include "export/ListPrint.h"
 #include "export/ListExport.h"
+#include "export/ListPrint.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CRecordListCtrl.h"
 #include "queries/CQueryProfitDlg.h"
@@ -288,7 +288,8 @@ void measureTills(CLedgerDlg& window, const QString& bookName, int repeat)
             }
             return double(timer.nsecsElapsed()) / 1e9;
         });
-        add(QStringLiteral("another till's purchase reaching this window (list of 所有记录 read again, counters)"),
+        add(QStringLiteral("another till's purchase reaching this window (its row in the list of 所有记录, summary, "
+                           "counters)"),
             -1,
             reach);
         other.close();
