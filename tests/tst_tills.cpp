@@ -4,6 +4,8 @@
 #include "TestServerCluster.h"
 #include "config/GbkText.h"
 #include "controls/CAutoCompleteCombo.h"
+#include "controls/FileDialog.h"
+#include "controls/MessageBox.h"
 #include "db/BookChanges.h"
 #include "db/BookSchema.h"
 #include "db/ListQuery.h"
@@ -23,6 +25,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 #include <memory>
 
 namespace
@@ -156,6 +159,7 @@ private slots:
     void sameEntriesFromTwoTills_data();
     void sameEntriesFromTwoTills();
     void otherTillsFollowChanges();
+    void listHeldWhileItIsWritten();
     void conflictingWritesRetried_data();
     void conflictingWritesRetried();
     void killedTillLosesNothingCommitted();
@@ -318,6 +322,37 @@ void TestTills::otherTillsFollowChanges()
         QCOMPARE(said.size(), 1);
         QCOMPARE(said.first().text, QString("用户“李四”已在另一台电脑上被删除，请重新登录。"));
         QCOMPARE(window->m_userCombo->count(), 1);
+    }
+    shop.leaveTill();
+}
+
+// Another till deletes a record while this window writes its list to a PDF: the PDF holds the list as it
+// was when the writing began, and the window follows the change once it is done.
+void TestTills::listHeldWhileItIsWritten()
+{
+    Shop shop("tills_pdf", 2);
+    shop.runTills({{}, {"buy", "甲", "5"}});
+    {
+        const std::unique_ptr<CLedgerDlg> window = shop.tillWindow("admin");
+        QVERIFY(window);
+        QCOMPARE(window->m_recordList->GetItemCount(), 5);
+        QVERIFY(execStatement(shop.book(), {"delete from BUY_IN where name = '甲-3'", {}}).isEmpty());
+        QThread::msleep(300); // the announcement waits on the window's connection, unread
+        const QString path = shop.fixture.file("list.pdf");
+        FileDialog::setNextFileName(path);
+        MessageBox::takeShown();
+        window->ExportPdf();
+        QCOMPARE(MessageBox::takeShown().size(), 1);
+        QCOMPARE(window->m_recordList->GetItemCount(), 5); // not yet followed
+        QProcess reader;
+        reader.start("pdftotext", {path, "-"});
+        QVERIFY(reader.waitForFinished(30000));
+        const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+        for (const char* name : {"甲-1", "甲-2", "甲-3", "甲-4", "甲-5"}) {
+            QVERIFY2(text.contains(QString::fromUtf8(name)), name);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(window->m_recordList->GetItemCount(), 4, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->m_strBuyCount, QString("4"), 3000);
     }
     shop.leaveTill();
 }

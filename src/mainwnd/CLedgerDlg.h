@@ -307,6 +307,21 @@ private:
     void fillAfterDelete(int module, const RecordShare& before);
     // Rows added, modified or toggled since the list was filled: record id → display position.
     QHash<qint64, int> m_changedRows;
+    // While an export or a PDF reads the list on screen row by row, other tills' changes wait: the list
+    // must not change under the writer. They are then followed by reading everything again.
+    class ListReading
+    {
+    public:
+        explicit ListReading(CLedgerDlg* window);
+        ~ListReading();
+        ListReading(const ListReading&) = delete;
+        ListReading& operator=(const ListReading&) = delete;
+
+    private:
+        CLedgerDlg* m_window;
+    };
+    int m_nListReaders = 0;
+    bool m_bFollowPending = false;
     std::unique_ptr<RowCursor> startFill(CRecordListCtrl* list, bool reportOpenFailure);
     // Reports a statement that failed part-way; false then.
     bool finishFill(const RowCursor& cursor);

@@ -194,6 +194,7 @@ void CLedgerDlg::ExportList()
     if (!ChooseExportFile(&path, &fileName, &extension)) {
         return;
     }
+    const ListReading reading(this);
     const ExportSource source = listExportSource(AppState::instance().m_nModule);
     m_exportProgress.clear();
     m_statusBar->SetPaneText(3, QStringLiteral("\t\t正在导出文件..."));

@@ -92,6 +92,7 @@ void CLedgerDlg::paintPages(QPrinter* printer)
         drawChart(printer, chart);
         return;
     }
+    const ListReading reading(this);
     const PrintedList printed = printedList();
     printer->setPageOrientation(ListPrint::needsLandscape(printer, printed) ? QPageLayout::Landscape
                                                                             : QPageLayout::Portrait);
@@ -165,6 +166,7 @@ void CLedgerDlg::ExportPdf()
         cancel.setWindowModality(Qt::WindowModal);
         cancel.setMinimumDuration(500);
         m_statusBar->SetPaneText(3, QStringLiteral("\t\t正在导出PDF..."));
+        const ListReading reading(this);
         written = ListPrint::writePdf(
             path,
             printedList(),

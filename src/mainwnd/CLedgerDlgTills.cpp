@@ -11,9 +11,28 @@
 #include <QComboBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTimer>
+
+CLedgerDlg::ListReading::ListReading(CLedgerDlg* window)
+    : m_window(window)
+{
+    ++m_window->m_nListReaders;
+}
+
+CLedgerDlg::ListReading::~ListReading()
+{
+    if (--m_window->m_nListReaders == 0 && m_window->m_bFollowPending) {
+        m_window->m_bFollowPending = false;
+        QTimer::singleShot(0, m_window, [window = m_window] { window->FollowOtherTill(BookChange()); });
+    }
+}
 
 void CLedgerDlg::FollowOtherTill(const BookChange& change)
 {
+    if (m_nListReaders > 0) {
+        m_bFollowPending = true;
+        return;
+    }
     if (!m_bLoggedIn) {
         if (change.kind == BookChange::WholeBook || change.table == QLatin1String("USER")) {
             FillUserCombo(); // the login panel offers the users the book has now
