@@ -11,10 +11,7 @@ ListQuery byName(const QString& name)
 
 ListQuery lockName(BookEngine engine, const QString& name)
 {
-    if (engine == BookEngine::File) {
-        return {}; // one writer at a time: the file's own lock
-    }
-    return {QStringLiteral("select pg_advisory_xact_lock(hashtext(?))"), {QStringLiteral("korvane: contact ") + name}};
+    return Dialect::writerLock(engine, QStringLiteral("korvane: contact ") + name);
 }
 
 ListQuery deleteContact(qint64 id)

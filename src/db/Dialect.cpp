@@ -25,4 +25,12 @@ QString forEngine(const QString& sql, BookEngine engine)
     text.replace(QStringLiteral(" is not ?"), QStringLiteral(" is distinct from ?"));
     return text;
 }
+
+ListQuery writerLock(BookEngine engine, const QString& key)
+{
+    if (engine == BookEngine::File) {
+        return {};
+    }
+    return {QStringLiteral("select pg_advisory_xact_lock(hashtext(?))"), {key}};
+}
 } // namespace Dialect

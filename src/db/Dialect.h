@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/ListQuery.h"
+
 #include <QString>
 
 class QSqlDatabase;
@@ -25,4 +27,8 @@ namespace Dialect
 {
 BookEngine engineOf(const QSqlDatabase& db);
 QString forEngine(const QString& sql, BookEngine engine);
+// A lock held until the transaction ends, shared by every connection that names the same `key`: on a
+// server, writers of the same thing wait for each other there (an advisory lock). Empty on a file book,
+// where SQLite lets one connection write at a time anyway.
+ListQuery writerLock(BookEngine engine, const QString& key);
 } // namespace Dialect

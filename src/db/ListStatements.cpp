@@ -234,10 +234,7 @@ ListQuery nameTaken(const QString& userName)
 
 ListQuery lockUsersForAdding(BookEngine engine)
 {
-    if (engine == BookEngine::File) {
-        return {}; // one writer at a time: the file's own lock
-    }
-    return {QStringLiteral("select pg_advisory_xact_lock(hashtext('korvane: adding users'))"), {}};
+    return Dialect::writerLock(engine, QStringLiteral("korvane: adding users"));
 }
 
 ListQuery smallestFreeId()

@@ -53,10 +53,7 @@ ListQuery stockBalance(const QString& name)
 
 ListQuery lockProduct(BookEngine engine, const QString& name)
 {
-    if (engine == BookEngine::File) {
-        return {}; // one writer at a time: the file's own lock
-    }
-    return {QStringLiteral("select pg_advisory_xact_lock(hashtext(?))"), {name}};
+    return Dialect::writerLock(engine, name);
 }
 
 ListQuery productRecords(RecordTable table, const QString& name, bool dated, const QDate& start, const QDate& end)

@@ -85,11 +85,7 @@ ListQuery nameEntry(Category category, const QString& text)
 
 ListQuery lockNames(BookEngine engine, Category category)
 {
-    if (engine == BookEngine::File) {
-        return {}; // one writer at a time: the file's own lock
-    }
-    return {QStringLiteral("select pg_advisory_xact_lock(hashtext(?))"),
-            {QStringLiteral("korvane: entries of ") + nameTable(category)}};
+    return Dialect::writerLock(engine, QStringLiteral("korvane: entries of ") + nameTable(category));
 }
 
 ListQuery insertName(Category category, const QString& text)

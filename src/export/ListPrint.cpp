@@ -20,25 +20,11 @@ constexpr double PointSize = 9;
 const QColor GridColor(190, 190, 190);
 const QColor HeaderBackground(230, 230, 240);
 
-QFont printFont(double pointSize, bool bold = false)
-{
-    // Droid Sans Fallback first: Noto Sans CJK shares its ideographs' glyphs with the Kangxi radicals,
-    // and the PDF's text layer then reads 日 as ⽇ (a copied or searched text would not match).
-    QFont font;
-    font.setFamilies({QStringLiteral("Droid Sans Fallback"), QStringLiteral("Noto Sans CJK SC")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(pointSize);
-    font.setBold(bold);
-    // Unhinted, so that what is measured is what a printer or a PDF draws.
-    font.setHintingPreference(QFont::PreferNoHinting);
-    return font;
-}
-
 // Widths every column would like: its title and the widest of the first rows, at most about 30 characters.
 std::vector<int> naturalWidths(QPaintDevice* device, const PrintedList& list, int padding)
 {
-    const QFontMetrics metrics(printFont(PointSize), device);
-    const QFontMetrics boldMetrics(printFont(PointSize, true), device);
+    const QFontMetrics metrics(ListPrint::pageFont(PointSize, false), device);
+    const QFontMetrics boldMetrics(ListPrint::pageFont(PointSize, true), device);
     const int cap = metrics.horizontalAdvance(QLatin1Char('0')) * 30;
     const int columns = int(list.list.headers.size());
     std::vector<int> widths(size_t(columns), 0);
@@ -71,9 +57,9 @@ class PageGeometry
 public:
     PageGeometry(QPagedPaintDevice* device, const PrintedList& list)
         : m_list(list)
-        , m_font(printFont(PointSize))
-        , m_bold(printFont(PointSize, true))
-        , m_titleFont(printFont(PointSize + 3, true))
+        , m_font(ListPrint::pageFont(PointSize, false))
+        , m_bold(ListPrint::pageFont(PointSize, true))
+        , m_titleFont(ListPrint::pageFont(PointSize + 3, true))
         , m_metrics(m_font, device)
         , m_padding(paddingOf(device))
         , m_width(device->width())
@@ -257,6 +243,20 @@ private:
 
 namespace ListPrint
 {
+QFont pageFont(double pointSize, bool bold)
+{
+    // Droid Sans Fallback first: Noto Sans CJK shares its ideographs' glyphs with the Kangxi radicals,
+    // and the PDF's text layer then reads 日 as ⽇ (a copied or searched text would not match).
+    QFont font;
+    font.setFamilies({QStringLiteral("Droid Sans Fallback"), QStringLiteral("Noto Sans CJK SC")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    // Unhinted, so that what is measured is what a printer or a PDF draws.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
 bool needsLandscape(QPagedPaintDevice* device, const PrintedList& list)
 {
     QPageLayout portrait = device->pageLayout();

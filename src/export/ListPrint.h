@@ -3,6 +3,7 @@
 #include "export/ExportSource.h"
 
 #include <QDate>
+#include <QFont>
 #include <QRgb>
 #include <functional>
 
@@ -25,6 +26,9 @@ using PrintProgress = std::function<bool(int percent)>;
 
 namespace ListPrint
 {
+// The font of printed pages (a chart's title too), with its Chinese text embedded in a PDF.
+QFont pageFont(double pointSize, bool bold);
+
 // Whether the list's columns need a landscape page of `device`'s size.
 bool needsLandscape(QPagedPaintDevice* device, const PrintedList& list);
 

@@ -167,6 +167,8 @@ public:
     // The export's save dialog: full path, file name without folder and extension without dot of the
     // file to write; false when the user cancelled.
     bool ChooseExportFile(QString* path, QString* fileName, QString* extension);
+    // The save dialog of an export with the overwrite question; the path to write, or empty.
+    QString chooseOutputFile(const QString& caption, const QString& defaultName, const QString& typeString);
     CTChart* chartOnScreen() const;
     PrintedList printedList() const;
     // False after saying so when the screen shows nothing to print.

@@ -149,20 +149,25 @@ void CLedgerDlg::OpenQueryDialog()
     dialog->exec();
 }
 
-bool CLedgerDlg::ChooseExportFile(QString* path, QString* fileName, QString* extension)
+QString CLedgerDlg::chooseOutputFile(const QString& caption, const QString& defaultName, const QString& typeString)
 {
-    const QString typeString = ExportNames::typeString();
-    const QString defaultName = ExportNames::defaultFileName(AppState::instance().m_nModule, Clock::now().date());
     int typeIndex = 0;
-    const QString chosen
-        = FileDialog::getExportFileName(this, QStringLiteral("导出"), defaultName, typeString, &typeIndex);
+    const QString chosen = FileDialog::getExportFileName(this, caption, defaultName, typeString, &typeIndex);
     if (chosen.isEmpty()) {
-        return false;
+        return QString();
     }
     // A name whose extension is no type of the list gets the chosen type's: something is always written,
     // and the success message names the file actually written.
-    *path = FileTypes::withKnownExtension(chosen, FileTypes::parseTypes(typeString), typeIndex);
-    if (!MessageBox::askReplaceExisting(this, *path)) {
+    const QString path = FileTypes::withKnownExtension(chosen, FileTypes::parseTypes(typeString), typeIndex);
+    return MessageBox::askReplaceExisting(this, path) ? path : QString();
+}
+
+bool CLedgerDlg::ChooseExportFile(QString* path, QString* fileName, QString* extension)
+{
+    *path = chooseOutputFile(QStringLiteral("导出"),
+                             ExportNames::defaultFileName(AppState::instance().m_nModule, Clock::now().date()),
+                             ExportNames::typeString());
+    if (path->isEmpty()) {
         return false;
     }
     const QFileInfo info(*path);

@@ -4,8 +4,6 @@
 #include "charts/CChartPanel.h"
 #include "charts/CTChart.h"
 #include "config/FileReplace.h"
-#include "controls/FileDialog.h"
-#include "controls/FileTypes.h"
 #include "controls/MessageBox.h"
 #include "controls/PrintDialogs.h"
 #include "export/ExportNames.h"
@@ -16,10 +14,9 @@
 #include "state/AppState.h"
 #include "state/Clock.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <QProgressDialog>
 
@@ -34,10 +31,7 @@ bool drawChart(QPagedPaintDevice* device, CTChart* chart)
     if (!painter.begin(device)) {
         return false;
     }
-    QFont title;
-    title.setFamilies({QStringLiteral("Droid Sans Fallback"), QStringLiteral("Noto Sans CJK SC")});
-    title.setPointSizeF(14);
-    title.setBold(true);
+    const QFont title = ListPrint::pageFont(14, true);
     painter.setFont(title);
     const QFontMetrics metrics(title, device);
     const QRect page(0, 0, device->width(), device->height());
@@ -129,18 +123,12 @@ void CLedgerDlg::ExportPdf()
     if (!somethingToPrint()) {
         return;
     }
-    int typeIndex = 0;
     const QString defaultName
         = QFileInfo(ExportNames::defaultFileName(AppState::instance().m_nModule, Clock::now().date()))
               .completeBaseName()
           + QStringLiteral(".pdf");
-    const QString chosen
-        = FileDialog::getExportFileName(this, QStringLiteral("导出PDF"), defaultName, PdfType, &typeIndex);
-    if (chosen.isEmpty()) {
-        return;
-    }
-    const QString path = FileTypes::withKnownExtension(chosen, FileTypes::parseTypes(PdfType), typeIndex);
-    if (!MessageBox::askReplaceExisting(this, path)) {
+    const QString path = chooseOutputFile(QStringLiteral("导出PDF"), defaultName, PdfType);
+    if (path.isEmpty()) {
         return;
     }
     QString error;
