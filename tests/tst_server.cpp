@@ -1,4 +1,6 @@
 #include "LedgerFixture.h"
+#include "app/CLedgerApp.h"
+#include "config/BookSetting.h"
 #include "TestServerCluster.h"
 #include "books/BookFiles.h"
 #include "books/CConnectServerBookDlg.h"
@@ -911,6 +913,38 @@ void TestServer::passwordAskedWhenTheServerWantsOne()
     QSqlDatabase::removeDatabase("guarded");
     QString error;
     QVERIFY(ServerBook::write("收银台", {testServer().host(), 5432, "guarded", "kassierer"}, &error));
+
+    // Start-up on the server book: the password is asked before any window; cancelled, the reason is said
+    // and the books are offered to choose from. Given, the book opens and the login panel lists its users.
+    QVERIFY(BookSetting::writeCurrentBook("收银台"));
+    for (const bool give : {false, true}) {
+        if (give) {
+            MessageBox::setNextPassword("geheim-8472");
+        }
+        CLedgerApp app(fixture.file("ledger.lock"));
+        bool chooserShown = false;
+        app.m_openBookDialog = [&] { chooserShown = true; };
+        int code = -1;
+        QVERIFY(app.startUp(&code));
+        QCOMPARE(chooserShown, !give);
+        const auto asked = MessageBox::takeShown();
+        QCOMPARE(asked.size(), give ? 1 : 2);
+        QCOMPARE(asked.at(0).caption, QString("服务器帐本密码"));
+        if (!give) {
+            QVERIFY2(asked.at(1).text.startsWith("不能打开数据库\n\n服务器要求输入帐本帐户的密码。"),
+                     qPrintable(asked.at(1).text));
+            QVERIFY(!isBookDataSourceRegistered("收银台"));
+            continue;
+        }
+        QCOMPARE(AppState::instance().m_strBookName, QString("收银台"));
+        CLedgerDlg window;
+        QVERIFY(window.initialised());
+        QCOMPARE(window.m_userCombo->count(), 1);
+        QVERIFY(MessageBox::takeShown().isEmpty());
+    }
+    UnregisterBookDataSource("收银台");
+    ServerBook::rememberPassword("收银台", QString());
+    AppState::instance().m_strBookName = "mervalo";
     QCOMPARE(RegisterBookDataSource("收银台", true), DataSourceResult::Registered);
 
     BookConnection connection;

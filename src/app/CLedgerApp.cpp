@@ -7,7 +7,9 @@
 #include "config/OptionsFile.h"
 #include "controls/MessageBox.h"
 #include "db/BookBackup.h"
+#include "db/BookDatabase.h"
 #include "db/BookPaths.h"
+#include "db/ServerBook.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "state/AppState.h"
 
@@ -87,7 +89,16 @@ bool CLedgerApp::startUp(int* exitCode)
         BookBackup::finishInterruptedRestore(BookPaths::bookFile(bookName));
     }
 
-    const bool bookFound = BookPaths::isSafeBookName(bookName) && QFile::exists(BookPaths::bookFile(bookName));
+    const bool serverBook = BookPaths::isSafeBookName(bookName) && ServerBook::exists(bookName);
+    if (serverBook) {
+        // A server book opens here, so that its password (when the server wants one) is asked before any
+        // window, and a server that cannot be reached or refuses is said once, with the books to choose from.
+        if (!openServerBook(bookName) && m_openBookDialog) {
+            m_openBookDialog();
+        }
+    }
+    const bool bookFound
+        = serverBook || (BookPaths::isSafeBookName(bookName) && QFile::exists(BookPaths::bookFile(bookName)));
     if (!bookFound) {
         MessageBox::show(
             nullptr,
@@ -101,6 +112,23 @@ bool CLedgerApp::startUp(int* exitCode)
 
     OptionsFile::ensureExists();
     return true;
+}
+
+bool CLedgerApp::openServerBook(const QString& bookName)
+{
+    if (RegisterBookDataSource(bookName, true) == DataSourceResult::Registered) {
+        BookConnection connection;
+        if (openAskingPassword(nullptr, &connection, bookName)) {
+            return true;
+        }
+        MessageBox::show(nullptr, QStringLiteral("不能打开数据库\n\n") + connection.lastError());
+    } else {
+        MessageBox::show(nullptr,
+                         QStringLiteral("不能打开数据库\n\n无法读取服务器帐本的连接设置“%1”。")
+                             .arg(ServerBook::settingsFile(BookPaths::displayName(bookName))));
+    }
+    UnregisterBookDataSource(bookName);
+    return false;
 }
 
 int CLedgerApp::InitInstance()

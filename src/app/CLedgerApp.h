@@ -21,7 +21,7 @@ public:
     // The checks before the main window. False when start-up ends; *exitCode says with which code.
     bool startUp(int* exitCode);
 
-    // Shown when the current book's file is missing: the open/delete book dialog, unless a test replaces it.
+    // Shown when the current book's file is missing or its server book does not open: the open/delete book dialog, unless a test replaces it.
     std::function<void()> m_openBookDialog;
 
     static QString defaultLockPath();
@@ -31,6 +31,10 @@ public:
     static bool setUpApplication();
 
 private:
+    // Registers and opens the server book `bookName`, asking for its password when the server wants one;
+    // false after saying why it does not open (the book is then left unregistered).
+    bool openServerBook(const QString& bookName);
+
     QString m_lockPath;
     std::unique_ptr<InstanceLock> m_lock;
 };
