@@ -7,14 +7,17 @@
 //   korvane-tilldriver contacts PREFIX COUNT contacts PREFIX-<n> added in 通讯录: "added <n>" or "exists <n>"
 //   korvane-tilldriver remarks PREFIX COUNT  remarks PREFIX-<n> added in 设置常用名词: "added <n>" or
 //                                            "exists <n>"
+//   korvane-tilldriver modify ID NUMBER      the purchase with record number ID gets quantity NUMBER
+//                                            through 修改: "modified <id>"
+//   korvane-tilldriver delete ID 1           the purchase with record number ID is deleted: "deleted <id>"
 //
 // The concurrency tests run several at once against one server book.
 #include "catalog/CContactDlg.h"
 #include "catalog/CTermDlg.h"
 #include "catalog/CTermsDlg.h"
 #include "config/BookSetting.h"
-#include "controls/CAutoCompleteCombo.h"
 #include "controls/AutoBackupRunner.h"
+#include "controls/CAutoCompleteCombo.h"
 #include "controls/MessageBox.h"
 #include "db/PasswordHash.h"
 #include "mainwnd/CLedgerDlg.h"
@@ -28,6 +31,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
@@ -40,9 +44,11 @@ int main(int argc, char** argv)
                                QStringLiteral("buy"),
                                QStringLiteral("users"),
                                QStringLiteral("contacts"),
-                               QStringLiteral("remarks")};
+                               QStringLiteral("remarks"),
+                               QStringLiteral("modify"),
+                               QStringLiteral("delete")};
     if (args.size() != 4 || !modes.contains(args.at(1))) {
-        std::fprintf(stderr, "usage: korvane-tilldriver sell|buy|users|contacts|remarks TEXT COUNT\n");
+        std::fprintf(stderr, "usage: korvane-tilldriver sell|buy|users|contacts|remarks|modify|delete TEXT COUNT\n");
         return 2;
     }
     MessageBox::enableTestMode(true);
@@ -62,6 +68,37 @@ int main(int argc, char** argv)
         return 1;
     }
     window.m_nDisplayRange = RangeLatest20;
+    if (args.at(1) == QLatin1String("modify") || args.at(1) == QLatin1String("delete")) {
+        window.m_nDisplayRange = RangeAll;
+        window.ShowPurchases();
+        int row = window.m_recordList->GetItemCount() - 1;
+        while (row >= 0 && window.m_recordList->GetItemText(row, 10) != args.at(2)) {
+            --row;
+        }
+        window.SelectListRow(row);
+        if (args.at(1) == QLatin1String("delete")) {
+            MessageBox::setNextAnswer(MessageBox::Yes);
+            window.DeleteRecords();
+        } else {
+            QTimer::singleShot(0, [&args] {
+                auto* dialog = qobject_cast<CPurchaseRecordDlg*>(QApplication::activeModalWidget());
+                if (dialog) {
+                    dialog->m_numberEdit->setText(args.at(3));
+                    dialog->SaveRecord();
+                }
+            });
+            window.ModifyRecord();
+        }
+        const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+        for (const MessageBox::Shown& message : shown) {
+            if (!message.text.startsWith(QStringLiteral("真的要删除"))) {
+                std::fprintf(stderr, "tilldriver: %s\n", qPrintable(message.text));
+                return 1;
+            }
+        }
+        std::printf("%s %s\n", args.at(1) == QLatin1String("delete") ? "deleted" : "modified", qPrintable(args.at(2)));
+        return 0;
+    }
     const int count = args.at(3).toInt();
     if (args.at(1) == QLatin1String("users")) {
         for (int n = 1; n <= count; ++n) {

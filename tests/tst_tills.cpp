@@ -4,6 +4,7 @@
 #include "TestServerCluster.h"
 #include "config/GbkText.h"
 #include "controls/CAutoCompleteCombo.h"
+#include "controls/CHoverButton.h"
 #include "controls/FileDialog.h"
 #include "controls/MessageBox.h"
 #include "db/BookChanges.h"
@@ -159,6 +160,7 @@ private slots:
     void sameEntriesFromTwoTills_data();
     void sameEntriesFromTwoTills();
     void otherTillsFollowChanges();
+    void staleChangesSaveNothing();
     void listHeldWhileItIsWritten();
     void conflictingWritesRetried_data();
     void conflictingWritesRetried();
@@ -323,6 +325,131 @@ void TestTills::otherTillsFollowChanges()
         QCOMPARE(said.first().text, QString("用户“李四”已在另一台电脑上被删除，请重新登录。"));
         QCOMPARE(window->m_userCombo->count(), 1);
     }
+    shop.leaveTill();
+}
+
+// Another till changes or deletes a record while this till shows it or has it open in 修改: this till's
+// modify, paid toggle and delete save nothing, say what changed, and show the record as it is now; its
+// summary and counters stay equal to a recount throughout.
+void TestTills::staleChangesSaveNothing()
+{
+    Shop shop("tills_stale", 2);
+    shop.runTills({{}, {"buy", "甲", "4"}});
+    std::unique_ptr<CLedgerDlg> window = shop.tillWindow("admin");
+    QVERIFY(window);
+    QCOMPARE(window->m_recordList->GetItemCount(), 4);
+    const auto rowOf = [&window](const char* id) {
+        for (int row = 0; row < window->m_recordList->GetItemCount(); ++row) {
+            if (window->m_recordList->GetItemText(row, 10) == QLatin1String(id)) {
+                return row;
+            }
+        }
+        return -1;
+    };
+    const auto stored = [&shop](const char* id) {
+        return shop
+            .value({QString("select concat_ws('|', number, paid, remark) from BUY_IN where id = %1").arg(id), {}})
+            .toString();
+    };
+    // The window's own bookkeeping against a fresh count, once the other till's announcements are in.
+    const auto totalsExact = [&window] {
+        QTest::qWait(300);
+        const QString shown
+            = window->currentSummaryText() + "|" + window->m_strBuyCount + "|" + window->m_strProfitTotal;
+        window->FillPurchaseList();
+        window->UpdateRecordCounts();
+        const QString fresh
+            = window->currentSummaryText() + "|" + window->m_strBuyCount + "|" + window->m_strProfitTotal;
+        if (shown != fresh) {
+            qWarning("shown %s, recounted %s", qPrintable(shown), qPrintable(fresh));
+        }
+        return shown == fresh;
+    };
+    MessageBox::takeShown();
+
+    // 修改 open while the other till changes the quantity: the remark typed here is not saved over it; the
+    // dialog then shows the stored quantity, and a second save keeps both changes.
+    window->SelectListRow(rowOf("1"));
+    QList<MessageBox::Shown> said;
+    QString numberShown;
+    bool stayedOpen = false;
+    bool seen = false;
+    whenShown<CPurchaseRecordDlg>(
+        [&](CPurchaseRecordDlg* dialog) {
+            shop.runTills({{}, {"modify", "1", "10"}});
+            dialog->m_remarkCombo->setEditText("柜台备注");
+            said = click(dialog->m_saveButton);
+            numberShown = dialog->m_numberEdit->text();
+            stayedOpen = dialog->isVisible();
+            QCOMPARE(stored("1"), QString("10|已付|"));
+            dialog->m_remarkCombo->setEditText("柜台备注");
+            QVERIFY(click(dialog->m_saveButton).isEmpty());
+        },
+        &seen);
+    window->ModifyRecord();
+    QVERIFY(seen);
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().text.startsWith("这条记录已在另一台电脑上被修改：\n数量：1.00 → 10.00\n总金额：3.00 → 30.00"),
+             qPrintable(said.first().text));
+    QVERIFY(stayedOpen);
+    QCOMPARE(numberShown, QString("10.00"));
+    QCOMPARE(stored("1"), QString("10|已付|柜台备注"));
+    QVERIFY(totalsExact());
+
+    // 修改 open while the other till deletes the record: nothing is stored, the dialog closes.
+    window->SelectListRow(rowOf("2"));
+    whenShown<CPurchaseRecordDlg>(
+        [&](CPurchaseRecordDlg* dialog) {
+            shop.runTills({{}, {"delete", "2", "1"}});
+            dialog->m_remarkCombo->setEditText("柜台备注");
+            said = click(dialog->m_saveButton);
+            stayedOpen = dialog->isVisible();
+        },
+        &seen);
+    window->ModifyRecord();
+    QVERIFY(seen);
+    QCOMPARE(said.size(), 1);
+    QCOMPARE(said.first().text, QString("这条记录已在另一台电脑上被删除。\n\n修改没有保存。"));
+    QVERIFY(!stayedOpen);
+    QCOMPARE(shop.value({"select count(*) from BUY_IN", {}}).toInt(), 3);
+    QVERIFY(totalsExact());
+    QCOMPARE(window->m_recordList->GetItemCount(), 3);
+
+    // The paid toggle and delete of a row whose record changed before the list caught up.
+    shop.runTills({{}, {"modify", "3", "5"}});
+    window->SelectListRow(rowOf("3"));
+    window->TogglePaid();
+    said = MessageBox::takeShown();
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(
+        said.first().text.startsWith("第 2 条记录没有改变付否。\n这条记录已在另一台电脑上被修改：\n数量：1.00 → 5.00"),
+        qPrintable(said.first().text));
+    QCOMPARE(stored("3"), QString("5|已付|"));
+    QCOMPARE(window->m_recordList->GetItemText(rowOf("3"), 3), QString("5.00")); // the row shows it now
+    QVERIFY(totalsExact());
+
+    shop.runTills({{}, {"modify", "4", "7"}});
+    window->SelectListRow(rowOf("4"));
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    window->DeleteRecords();
+    said = MessageBox::takeShown();
+    QCOMPARE(said.size(), 2);
+    QVERIFY2(said.at(1).text.startsWith("第 3 条记录没有删除。\n这条记录已在另一台电脑上被修改：\n数量：1.00 → 7.00"),
+             qPrintable(said.at(1).text));
+    QCOMPARE(stored("4"), QString("7|已付|"));
+    QVERIFY(totalsExact());
+
+    // The other deleted it before the list caught up.
+    shop.runTills({{}, {"delete", "4", "1"}});
+    window->SelectListRow(rowOf("4"));
+    window->TogglePaid();
+    said = MessageBox::takeShown();
+    QCOMPARE(said.size(), 1);
+    QCOMPARE(said.first().text,
+             QString("第 3 条记录没有改变付否。\n这条记录已在另一台电脑上被删除。\n\n列表现在显示它的当前内容。"));
+    QCOMPARE(window->m_recordList->GetItemCount(), 2);
+    QVERIFY(totalsExact());
+    window.reset();
     shop.leaveTill();
 }
 

@@ -21,7 +21,8 @@ public:
     // The checks before the main window. False when start-up ends; *exitCode says with which code.
     bool startUp(int* exitCode);
 
-    // Shown when the current book's file is missing or its server book does not open: the open/delete book dialog, unless a test replaces it.
+    // Shown when the current book's file is missing or its server book does not open: the open/delete book dialog,
+    // unless a test replaces it.
     std::function<void()> m_openBookDialog;
 
     static QString defaultLockPath();

@@ -33,6 +33,15 @@ ListQuery deleteRecord(RecordTable table, qint64 id)
     return {QStringLiteral("delete from %1 where id = ?").arg(ListStatements::tableName(table)), {id}};
 }
 
+ListQuery lockedRecord(BookEngine engine, RecordTable table, qint64 id)
+{
+    return {QStringLiteral("select \"date\", name, number, money, paid, person, remark, \"user\", standby from %1 "
+                           "where id = ?%2")
+                .arg(ListStatements::tableName(table),
+                     engine == BookEngine::Server ? QStringLiteral(" for update") : QString()),
+            {id}};
+}
+
 ListQuery setPaid(RecordTable table, qint64 id, const QString& paid)
 {
     return {QStringLiteral("update %1 set paid = ? where id = ?").arg(ListStatements::tableName(table)), {paid, id}};

@@ -36,6 +36,9 @@ ListQuery insertRecord(RecordTable table, const RecordValues& values);
 // Changes everything but the recording user.
 ListQuery updateRecord(RecordTable table, qint64 id, const RecordValues& values);
 ListQuery deleteRecord(RecordTable table, qint64 id);
+// The record's stored columns "date", name, number, money, paid, person, remark, "user", standby; on a
+// server its row stays locked until the transaction ends.
+ListQuery lockedRecord(BookEngine engine, RecordTable table, qint64 id);
 ListQuery setPaid(RecordTable table, qint64 id, const QString& paid);
 // One row when the table holds a record of the product.
 ListQuery anyRecordOf(RecordTable table, const QString& name);

@@ -12,7 +12,10 @@
 #include <QMainWindow>
 #include <QRgb>
 #include <QStringList>
+#include <functional>
 #include <memory>
+
+struct StoredRecord;
 
 class BookChangeListener;
 struct BookChange;
@@ -123,6 +126,11 @@ public:
     // `fillWording` words the summary as a fill of the list does.
     RecordShare ShareOfRecord(RecordTable table, qint64 id);
     void RecordChanged(RecordTable table, const RecordShare& before, qint64 id, bool fillWording = false) override;
+    void RecordSettled(RecordTable table,
+                       const RecordShare& before,
+                       const RecordShare& after,
+                       bool fillWording = false) override;
+    ListQuery ListStatementOf(RecordTable table) const override;
     // The totals the summary line and the counters show, in whole cents.
     RecordTotals m_listTotals;
     ListQuery m_listTotalsOf; // the statement m_listTotals belongs to; empty when none
@@ -303,6 +311,23 @@ private:
     // Whether row `row` shows record `id` exactly as the list statement reads it now (texts and colour);
     // false when it cannot be read.
     bool shownAsStored(const ListQuery& list, qint64 id, int row, bool* same);
+    // The summary moved from `listBefore` (what the list counted of the record) to `after`, the counters
+    // from `before` to `after`.
+    void settleTotals(RecordTable table,
+                      const RecordShare& listBefore,
+                      const RecordShare& before,
+                      const RecordShare& after,
+                      bool fillWording);
+    // The record of row `row` of the record list as the row shows it.
+    StoredRecord shownRecord(int row) const;
+    // Runs `write` in one transaction over the record of row `row`, after locking it and reading its share
+    // into `before`; when another till changed or deleted it since the row showed it, nothing is written,
+    // the user is told what changed and the row follows. False when nothing was written.
+    // `action` names the step in the message ("删除").
+    bool writeOverShownRecord(int row,
+                              const QString& action,
+                              RecordShare* before,
+                              const std::function<QString(BookConnection&)>& write);
     // Brings the record list on screen up to date with record `id` of its table, which another till changed.
     void followListRow(RecordTable table, qint64 id);
     // The list filled again after a delete, the counters moved by the deleted record's share.

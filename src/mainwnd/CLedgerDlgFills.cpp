@@ -353,11 +353,29 @@ RecordShare CLedgerDlg::ShareOfRecord(RecordTable table, qint64 id)
 
 void CLedgerDlg::RecordChanged(RecordTable table, const RecordShare& before, qint64 id, bool fillWording)
 {
-    const RecordShare after = id > 0 ? ShareOfRecord(table, id) : RecordShare::absent();
+    RecordSettled(table, before, id > 0 ? ShareOfRecord(table, id) : RecordShare::absent(), fillWording);
+}
+
+ListQuery CLedgerDlg::ListStatementOf(RecordTable table) const
+{
+    return recordListOf(table);
+}
+
+void CLedgerDlg::RecordSettled(RecordTable table, const RecordShare& before, const RecordShare& after, bool fillWording)
+{
+    settleTotals(table, before, before, after, fillWording);
+}
+
+void CLedgerDlg::settleTotals(RecordTable table,
+                              const RecordShare& listBefore,
+                              const RecordShare& before,
+                              const RecordShare& after,
+                              bool fillWording)
+{
     const ListQuery list = recordListOf(table);
     if (!list.sql.isEmpty()) {
-        if (before.listKnown && after.listKnown && m_listTotalsOf == list) {
-            m_listTotals.apply(before, after, true);
+        if (listBefore.listKnown && after.listKnown && m_listTotalsOf == list) {
+            m_listTotals.apply(listBefore, after, true);
             m_strSummary = recordSummary(table, fillWording, m_listTotals);
             showSummary(m_strSummary);
         } else {

@@ -8,6 +8,7 @@
 #include "db/DateText.h"
 #include "db/RecordStatements.h"
 #include "db/RowCursor.h"
+#include "db/StoredRecord.h"
 #include "mainwnd/CRecordListCtrl.h"
 #include "records/CPurchaseRecordDlg.h"
 #include "records/CSaleRecordDlg.h"
@@ -34,6 +35,7 @@ enum RecordListColumn {
     PaidColumn = 6,
     PersonColumn = 7,
     RemarkColumn = 8,
+    UserColumn = 9,
     IdColumn = 10,
 };
 constexpr int ContactIdColumn = 12;
@@ -46,6 +48,29 @@ bool isRecordModule(int module)
 RecordTable tableOf(int module)
 {
     return module == ModulePurchases ? RecordTable::Purchases : RecordTable::Sales;
+}
+} // namespace
+
+namespace
+{
+// What a row of a record list counts toward the list's totals, from the texts it shows.
+void countShownRow(const RecordListModel& model, int row, RecordTotals* totals)
+{
+    const qint64 money = toWholeCents(model.decimalAt(row, MoneyColumn));
+    totals->count += 1;
+    totals->number += toWholeCents(model.decimalAt(row, NumberColumn));
+    totals->money += money;
+    totals->unpaid += model.text(row, PaidColumn) == kUnpaid ? money : 0;
+}
+
+int shownRowOf(const RecordListModel& model, qint64 id)
+{
+    for (int row = model.rowCount() - 1; row >= 0; --row) {
+        if (model.integerAt(row, IdColumn) == id) {
+            return row;
+        }
+    }
+    return -1;
 }
 } // namespace
 
@@ -97,6 +122,23 @@ void CLedgerDlg::colourRowFromSaved(int row)
     }
 }
 
+StoredRecord CLedgerDlg::shownRecord(int row) const
+{
+    const RecordListModel& model = *m_recordList->rowModel();
+    StoredRecord shown;
+    shown.exists = true;
+    shown.values = {DateText::toStored(ParseListDate(model.text(row, DateColumn))),
+                    model.text(row, NameColumn),
+                    model.decimalAt(row, NumberColumn),
+                    model.decimalAt(row, MoneyColumn),
+                    model.text(row, PaidColumn),
+                    model.text(row, PersonColumn),
+                    model.text(row, RemarkColumn),
+                    model.text(row, UserColumn),
+                    model.text(row, PriceColumn)};
+    return shown;
+}
+
 void CLedgerDlg::ModifyRecord()
 {
     const AppState& state = AppState::instance();
@@ -127,12 +169,45 @@ void CLedgerDlg::ModifyRecord()
         dialog->m_strPerson = list->GetItemText(row, PersonColumn);
         dialog->m_strRemark = list->GetItemText(row, RemarkColumn);
         const RecordTable table = tableOf(state.m_nModule);
-        const RecordShare before = ShareOfRecord(table, dialog->m_nRecordId);
+        // The dialog saves only over the record as it is stored now; one another till deleted is gone.
+        if (!ensureConnection()) {
+            return;
+        }
+        const QString error = readStoredRecord(m_db.database(), table, dialog->m_nRecordId, &dialog->m_opened);
+        if (!error.isEmpty()) {
+            reportDatabaseError(this, error);
+            return;
+        }
+        if (!dialog->m_opened.exists) {
+            MessageBox::warning(this, QStringLiteral("这条记录已在另一台电脑上被删除。"));
+            followListRow(table, dialog->m_nRecordId);
+            return;
+        }
+        if (!changedFields(shownRecord(row), dialog->m_opened).isEmpty()) {
+            // The list has not caught up with another till's change yet: the dialog shows the record as stored.
+            dialog->takeRecordValues(dialog->m_opened);
+        }
         if (dialog->exec() == QDialog::Accepted) {
-            setRowFromSaved(row);
-            m_changedRows.insert(dialog->m_nRecordId, row);
-            SelectListRow(row);
-            RecordChanged(table, before, dialog->m_nRecordId);
+            // The summary moves by what the record's row showed (another till's change may not have reached
+            // the row yet) and counts now; the counters by what the record counted in the book before and
+            // after the save. The row is found by its record: other tills' changes may have moved it.
+            const qint64 id = dialog->m_nRecordId;
+            const int shown = shownRowOf(*m_recordList->rowModel(), id);
+            RecordShare listBefore = dialog->m_shareBefore;
+            if (shown >= 0) {
+                RecordTotals counted;
+                countShownRow(*m_recordList->rowModel(), shown, &counted);
+                listBefore.number = counted.number;
+                listBefore.money = counted.money;
+                listBefore.unpaid = counted.unpaid != 0;
+                setRowFromSaved(shown);
+                m_changedRows.insert(id, shown);
+                SelectListRow(shown);
+            }
+            settleTotals(table, listBefore, dialog->m_shareBefore, dialog->m_shareAfter, false);
+            if (shown < 0) {
+                followListRow(table, id);
+            }
         }
     } else if (state.m_nModule == ModuleContacts) {
         CContactDlg dialog(this, CContactDlg::ModifyMode);
@@ -180,29 +255,6 @@ bool CLedgerDlg::settleListAfterDelete(int deletedRow, qint64 deletedId)
     RecordTotals arrived;
     return settleListRows(deletedRow, deletedId, 0, &left, &arrived);
 }
-
-namespace
-{
-// What a row of a record list counts toward the list's totals, from the texts it shows.
-void countShownRow(const RecordListModel& model, int row, RecordTotals* totals)
-{
-    const qint64 money = toWholeCents(model.decimalAt(row, MoneyColumn));
-    totals->count += 1;
-    totals->number += toWholeCents(model.decimalAt(row, NumberColumn));
-    totals->money += money;
-    totals->unpaid += model.text(row, PaidColumn) == kUnpaid ? money : 0;
-}
-
-int shownRowOf(const RecordListModel& model, qint64 id)
-{
-    for (int row = model.rowCount() - 1; row >= 0; --row) {
-        if (model.integerAt(row, IdColumn) == id) {
-            return row;
-        }
-    }
-    return -1;
-}
-} // namespace
 
 bool CLedgerDlg::shownAsStored(const ListQuery& list, qint64 id, int row, bool* same)
 {
@@ -345,7 +397,9 @@ void CLedgerDlg::DeleteRecords()
     }
     const bool deletable = isRecordModule(module) || module == ModuleContacts;
 
-    // Deletes the record of one row; false when the user kept it or the engine refused.
+    // Deletes the record of one row; false when the user kept it, the engine refused or another till
+    // changed or deleted it since the list showed it (said here; the list is then brought up to date).
+    RecordShare before;
     auto deleteRow = [&](int row, bool* stop) {
         *stop = false;
         if (!ensureConnection()) {
@@ -382,11 +436,10 @@ void CLedgerDlg::DeleteRecords()
                 return false;
             }
         }
-        const QString error = execStatement(
-            m_db.database(),
-            RecordStatements::deleteRecord(tableOf(module), m_recordList->GetItemText(row, IdColumn).toLongLong()));
-        if (!error.isEmpty()) {
-            reportDatabaseError(this, error);
+        const qint64 id = m_recordList->GetItemText(row, IdColumn).toLongLong();
+        if (!writeOverShownRecord(row, QStringLiteral("删除"), &before, [id, module](BookConnection& db) {
+                return execStatement(db.database(), RecordStatements::deleteRecord(tableOf(module), id));
+            })) {
             *stop = true;
             return false;
         }
@@ -404,7 +457,6 @@ void CLedgerDlg::DeleteRecords()
             return;
         }
         const qint64 id = m_recordList->GetItemText(row, IdColumn).toLongLong();
-        const RecordShare before = isRecordModule(module) ? ShareOfRecord(tableOf(module), id) : RecordShare();
         bool stop = false;
         if (!deleteRow(row, &stop)) {
             return;
@@ -453,6 +505,38 @@ void CLedgerDlg::DeleteRecords()
     m_recordList->setFocus();
 }
 
+bool CLedgerDlg::writeOverShownRecord(int row,
+                                      const QString& action,
+                                      RecordShare* before,
+                                      const std::function<QString(BookConnection&)>& write)
+{
+    const RecordTable table = tableOf(AppState::instance().m_nModule);
+    const qint64 id = m_recordList->GetItemText(row, IdColumn).toLongLong();
+    const StoredRecord shown = shownRecord(row);
+    StoredRecord stored;
+    bool changedMeanwhile = false;
+    const bool done = runInTransactionOrReport(this, [&](BookConnection& db) {
+        QString error = readStoredRecord(db.database(), table, id, &stored);
+        if (!error.isEmpty()) {
+            return error;
+        }
+        if (!stored.exists || !changedFields(shown, stored).isEmpty()) {
+            changedMeanwhile = true;
+            return transactionDeclined();
+        }
+        error = readRecordShare(db.database(), table, recordListOf(table), id, before);
+        return error.isEmpty() ? write(db) : error;
+    });
+    if (changedMeanwhile) {
+        MessageBox::warning(this,
+                            QStringLiteral("第 %1 条记录没有%2。").arg(row + 1).arg(action) + QLatin1Char('\n')
+                                + describeRecordChange(shown, stored)
+                                + QStringLiteral("\n\n列表现在显示它的当前内容。"));
+        followListRow(table, id);
+    }
+    return done;
+}
+
 void CLedgerDlg::TogglePaid()
 {
     const QList<int> selected = m_recordList->selectedRowNumbers();
@@ -472,17 +556,19 @@ void CLedgerDlg::TogglePaid()
         const bool nowPaid = m_recordList->GetItemText(row, PaidColumn) != kPaid;
         const QString text = nowPaid ? kPaid : kUnpaid;
         const qint64 id = m_recordList->GetItemText(row, IdColumn).toLongLong();
-        const RecordShare before = ShareOfRecord(table, id);
-        const QString error = execStatement(m_db.database(), RecordStatements::setPaid(table, id, text));
-        if (!error.isEmpty()) {
-            reportDatabaseError(this, error);
+        RecordShare before;
+        RecordShare after;
+        if (!writeOverShownRecord(row, QStringLiteral("改变付否"), &before, [&](BookConnection& db) {
+                QString error = execStatement(db.database(), RecordStatements::setPaid(table, id, text));
+                return error.isEmpty() ? readRecordShare(db.database(), table, recordListOf(table), id, &after) : error;
+            })) {
             break;
         }
         m_recordList->SetItemColor(row, nowPaid ? kBlack : kRed);
         m_recordList->rowModel()->setCellText(row, PaidColumn, text);
         m_changedRows.insert(id, row);
         // The unpaid total follows the toggle, so the summary never shows a total the list contradicts.
-        RecordChanged(table, before, id);
+        RecordSettled(table, before, after);
     }
     m_recordList->setFocus();
 }

@@ -140,15 +140,26 @@ void CPurchaseRecordDlg::SaveRecord()
         }
     }
     const bool saved = runInTransaction([&](BookConnection& db) {
-        const QString error
-            = execStatement(db.database(), RecordStatements::updateRecord(m_table, m_nRecordId, values));
-        return error.isEmpty() ? RememberProduct(db, &productAdded) : error;
+        QString error = checkOpenedRecord(db);
+        if (error.isEmpty()) {
+            error = execStatement(db.database(), RecordStatements::updateRecord(m_table, m_nRecordId, values));
+        }
+        if (error.isEmpty()) {
+            error = RememberProduct(db, &productAdded);
+        }
+        return error.isEmpty() ? readShareAfter(db) : error;
     });
     if (!saved) {
+        reportChangedMeanwhile();
         return;
     }
     afterSave(productAdded);
     accept();
+}
+
+void CPurchaseRecordDlg::rememberOpenedValues()
+{
+    m_strOldName = m_strName;
 }
 
 void CPurchaseRecordDlg::afterSave(bool productAdded)

@@ -21,6 +21,7 @@ protected:
     void onProductChosen(int index) override;
     void onProductTyped() override;
     bool exchangesName() const override { return false; }
+    void rememberOpenedValues() override;
 
 private:
     // Adds a new product to the catalogue and remembers its purchase price; `added` says whether the

@@ -66,6 +66,12 @@ void CSaleRecordDlg::onPriceChanged()
     m_moneyEdit->setText(m_strMoney);
 }
 
+void CSaleRecordDlg::rememberOpenedValues()
+{
+    m_strOldNumber = m_strNumber;
+    m_strOldName = StripProductCode(m_strName);
+}
+
 CSaleRecordDlg::StockCheck CSaleRecordDlg::CheckStock(const QString& name)
 {
     BookConnection db;
@@ -127,8 +133,11 @@ void CSaleRecordDlg::SaveRecord()
         saved = runInTransaction([&](BookConnection& db) {
             // Another till may have sold the same product since the test above: the stock is tested again
             // inside the transaction, under the product's lock that every sale of it takes.
-            QString error
-                = holdLock(db.database(), RecordStatements::lockProduct(Dialect::engineOf(db.database()), name));
+            // A modify saves only over the record as the dialog read it; the record is locked first.
+            QString error = m_nMode == ModifyMode ? checkOpenedRecord(db) : QString();
+            if (error.isEmpty()) {
+                error = holdLock(db.database(), RecordStatements::lockProduct(Dialect::engineOf(db.database()), name));
+            }
             QVariant balance;
             if (error.isEmpty()) {
                 error = queryFirstValue(db.database(), RecordStatements::stockBalance(name), &balance);
@@ -147,9 +156,13 @@ void CSaleRecordDlg::SaveRecord()
                 return error;
             }
             UpdateData(true);
-            return execStatement(db.database(),
-                                 RecordStatements::setSalePrice(StripProductCode(m_strName), m_strPrice));
+            error
+                = execStatement(db.database(), RecordStatements::setSalePrice(StripProductCode(m_strName), m_strPrice));
+            return error.isEmpty() && m_nMode == ModifyMode ? readShareAfter(db) : error;
         });
+        if (!saved && reportChangedMeanwhile()) {
+            return;
+        }
     }
     if (stock == StockRefuses || refusedNow) {
         MessageBox::warning(this,

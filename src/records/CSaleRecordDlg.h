@@ -33,4 +33,5 @@ protected:
     void onProductTyped() override;
     void onPriceChanged() override;
     bool exchangesName() const override { return true; }
+    void rememberOpenedValues() override;
 };

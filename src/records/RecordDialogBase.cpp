@@ -417,3 +417,61 @@ bool RecordDialogBase::runInTransaction(const std::function<QString(BookConnecti
 {
     return runInTransactionOrReport(this, work, &m_nLastWriteNs);
 }
+
+QString RecordDialogBase::checkOpenedRecord(BookConnection& db)
+{
+    m_bChangedMeanwhile = false;
+    QString error = readStoredRecord(db.database(), m_table, m_nRecordId, &m_current);
+    if (!error.isEmpty()) {
+        return error;
+    }
+    if (m_opened.values.isEmpty() && !m_opened.exists) {
+        m_opened = m_current; // the caller gave no record to compare with
+    }
+    if (!m_current.sameAs(m_opened)) {
+        m_bChangedMeanwhile = true;
+        return transactionDeclined();
+    }
+    return readRecordShare(db.database(), m_table, m_main->ListStatementOf(m_table), m_nRecordId, &m_shareBefore);
+}
+
+QString RecordDialogBase::readShareAfter(BookConnection& db)
+{
+    return readRecordShare(db.database(), m_table, m_main->ListStatementOf(m_table), m_nRecordId, &m_shareAfter);
+}
+
+bool RecordDialogBase::reportChangedMeanwhile()
+{
+    if (!m_bChangedMeanwhile) {
+        return false;
+    }
+    m_bChangedMeanwhile = false;
+    const QString change = describeRecordChange(m_opened, m_current);
+    if (!m_current.exists) {
+        MessageBox::warning(this, change + QStringLiteral("\n\n修改没有保存。"));
+        reject();
+        return true;
+    }
+    MessageBox::warning(this,
+                        change
+                            + QStringLiteral("\n\n修改没有保存。窗口中现在是这条记录的当前内容，"
+                                             "请核对后重新修改。"));
+    m_opened = m_current;
+    takeRecordValues(m_current);
+    UpdateData(false);
+    m_nameCombo->setEditText(m_strName);
+    rememberOpenedValues();
+    return true;
+}
+
+void RecordDialogBase::takeRecordValues(const StoredRecord& record)
+{
+    m_tDate = DateText::fromStored(record.date());
+    m_strName = record.name();
+    m_strNumber = record.number();
+    m_strPrice = record.unitPrice();
+    m_strMoney = record.money();
+    m_nPaid = record.paid() == QStringLiteral("已付") ? 0 : 1;
+    m_strPerson = record.person();
+    m_strRemark = record.remark();
+}

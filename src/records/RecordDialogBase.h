@@ -2,6 +2,8 @@
 
 #include "db/ListStatements.h"
 #include "db/RecordStatements.h"
+#include "db/RecordTotals.h"
+#include "db/StoredRecord.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -40,6 +42,12 @@ public:
     QString m_strPerson;
     QString m_strRemark;
 
+    // A modify dialog saves only over the record as it was read when the dialog opened.
+    StoredRecord m_opened;
+    // What the modified record counted before and after the save, read in its transaction.
+    RecordShare m_shareBefore;
+    RecordShare m_shareAfter;
+
     QLabel* m_dateLabel = nullptr;
     QDateTimeEdit* m_dateEdit = nullptr;
     CHoverButton* m_termsButton = nullptr;
@@ -52,6 +60,9 @@ public:
     CAutoCompleteCombo* m_remarkCombo = nullptr;
     CHoverButton* m_saveButton = nullptr;
     CHoverButton* m_exitButton = nullptr;
+
+    // The fields of a modify dialog from the record as stored (before or while the dialog is shown).
+    void takeRecordValues(const StoredRecord& record);
 
     // "code--name" catalogue entries name the product after the first "--".
     static QString StripProductCode(const QString& text);
@@ -100,6 +111,16 @@ protected:
     bool lookUp(BookConnection& db, const ListQuery& statement, QVariant* value);
     // Runs `work` in one transaction on a fresh connection; a failure is reported and rolled back.
     bool runInTransaction(const std::function<QString(BookConnection&)>& work);
+    // In a modify's transaction, before its writes: locks the record and declines the transaction when
+    // another till changed or deleted it since the dialog opened; reads what it counts now.
+    QString checkOpenedRecord(BookConnection& db);
+    // In a modify's transaction, after its writes: what the record counts now.
+    QString readShareAfter(BookConnection& db);
+    // After a declined modify: when the record had changed meanwhile, says what changed and shows its
+    // current values (the dialog closes when it was deleted) and returns true.
+    bool reportChangedMeanwhile();
+    // The modified record's product and quantity as they are stored now.
+    virtual void rememberOpenedValues() { }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -115,5 +136,7 @@ private:
     void fillCombo(CAutoCompleteCombo* combo, const ListQuery& statement, bool sorted);
 
     bool m_bInitialised = false;
+    bool m_bChangedMeanwhile = false;
+    StoredRecord m_current;
     qint64 m_nLastWriteNs = 0;
 };
