@@ -2,9 +2,13 @@
 // against a book on the test server.
 #include "LedgerFixture.h"
 #include "TestServerCluster.h"
+#include "catalog/CContactDlg.h"
+#include "catalog/CTermDlg.h"
+#include "catalog/CTermsDlg.h"
 #include "config/GbkText.h"
 #include "controls/CAutoCompleteCombo.h"
 #include "controls/CHoverButton.h"
+#include "controls/CSortListCtrl.h"
 #include "controls/FileDialog.h"
 #include "controls/MessageBox.h"
 #include "db/BookChanges.h"
@@ -161,6 +165,7 @@ private slots:
     void sameEntriesFromTwoTills();
     void otherTillsFollowChanges();
     void staleChangesSaveNothing();
+    void staleContactsAndEntriesSaveNothing();
     void listHeldWhileItIsWritten();
     void conflictingWritesRetried_data();
     void conflictingWritesRetried();
@@ -449,6 +454,104 @@ void TestTills::staleChangesSaveNothing()
              QString("第 3 条记录没有改变付否。\n这条记录已在另一台电脑上被删除。\n\n列表现在显示它的当前内容。"));
     QCOMPARE(window->m_recordList->GetItemCount(), 2);
     QVERIFY(totalsExact());
+    window.reset();
+    shop.leaveTill();
+}
+
+// The same for contacts and common-term entries another till changes or deletes.
+void TestTills::staleContactsAndEntriesSaveNothing()
+{
+    Shop shop("tills_stale_entries", 1);
+    const auto otherTill = [&shop](const QString& statement) {
+        QVERIFY(execStatement(shop.book(), {statement, {}}).isEmpty());
+    };
+    otherTill(
+        "insert into ADDRESS (items, name, sex, company, mobilephone) values ('朋友', '王五', '男', '甲公司', '139')");
+    otherTill("insert into GOODS_ITEMS (items) values ('A01--可乐')");
+    otherTill("insert into table2 (row1, row2, row3, row4) values ('可乐', '2.5', '3', '王五')");
+    std::unique_ptr<CLedgerDlg> window = shop.tillWindow("admin");
+    QVERIFY(window);
+    window->ShowContacts();
+    QCOMPARE(window->m_recordList->GetItemCount(), 1);
+    MessageBox::takeShown();
+
+    // 修改 open while the other till changes the company, then deletes the contact.
+    window->SelectListRow(0);
+    QList<MessageBox::Shown> changed;
+    QList<MessageBox::Shown> deleted;
+    QString companyShown;
+    bool seen = false;
+    whenShown<CContactDlg>(
+        [&](CContactDlg* dialog) {
+            otherTill("update ADDRESS set company = '乙公司' where name = '王五'");
+            dialog->m_remarkEdit->setText("老客户");
+            changed = click(dialog->m_saveButton);
+            companyShown = dialog->m_companyEdit->text();
+            otherTill("delete from ADDRESS where name = '王五'");
+            deleted = click(dialog->m_saveButton);
+            QVERIFY(!dialog->isVisible());
+        },
+        &seen);
+    window->ModifyRecord();
+    QVERIFY(seen);
+    QCOMPARE(changed.size(), 1);
+    QVERIFY2(
+        changed.first().text.startsWith("此联系人已在另一台电脑上被修改：\n单位：甲公司 → 乙公司\n\n修改没有保存。"),
+        qPrintable(changed.first().text));
+    QCOMPARE(companyShown, QString("乙公司"));
+    QCOMPARE(deleted.size(), 1);
+    QCOMPARE(deleted.first().text, QString("此联系人已在另一台电脑上被删除。\n\n修改没有保存。"));
+    QCOMPARE(shop.value({"select count(*) from ADDRESS", {}}).toInt(), 0);
+
+    // A delete of a contact changed since the list showed it.
+    otherTill("insert into ADDRESS (items, name, sex, company, mobilephone) values ('朋友', '赵六', '女', '', '138')");
+    window->FillContactList();
+    otherTill("update ADDRESS set mobilephone = '137' where name = '赵六'");
+    window->SelectListRow(0);
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    window->DeleteRecords();
+    changed = MessageBox::takeShown();
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(
+        changed.at(1).text,
+        QString(
+            "第 1 条记录没有删除。\n此联系人已在另一台电脑上被修改：\n手机：138 → 137\n\n列表现在显示它的当前内容。"));
+    QCOMPARE(shop.value({"select mobilephone from ADDRESS", {}}).toString(), QString("137"));
+    QCOMPARE(window->m_recordList->GetItemText(0, 5), QString("137"));
+
+    // A product entry: its sale price changed while 修改 is open; then a delete of an entry renamed meanwhile.
+    {
+        CTermsDlg terms(window.get());
+        terms.show();
+        terms.m_productList->selectRow(0);
+        whenShown<CTermDlg>(
+            [&](CTermDlg* dialog) {
+                otherTill("update table2 set row3 = '3.8' where row1 = '可乐'");
+                dialog->m_buyPriceEdit->setText("2.6");
+                changed = click(dialog->m_saveButton);
+                companyShown = dialog->m_salePriceEdit->text();
+                dialog->reject();
+            },
+            &seen);
+        terms.ModifyTerm();
+        QVERIFY(seen);
+        QCOMPARE(changed.size(), 1);
+        QVERIFY2(
+            changed.first().text.startsWith("“A01--可乐”已在另一台电脑上被修改：\n销售价：3 → 3.8\n\n修改没有保存。"),
+            qPrintable(changed.first().text));
+        QCOMPARE(companyShown, QString("3.8"));
+        QCOMPARE(shop.value({"select row2 from table2", {}}).toString(), QString("2.5"));
+
+        otherTill("update GOODS_ITEMS set items = 'A02--可乐' where items = 'A01--可乐'");
+        terms.m_productList->selectRow(0);
+        MessageBox::setNextAnswer(MessageBox::Yes);
+        terms.DeleteTerm();
+        changed = MessageBox::takeShown();
+        QCOMPARE(changed.size(), 2);
+        QVERIFY2(changed.at(1).text.startsWith("“A01--可乐”已在另一台电脑上被修改或删除。"),
+                 qPrintable(changed.at(1).text));
+        QCOMPARE(shop.value({"select items from GOODS_ITEMS", {}}).toString(), QString("A02--可乐"));
+    }
     window.reset();
     shop.leaveTill();
 }

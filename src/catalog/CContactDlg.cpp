@@ -7,6 +7,8 @@
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
 #include "db/ContactStatements.h"
+#include "db/Dialect.h"
+#include "db/StoredRecord.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -93,25 +95,30 @@ void CContactDlg::showEvent(QShowEvent* event)
         m_groupCombo->setCurrentIndex(m_groupCombo->count() > 0 ? 0 : -1);
         m_sexCombo->setCurrentIndex(0);
         if (m_mode == ModifyMode && m_strValues.size() == 11) {
-            const QString group = m_strValues.at(0);
-            // A group deleted from the catalogue is still shown, and saved again, as the contact has it.
-            int index = m_groupCombo->findText(group, Qt::MatchExactly | Qt::MatchCaseSensitive);
-            if (index < 0) {
-                m_groupCombo->addItem(group);
-                index = m_groupCombo->count() - 1;
-            }
-            m_groupCombo->setCurrentIndex(index);
-            const int sex = m_sexCombo->findText(m_strValues.at(2), Qt::MatchExactly | Qt::MatchCaseSensitive);
-            m_sexCombo->setCurrentIndex(sex >= 0 ? sex : 0);
-            const int texts[] = {1, 3, 4, 5, 6, 7, 8, 9, 10};
-            const QList<QLineEdit*> edits = textEdits();
-            for (int i = 0; i < edits.size(); ++i) {
-                edits.at(i)->setText(m_strValues.at(texts[i]));
-            }
+            showValues();
         }
         m_nameEdit->setFocus();
     }
     QDialog::showEvent(event);
+}
+
+void CContactDlg::showValues()
+{
+    const QString group = m_strValues.at(0);
+    // A group deleted from the catalogue is still shown, and saved again, as the contact has it.
+    int index = m_groupCombo->findText(group, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0) {
+        m_groupCombo->addItem(group);
+        index = m_groupCombo->count() - 1;
+    }
+    m_groupCombo->setCurrentIndex(index);
+    const int sex = m_sexCombo->findText(m_strValues.at(2), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    m_sexCombo->setCurrentIndex(sex >= 0 ? sex : 0);
+    const int texts[] = {1, 3, 4, 5, 6, 7, 8, 9, 10};
+    const QList<QLineEdit*> edits = textEdits();
+    for (int i = 0; i < edits.size(); ++i) {
+        edits.at(i)->setText(m_strValues.at(texts[i]));
+    }
 }
 
 QStringList CContactDlg::values() const
@@ -165,7 +172,22 @@ void CContactDlg::SaveContact()
     }
     qint64 newId = 0;
     bool addedMeanwhile = false;
+    QString changedMeanwhile;
+    bool stillThere = true;
+    QStringList current;
     const bool saved = runInTransactionOrReport(this, [&](BookConnection& db) {
+        // A modify saves only over the contact as the dialog read it: another till may have changed or
+        // deleted it since.
+        if (m_mode == ModifyMode) {
+            const QString error = readStoredContact(db.database(), m_nContactId, &stillThere, &current);
+            if (!error.isEmpty()) {
+                return error;
+            }
+            changedMeanwhile = describeContactChange(m_strValues, stillThere, current);
+            if (!changedMeanwhile.isEmpty()) {
+                return transactionDeclined();
+            }
+        }
         // Another till may have saved a contact of this name since the look above: it is looked for again
         // under the lock every save of that name takes.
         QString error = holdLock(db.database(), ContactStatements::lockName(Dialect::engineOf(db.database()), name));
@@ -184,6 +206,19 @@ void CContactDlg::SaveContact()
                    ? execInsert(db.database(), ContactStatements::insertContact(contact), &newId)
                    : execStatement(db.database(), ContactStatements::updateContact(m_nContactId, contact));
     });
+    if (!changedMeanwhile.isEmpty()) {
+        if (!stillThere) {
+            MessageBox::warning(this, changedMeanwhile + QStringLiteral("\n\n修改没有保存。"));
+            reject();
+            return;
+        }
+        MessageBox::warning(
+            this,
+            changedMeanwhile + QStringLiteral("\n\n修改没有保存。窗口中现在是此联系人的当前内容，请核对后重新修改。"));
+        m_strValues = current;
+        showValues();
+        return;
+    }
     if (addedMeanwhile) {
         MessageBox::warning(this, QStringLiteral("此联系人已存在!"));
         return;

@@ -48,6 +48,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // m_strValues into the fields.
+    void showValues();
     void fillGroups();
     QStringList values() const;
     // The nine edits emptied after an add; group and sex stay.

@@ -9,6 +9,7 @@
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
 #include "db/RecordStatements.h"
+#include "db/StoredRecord.h"
 
 #include <QLineEdit>
 
@@ -179,7 +180,23 @@ void CTermDlg::SaveTerm()
         return;
     }
     bool addedMeanwhile = false;
+    QString changedMeanwhile;
+    bool stillThere = true;
+    QStringList current;
     const bool saved = runInTransactionOrReport(this, [&](BookConnection& db) {
+        // A modify saves only over the entry as the dialog read it: another till may have changed or
+        // deleted it since.
+        if (m_mode == ModifyMode) {
+            const QString error = readStoredEntry(db.database(), m_category, m_strOldText, &stillThere, &current);
+            if (!error.isEmpty()) {
+                return error;
+            }
+            changedMeanwhile = describeEntryChange(
+                m_category, {m_strOldText, m_strOldBuyPrice, m_strOldSalePrice, m_strOldContact}, stillThere, current);
+            if (!changedMeanwhile.isEmpty()) {
+                return transactionDeclined();
+            }
+        }
         // Another till may have saved the same entry since the look above: it is looked for again under
         // the lock every save of such an entry takes (a product's is the one its purchases take).
         const BookEngine engine = Dialect::engineOf(db.database());
@@ -208,6 +225,24 @@ void CTermDlg::SaveTerm()
                              m_mode == AddMode ? TermStatements::insertName(m_category, entry)
                                                : TermStatements::updateName(m_category, entry, m_strOldText));
     });
+    if (!changedMeanwhile.isEmpty()) {
+        m_owner->ReloadList();
+        if (!stillThere) {
+            MessageBox::warning(this, changedMeanwhile + QStringLiteral("\n\n修改没有保存。"));
+            reject();
+            return;
+        }
+        MessageBox::warning(this,
+                            changedMeanwhile
+                                + QStringLiteral("\n\n修改没有保存。窗口中现在是此项的当前内容，请核对后重新修改。"));
+        m_strOldBuyPrice = current.at(1);
+        m_strOldSalePrice = current.at(2);
+        m_strOldContact = current.at(3);
+        m_buyPriceEdit->setText(m_strOldBuyPrice);
+        m_salePriceEdit->setText(m_strOldSalePrice);
+        m_contactCombo->setEditText(m_strOldContact);
+        return;
+    }
     if (addedMeanwhile) {
         MessageBox::warning(this, QStringLiteral("此项已存在!"));
         m_owner->ReloadList();

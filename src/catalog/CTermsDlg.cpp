@@ -6,6 +6,7 @@
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
 #include "db/RecordStatements.h"
+#include "db/StoredRecord.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -196,7 +197,23 @@ void CTermsDlg::DeleteTerm()
         return;
     }
     const Category current = category();
+    // Deleted only as the row shows it: another till may have changed or deleted it since.
+    QStringList shown;
+    for (int column = 1; column <= (current == TermStatements::Products ? 4 : 1); ++column) {
+        shown.append(visibleList()->GetItemText(row, column));
+    }
+    QString changedMeanwhile;
     const bool deleted = runInTransactionOrReport(this, [&](BookConnection& db) {
+        bool exists = false;
+        QStringList stored;
+        const QString readError = readStoredEntry(db.database(), current, text, &exists, &stored);
+        if (!readError.isEmpty()) {
+            return readError;
+        }
+        changedMeanwhile = describeEntryChange(current, shown, exists, stored);
+        if (!changedMeanwhile.isEmpty()) {
+            return transactionDeclined();
+        }
         if (current != TermStatements::Products) {
             return execStatement(db.database(), TermStatements::deleteName(current, text));
         }
@@ -205,6 +222,11 @@ void CTermsDlg::DeleteTerm()
                    ? execStatement(db.database(), TermStatements::deleteProductPrices(stripProductCode(text)))
                    : error;
     });
+    if (!changedMeanwhile.isEmpty()) {
+        MessageBox::warning(this, changedMeanwhile + QStringLiteral("\n\n没有删除。列表现在显示当前的内容。"));
+        ReloadList();
+        return;
+    }
     if (!deleted) {
         return;
     }

@@ -19,6 +19,14 @@ ListQuery deleteContact(qint64 id)
     return {QStringLiteral("delete from ADDRESS where id = ?"), {id}};
 }
 
+ListQuery lockedContact(BookEngine engine, qint64 id)
+{
+    return {QStringLiteral("select items, name, sex, company, mobilephone, telephone, QQ, E_mail, address, other, "
+                           "remark from ADDRESS where id = ?%1")
+                .arg(engine == BookEngine::Server ? QStringLiteral(" for update") : QString()),
+            {id}};
+}
+
 ListQuery insertContact(const QStringList& values)
 {
     QVariantList bound;

@@ -15,6 +15,9 @@ ListQuery byName(const QString& name);
 // of the same name wait for each other, so the name stays unique. Empty on a file book.
 ListQuery lockName(BookEngine engine, const QString& name);
 ListQuery deleteContact(qint64 id);
+// The contact's eleven fields as the list shows them (group to remark); on a server its row stays locked
+// until the transaction ends.
+ListQuery lockedContact(BookEngine engine, qint64 id);
 // The eleven texts of a contact in column order: items, name, sex, company, mobilephone, telephone, QQ,
 // E_mail, address, other, remark.
 ListQuery insertContact(const QStringList& values);

@@ -1,6 +1,7 @@
 #include "db/StoredRecord.h"
 
 #include "config/Numbers.h"
+#include "db/ContactStatements.h"
 #include "db/DateText.h"
 #include "db/Dialect.h"
 #include "db/EngineError.h"
@@ -134,4 +135,83 @@ QString describeRecordChange(const StoredRecord& seen, const StoredRecord& now)
     }
     return (QStringList{QStringLiteral("这条记录已在另一台电脑上被修改：")} + changedFields(seen, now))
         .join(QLatin1Char('\n'));
+}
+
+QString readStoredContact(const QSqlDatabase& db, qint64 id, bool* exists, QStringList* fields)
+{
+    *exists = false;
+    fields->clear();
+    QSqlQuery query;
+    if (!runQuery(db, ContactStatements::lockedContact(Dialect::engineOf(db), id), &query)) {
+        return EngineError::describe(query.lastError());
+    }
+    if (!query.next()) {
+        return query.lastError().isValid() ? EngineError::describe(query.lastError()) : QString();
+    }
+    *exists = true;
+    for (int field = 0; field < 11; ++field) {
+        fields->append(query.value(field).toString());
+    }
+    return QString();
+}
+
+QString describeContactChange(const QStringList& seen, bool exists, const QStringList& now)
+{
+    if (!exists) {
+        return QStringLiteral("此联系人已在另一台电脑上被删除。");
+    }
+    static const char* const titles[]
+        = {"分组", "姓名", "性别", "单位", "手机", "电话", "Q Q", "邮箱", "通信地址", "其他", "备注"};
+    QStringList lines;
+    for (qsizetype i = 0; i < now.size() && i < 11; ++i) {
+        if (seen.value(i) != now.at(i)) {
+            lines.append(QStringLiteral("%1：%2 → %3").arg(QString::fromUtf8(titles[i]), seen.value(i), now.at(i)));
+        }
+    }
+    return lines.isEmpty() ? QString()
+                           : QStringLiteral("此联系人已在另一台电脑上被修改：\n") + lines.join(QLatin1Char('\n'));
+}
+
+QString readStoredEntry(const QSqlDatabase& db,
+                        TermStatements::Category category,
+                        const QString& entry,
+                        bool* exists,
+                        QStringList* current)
+{
+    *exists = false;
+    current->clear();
+    const bool product = category == TermStatements::Products;
+    QSqlQuery query;
+    if (!runQuery(db,
+                  product ? TermStatements::productEntryWithPrices(entry) : TermStatements::nameEntry(category, entry),
+                  &query)) {
+        return EngineError::describe(query.lastError());
+    }
+    *exists = query.next();
+    for (int column = 0; *exists && product && column < 4; ++column) {
+        current->append(query.value(column).toString());
+    }
+    return query.lastError().isValid() ? EngineError::describe(query.lastError()) : QString();
+}
+
+QString
+describeEntryChange(TermStatements::Category category, const QStringList& seen, bool exists, const QStringList& current)
+{
+    if (!exists) {
+        return QStringLiteral("“%1”已在另一台电脑上被修改或删除。").arg(seen.value(0));
+    }
+    if (category != TermStatements::Products) {
+        return QString();
+    }
+    static const char* const titles[] = {"商品名称", "进货价", "销售价", "联系人"};
+    QStringList lines;
+    for (int i = 1; i < 4; ++i) {
+        if (seen.value(i) != current.value(i)) {
+            lines.append(
+                QStringLiteral("%1：%2 → %3").arg(QString::fromUtf8(titles[i]), seen.value(i), current.value(i)));
+        }
+    }
+    return lines.isEmpty()
+               ? QString()
+               : QStringLiteral("“%1”已在另一台电脑上被修改：\n").arg(seen.value(0)) + lines.join(QLatin1Char('\n'));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/ListStatements.h"
+#include "db/TermStatements.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -36,3 +37,23 @@ QStringList changedFields(const StoredRecord& seen, const StoredRecord& now);
 // What another till changed, in Chinese, one line per field: "数量：10.00 → 20.00"; or that it deleted
 // the record.
 QString describeRecordChange(const StoredRecord& seen, const StoredRecord& now);
+
+// A contact's eleven fields (group to remark) as stored; `exists` false when there is no contact `id`.
+// Locked as readStoredRecord locks a record. The engine's error text, empty on success.
+QString readStoredContact(const QSqlDatabase& db, qint64 id, bool* exists, QStringList* fields);
+// What another till did to a contact this till saw as `seen`, in Chinese; empty when it is as seen.
+QString describeContactChange(const QStringList& seen, bool exists, const QStringList& now);
+
+// A common-term entry as stored: whether `entry` still exists in `category` and, for a product, its
+// text, purchase price, sale price and contact. The engine's error text, empty on success.
+QString readStoredEntry(const QSqlDatabase& db,
+                        TermStatements::Category category,
+                        const QString& entry,
+                        bool* exists,
+                        QStringList* current);
+// What another till did to an entry this till saw as `seen` (text, and for a product its prices and
+// contact), in Chinese; empty when it is as seen.
+QString describeEntryChange(TermStatements::Category category,
+                            const QStringList& seen,
+                            bool exists,
+                            const QStringList& current);

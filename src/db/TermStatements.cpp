@@ -24,6 +24,14 @@ ListQuery productsWithPrices()
             {}};
 }
 
+ListQuery productEntryWithPrices(const QString& entry)
+{
+    ListQuery all = productsWithPrices();
+    all.sql.replace(QStringLiteral(" order by rowid"), QStringLiteral(" where items = ?"));
+    all.values.append(entry);
+    return all;
+}
+
 ListQuery names(Category category)
 {
     return {QStringLiteral("select items from %1 order by rowid").arg(nameTable(category)), {}};

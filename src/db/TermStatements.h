@@ -16,6 +16,9 @@ enum Category {
 // The product entries in table order, each with the purchase price, sale price and contact of the first
 // table2 row of its name (NULL when there is none).
 ListQuery productsWithPrices();
+// The product entry `entry` with its prices and contact, as productsWithPrices reads each; no row when the
+// catalogue has no such entry.
+ListQuery productEntryWithPrices(const QString& entry);
 // Groups or remarks in table order.
 ListQuery names(Category category);
 

@@ -318,6 +318,8 @@ private:
                       const RecordShare& before,
                       const RecordShare& after,
                       bool fillWording);
+    // The row of the contact list showing contact `id`; -1 when none does.
+    int contactRowOf(qint64 id) const;
     // The record of row `row` of the record list as the row shows it.
     StoredRecord shownRecord(int row) const;
     // Runs `write` in one transaction over the record of row `row`, after locking it and reading its share

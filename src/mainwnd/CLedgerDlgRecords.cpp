@@ -122,6 +122,16 @@ void CLedgerDlg::colourRowFromSaved(int row)
     }
 }
 
+int CLedgerDlg::contactRowOf(qint64 id) const
+{
+    for (int row = m_recordList->GetItemCount() - 1; row >= 0; --row) {
+        if (m_recordList->GetItemText(row, ContactIdColumn).toLongLong() == id) {
+            return row;
+        }
+    }
+    return -1;
+}
+
 StoredRecord CLedgerDlg::shownRecord(int row) const
 {
     const RecordListModel& model = *m_recordList->rowModel();
@@ -216,10 +226,12 @@ void CLedgerDlg::ModifyRecord()
             dialog.m_strValues.append(m_recordList->GetItemText(row, column));
         }
         if (dialog.exec() == QDialog::Accepted) {
-            for (int column = 1; column <= 11; ++column) {
-                m_recordList->rowModel()->setCellText(row, column, m_strSaved.at(column));
+            // Found again by its id: another till's change may have filled the list again meanwhile.
+            const int shown = contactRowOf(dialog.m_nContactId);
+            for (int column = 1; column <= 11 && shown >= 0; ++column) {
+                m_recordList->rowModel()->setCellText(shown, column, m_strSaved.at(column));
             }
-            SelectListRow(row);
+            SelectListRow(shown);
         }
     }
     m_recordList->setFocus();
@@ -407,15 +419,32 @@ void CLedgerDlg::DeleteRecords()
             return false;
         }
         if (module == ModuleContacts) {
-            const QString error = execStatement(
-                m_db.database(),
-                ContactStatements::deleteContact(m_recordList->GetItemText(row, ContactIdColumn).toLongLong()));
-            if (!error.isEmpty()) {
-                reportDatabaseError(this, error);
-                *stop = true;
-                return false;
+            // Deleted only as the row shows it: another till may have changed or deleted it since.
+            const qint64 id = m_recordList->GetItemText(row, ContactIdColumn).toLongLong();
+            QStringList shown;
+            for (int column = 1; column <= 11; ++column) {
+                shown.append(m_recordList->GetItemText(row, column));
             }
-            return true;
+            QString changedMeanwhile;
+            const bool done = runInTransactionOrReport(this, [&](BookConnection& db) {
+                bool exists = false;
+                QStringList current;
+                const QString error = readStoredContact(db.database(), id, &exists, &current);
+                if (!error.isEmpty()) {
+                    return error;
+                }
+                changedMeanwhile = describeContactChange(shown, exists, current);
+                return changedMeanwhile.isEmpty() ? execStatement(db.database(), ContactStatements::deleteContact(id))
+                                                  : transactionDeclined();
+            });
+            if (!changedMeanwhile.isEmpty()) {
+                MessageBox::warning(this,
+                                    QStringLiteral("第 %1 条记录没有删除。\n").arg(row + 1) + changedMeanwhile
+                                        + QStringLiteral("\n\n列表现在显示它的当前内容。"));
+                FillContactList();
+            }
+            *stop = !done;
+            return done;
         }
         if (module == ModulePurchases) {
             const QString name = m_recordList->GetItemText(row, NameColumn);
