@@ -321,6 +321,11 @@ void TestTills::otherTillsFollowChanges()
         QCOMPARE(shown, fresh);
         QCOMPARE(window->m_recordList->GetItemCount(), 4);
 
+        // The user's role is changed on another computer: the caption names the new role at once.
+        QVERIFY(execStatement(shop.book(), {"update \"USER\" set power = '普通用户' where userName = '李四'", {}})
+                    .isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(window->windowTitle().endsWith("记录人:李四（普通用户）"), 3000);
+
         // The user is deleted on another computer: this window goes back to the login panel.
         MessageBox::takeShown();
         QVERIFY(execStatement(shop.book(), {"delete from \"USER\" where userName = '李四'", {}}).isEmpty());

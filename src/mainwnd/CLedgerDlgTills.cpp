@@ -127,6 +127,7 @@ void CLedgerDlg::followOwnAccount()
     const QString power = user.value(1).toString();
     if (power != state.m_strRole) {
         state.m_strRole = power;
+        setCaptionForUser(); // the caption names the role
         followOwnRole();
         if (state.m_strRole == Role::Admin) {
             applyRoleMenu();
