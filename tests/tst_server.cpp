@@ -40,7 +40,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -1069,6 +1071,31 @@ void TestServer::serverDownSaysSoAndComesBack()
         QVERIFY2(shown.first().text.contains(lost), qPrintable(shown.first().text));
 
         QVERIFY(own.resume());
+        // The server stops while a save is inside its transaction (waiting for the product's lock, which
+        // another connection holds): the same message, and nothing of it on the server.
+        {
+            QSqlDatabase holder = QSqlDatabase::addDatabase("QPSQL", "holder");
+            holder.setHostName(own.host());
+            holder.setUserName(own.user());
+            holder.setDatabaseName("tills");
+            QVERIFY(holder.open());
+            QSqlQuery hold(holder);
+            QVERIFY(hold.exec("begin") && hold.exec("select pg_advisory_xact_lock(hashtext('面条'))"));
+            std::thread stopper([&own] {
+                QThread::msleep(500);
+                own.pause();
+            });
+            QTest::qWait(1);
+            shown = save(window, "面条");
+            stopper.join();
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown.first().text.startsWith(lost), qPrintable(shown.first().text));
+            hold = QSqlQuery();
+            holder.close();
+        }
+        QSqlDatabase::removeDatabase("holder");
+        QVERIFY(own.resume());
+        QTest::qWait(1);
         QVERIFY(save(window, "油").isEmpty());
         window.FillPurchaseList();
         QVERIFY(MessageBox::takeShown().isEmpty());

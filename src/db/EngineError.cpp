@@ -94,8 +94,12 @@ QString describe(int sqliteCode, const QString& engineText)
 QString describe(const QSqlError& error)
 {
     // A server's SQLSTATE has five characters; SQLite's result codes have at most four digits. A connection
-    // that never came about carries no code, only the client library's text.
+    // that never came about, or was lost in the middle of a statement, carries no code, only the client
+    // library's text.
     const QString state = error.nativeErrorCode();
+    if (state.isEmpty() && isLostServerConnection(error.text())) {
+        return withDetail(serverUnreachable(), error.text());
+    }
     if (state.size() == 5 || isServerPasswordProblem(error)
         || (state.isEmpty() && error.type() == QSqlError::ConnectionError
             && (error.text().contains(QLatin1String("server")) || error.driverText().contains(QLatin1String("QPSQL"))
@@ -116,6 +120,23 @@ QString serverUnreachable()
 {
     return QStringLiteral("与帐本服务器的连接中断或无法建立，刚才的操作没有完成，服务器上也没有留下一半的改动。\n"
                           "请检查网络和服务器；服务器恢复后再操作即可，不必重新启动程序。");
+}
+
+bool isLostServerConnection(const QString& clientText)
+{
+    // libpq's own words when the server went away under a statement (stopped, crashed, cable cut).
+    static const char* const phrases[] = {"server closed the connection unexpectedly",
+                                          "no connection to the server",
+                                          "could not receive data from server",
+                                          "could not send data to server",
+                                          "connection to server was lost",
+                                          "SSL SYSCALL error"};
+    for (const char* phrase : phrases) {
+        if (clientText.contains(QLatin1String(phrase))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool isServerPasswordProblem(const QSqlError& error)

@@ -21,6 +21,8 @@ bool isWriteConflict(const QString& described);
 QString serverUnreachable();
 // True when a server refused a connection for want of the right password (none given, or a wrong one).
 bool isServerPasswordProblem(const QSqlError& error);
+// True when a server client's error text says the connection was lost under a statement.
+bool isLostServerConnection(const QString& clientText);
 
 // The file of book `bookName` is not a book of this program (missing tables or columns in another order).
 QString notABook(const QString& bookName, const QString& detail);
