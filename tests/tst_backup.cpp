@@ -580,8 +580,7 @@ void TestBackup::automaticBackupOnAFullDisk()
     }
     const auto shown = MessageBox::takeShown();
     QCOMPARE(shown.size(), 1);
-    QVERIFY2(shown.first().text.startsWith("帐本“mervalo”的自动备份没有完成；您的工作不受影响。"),
-             qPrintable(shown.first().text));
+    QCOMPARE(shown.first().text, QString("帐本“mervalo”的自动备份没有完成；您的工作不受影响。\n原因：备份文件所在的磁盘空间已满。"));
     QCOMPARE(shop.snapshotNames(), QStringList{"2024-03-07 10.00.00.sto"});
     QVERIFY(shop.window->m_bLoggedIn);
     shop.window->ShowPurchases();
@@ -594,6 +593,19 @@ void TestBackup::automaticBackupOnAFullDisk()
     QVERIFY(MessageBox::takeShown().isEmpty());
     shop.logInAgain();
     QCOMPARE(shop.snapshotNames().size(), 2);
+
+    // A failed first snapshot leaves no folder behind.
+    const QString folder = AutoBackup::folder("mervalo");
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(QDir().rmdir("backups"));
+    Clock::setNowForTesting(QDateTime(QDate(2024, 3, 9), QTime(9, 0)));
+    {
+        FileSizeLimit limit(4096);
+        shop.logInAgain();
+    }
+    QCOMPARE(MessageBox::takeShown().size(), 1);
+    QVERIFY(!QFileInfo::exists(folder));
+    QVERIFY(!QFileInfo::exists("backups"));
 }
 
 // 设置 → 自动备份 turns the automatic backups off (set.ini's seventh line) and on again.

@@ -6,6 +6,7 @@
 #include "db/ServerBook.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QSet>
 #include <QSqlDatabase>
@@ -36,6 +37,18 @@ void keepNewestPer(const QList<QDateTime>& newestFirst, int count, Key key, QSet
     }
 }
 
+// Removes the empty folder `dir` and the empty folders above it up to the working folder's backups/.
+void removeMadeFolders(const QString& dir)
+{
+    QDir folder(dir);
+    const QString backups = QDir::current().absoluteFilePath(QStringLiteral("backups"));
+    while (folder.absolutePath().startsWith(backups) && folder.isEmpty() && folder.rmdir(folder.absolutePath())) {
+        if (!folder.cdUp()) {
+            break;
+        }
+    }
+}
+
 bool takeFromServer(const AutoBackup::Source& source, const QString& target, QString* error)
 {
     ServerBookSettings settings;
@@ -46,8 +59,9 @@ bool takeFromServer(const AutoBackup::Source& source, const QString& target, QSt
     bool done = false;
     {
         QSqlDatabase server = ServerBook::addConnection(connection, settings, source.serverPassword);
+        QString message;
         if (server.open()) {
-            done = BookBackup::backupServer(server, target, error);
+            done = BookBackup::backupServer(server, target, &message, error);
         } else {
             *error = EngineError::describe(server.lastError());
         }
@@ -143,6 +157,9 @@ Source sourceOf(const QString& bookName)
 bool take(const Source& source, const QDateTime& now, QString* path, QString* error)
 {
     const QString& dir = source.folder;
+    // A folder made for this snapshot goes again when the snapshot fails: a failed step leaves the tree
+    // as it was.
+    const bool folderExisted = QFileInfo(dir).isDir();
     if (!QDir().mkpath(dir)) {
         *error = QStringLiteral("自动备份失败：无法创建文件夹“%1”。").arg(dir);
         return false;
@@ -154,12 +171,16 @@ bool take(const Source& source, const QDateTime& now, QString* path, QString* er
     }
     *path = dir + QLatin1Char('/') + fileName(when);
     QString reason;
+    QString message;
     const bool done = source.bookFile.isEmpty() ? takeFromServer(source, *path, &reason)
-                                                : BookBackup::backup(source.bookFile, *path, &reason);
+                                                : BookBackup::backup(source.bookFile, *path, &message, &reason);
     if (!done) {
-        *error = QStringLiteral("帐本“%1”的自动备份没有完成；您的工作不受影响。\n\n%2")
+        *error = QStringLiteral("帐本“%1”的自动备份没有完成；您的工作不受影响。\n原因：%2")
                      .arg(BookPaths::displayName(source.bookName), reason);
         path->clear();
+        if (!folderExisted) {
+            removeMadeFolders(dir);
+        }
         return false;
     }
     prune(dir);

@@ -38,9 +38,27 @@ bool injectedFailure(BookBackup::RestoreStep step)
     return failureHook() && failureHook()(step);
 }
 
+QString diskFullReason()
+{
+    return QStringLiteral("备份文件所在的磁盘空间已满。");
+}
+
+// The reason a file operation failed, in Chinese where users meet it.
 QString systemError()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    switch (errno) {
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+        return diskFullReason();
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有写入备份文件夹的权限。");
+    case EROFS:
+        return QStringLiteral("备份文件夹所在的磁盘是只读的。");
+    default:
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
 }
 
 // Makes a file's content durable; false with the system's reason.
@@ -55,6 +73,20 @@ bool syncFile(const QString& path, QString* error)
         ::close(fd);
     }
     return ok;
+}
+
+// Why writing the copy `target` failed: said as what it is for a copy (the book itself is not written).
+QString copyFailure(sqlite3* target)
+{
+    const int code = sqlite3_errcode(target) & 0xff;
+    const int systemCode = sqlite3_system_errno(target);
+    if (code == SQLITE_FULL || systemCode == ENOSPC || systemCode == EFBIG || systemCode == EDQUOT) {
+        return diskFullReason();
+    }
+    if (code == SQLITE_IOERR) {
+        return QStringLiteral("写入备份文件时磁盘出错。");
+    }
+    return EngineError::describe(sqlite3_errcode(target), QString::fromUtf8(sqlite3_errmsg(target)));
 }
 
 // Copies the database `from` into the file `to` through SQLite's online backup: a consistent snapshot
@@ -85,7 +117,7 @@ bool snapshot(const QString& from, const QString& to, QString* error)
             sqlite3_backup_finish(copy);
         }
         if (!ok) {
-            *error = EngineError::describe(sqlite3_errcode(target), QString::fromUtf8(sqlite3_errmsg(target)));
+            *error = copyFailure(target);
         }
     } else {
         *error = EngineError::describe(sqlite3_errcode(source ? source : target),
@@ -160,12 +192,17 @@ bool copyServerBook(const QSqlDatabase& server, const QString& part, QString* de
 // Writes a backup beside `target` through `fill`, checks it, and renames it into place; nothing is left
 // when any step fails.
 template <typename Fill>
-bool writeCheckedBackup(const QString& target, QString* error, Fill fill)
+bool writeCheckedBackup(const QString& target, QString* error, QString* reason, Fill fill)
 {
     auto fail = [&](const QString& detail) {
+        // A full disk is said as what it is for a copy (the book itself was not being written).
+        const QString shown = EngineError::isDiskFull(detail) ? diskFullReason() : detail;
         *error = QStringLiteral("数据库备份失败，没有保存任何文件。\n请检查目标文件夹是否可以写入、磁盘是否已满。"
                                 "\n\n详细信息：%1")
-                     .arg(detail);
+                     .arg(shown);
+        if (reason) {
+            *reason = shown;
+        }
         return false;
     };
     const QString part = FileReplace::partFileBeside(target, QStringLiteral("book"));
@@ -178,9 +215,9 @@ bool writeCheckedBackup(const QString& target, QString* error, Fill fill)
         return fail(detail);
     }
     if (!FileReplace::replace(part, target)) {
-        const QString reason = systemError();
+        const QString why = systemError();
         FileReplace::discardPart(part);
-        return fail(reason);
+        return fail(why);
     }
     return true;
 }
@@ -288,9 +325,9 @@ QString refusedBackupTarget(const QString& target, const QString& bookName)
     return QString();
 }
 
-bool backup(const QString& bookFile, const QString& target, QString* error)
+bool backup(const QString& bookFile, const QString& target, QString* error, QString* reason)
 {
-    return writeCheckedBackup(target, error, [&](const QString& part, QString* detail) {
+    return writeCheckedBackup(target, error, reason, [&](const QString& part, QString* detail) {
         if (!snapshot(bookFile, part, detail)) {
             return false;
         }
@@ -300,10 +337,10 @@ bool backup(const QString& bookFile, const QString& target, QString* error)
     });
 }
 
-bool backupServer(const QSqlDatabase& server, const QString& target, QString* error)
+bool backupServer(const QSqlDatabase& server, const QString& target, QString* error, QString* reason)
 {
     return writeCheckedBackup(
-        target, error, [&](const QString& part, QString* detail) { return copyServerBook(server, part, detail); });
+        target, error, reason, [&](const QString& part, QString* detail) { return copyServerBook(server, part, detail); });
 }
 
 bool restoreServer(const QSqlDatabase& server,

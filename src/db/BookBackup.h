@@ -24,9 +24,10 @@ bool checkRestorable(const QString& path, QString* error);
 // backup never replaces the open book's file, another book in data/ or the template of new books.
 QString refusedBackupTarget(const QString& target, const QString& bookName);
 
-bool backup(const QString& bookFile, const QString& target, QString* error);
+// False with the message of a failed backup in `error`; `reason`, when given, gets the reason alone.
+bool backup(const QString& bookFile, const QString& target, QString* error, QString* reason = nullptr);
 // The backup of a book on a server: the same checked book file, from one snapshot of the server.
-bool backupServer(const QSqlDatabase& server, const QString& target, QString* error);
+bool backupServer(const QSqlDatabase& server, const QString& target, QString* error, QString* reason = nullptr);
 
 enum class RestoreStep {
     Copy, // the backup copied beside the current book

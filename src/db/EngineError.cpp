@@ -13,11 +13,16 @@ QString withDetail(const QString& explanation, const QString& detail)
     return trimmed.isEmpty() ? explanation : explanation + QStringLiteral("\n\n详细信息：") + trimmed;
 }
 
+QString diskFull()
+{
+    return QStringLiteral("磁盘空间已满，帐本无法写入，刚才的操作没有保存。\n请清理磁盘空间后再试。");
+}
+
 QString explanationFor(int primaryCode)
 {
     switch (primaryCode) {
     case SQLITE_FULL:
-        return QStringLiteral("磁盘空间已满，帐本无法写入，刚才的操作没有保存。\n请清理磁盘空间后再试。");
+        return diskFull();
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return QStringLiteral("帐本正被另一个程序使用，暂时无法访问。\n请关闭正在使用该帐本的其他程序后再试。");
@@ -120,6 +125,11 @@ QString serverUnreachable()
 {
     return QStringLiteral("与帐本服务器的连接中断或无法建立，刚才的操作没有完成，服务器上也没有留下一半的改动。\n"
                           "请检查网络和服务器；服务器恢复后再操作即可，不必重新启动程序。");
+}
+
+bool isDiskFull(const QString& described)
+{
+    return described.startsWith(diskFull());
 }
 
 bool isLostServerConnection(const QString& clientText)

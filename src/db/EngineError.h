@@ -23,6 +23,8 @@ QString serverUnreachable();
 bool isServerPasswordProblem(const QSqlError& error);
 // True when a server client's error text says the connection was lost under a statement.
 bool isLostServerConnection(const QString& clientText);
+// True for a described error (see describe) that says the disk of a book file is full.
+bool isDiskFull(const QString& described);
 
 // The file of book `bookName` is not a book of this program (missing tables or columns in another order).
 QString notABook(const QString& bookName, const QString& detail);
