@@ -323,16 +323,33 @@ void TestBackup::failureAtEachStepKeepsTheBook()
     shop.backupTo(backup);
     shop.fixture.addRecord(true, "2024-03-06 08:00:00", "新货", 1, 1);
     const QByteArray before = shop.fingerprint();
+    const bool trashBefore = QFileInfo::exists(shop.fixture.file("xdg/Trash"));
     BookBackup::setFailureForTesting([step](BookBackup::RestoreStep at) { return int(at) == step; });
     MessageBox::setNextAnswer(MessageBox::Yes);
     const auto shown = shop.restoreFrom(backup);
     QVERIFY2(shown.last().text.startsWith("数据库恢复失败，现有帐本保持原样。"), qPrintable(shown.last().text));
+    if (step != int(BookBackup::RestoreStep::Rename)) { // the book went to the trash and came back from it
+        QCOMPARE(QFileInfo::exists(shop.fixture.file("xdg/Trash")), trashBefore); // no folders left behind
+    }
     QCOMPARE(shop.fingerprint(), before);
     QCOMPARE(QDir(shop.fixture.file("data")).entryList(QDir::Files | QDir::Hidden), QStringList({shop.bookFileName()}));
     QVERIFY(QDir(shop.fixture.file("xdg/Trash/files")).isEmpty());
     // The book is open and working.
     shop.window->ShowPurchases();
     QCOMPARE(shop.window->m_recordList->GetItemCount(), 2);
+    BookBackup::setFailureForTesting(nullptr);
+    if (step != int(BookBackup::RestoreStep::Copy)) {
+        return;
+    }
+    // A disk that is full: the same, and no folder made for the trash stays behind.
+    {
+        FileSizeLimit limit(4096);
+        MessageBox::setNextAnswer(MessageBox::Yes);
+        const auto full = shop.restoreFrom(backup);
+        QVERIFY2(full.last().text.startsWith("数据库恢复失败，现有帐本保持原样。"), qPrintable(full.last().text));
+    }
+    QCOMPARE(shop.fingerprint(), before);
+    QCOMPARE(QFileInfo::exists(shop.fixture.file("xdg/Trash")), trashBefore);
 }
 
 void TestBackup::backupToUnwritableFolder()
@@ -580,7 +597,8 @@ void TestBackup::automaticBackupOnAFullDisk()
     }
     const auto shown = MessageBox::takeShown();
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown.first().text, QString("帐本“mervalo”的自动备份没有完成；您的工作不受影响。\n原因：备份文件所在的磁盘空间已满。"));
+    QCOMPARE(shown.first().text,
+             QString("帐本“mervalo”的自动备份没有完成；您的工作不受影响。\n原因：备份文件所在的磁盘空间已满。"));
     QCOMPARE(shop.snapshotNames(), QStringList{"2024-03-07 10.00.00.sto"});
     QVERIFY(shop.window->m_bLoggedIn);
     shop.window->ShowPurchases();

@@ -48,12 +48,25 @@ QString checkUsable(const QString& folder)
     if (probe.isEmpty()) {
         return QStringLiteral("不能在文件夹“%1”中建立文件。").arg(QDir::toNativeSeparators(folder));
     }
+    // The probe may make the home trash's folders; those it made go again, so that a step that then fails
+    // leaves the user's folders as they were.
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString trash = dataHome + QStringLiteral("/Trash");
+    QStringList made;
+    for (const QString& dir : {trash + QStringLiteral("/files"), trash + QStringLiteral("/info"), trash}) {
+        if (!dataHome.isEmpty() && !QFileInfo::exists(dir)) {
+            made.append(dir);
+        }
+    }
     QString trashed;
     const QString failure = moveFile(probe, &trashed);
     if (failure.isEmpty()) {
         removeFromTrash(trashed);
     }
     FileReplace::discardPart(probe);
+    for (const QString& dir : made) {
+        QDir().rmdir(dir); // only when empty
+    }
     return failure;
 }
 

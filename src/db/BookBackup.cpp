@@ -339,8 +339,9 @@ bool backup(const QString& bookFile, const QString& target, QString* error, QStr
 
 bool backupServer(const QSqlDatabase& server, const QString& target, QString* error, QString* reason)
 {
-    return writeCheckedBackup(
-        target, error, reason, [&](const QString& part, QString* detail) { return copyServerBook(server, part, detail); });
+    return writeCheckedBackup(target, error, reason, [&](const QString& part, QString* detail) {
+        return copyServerBook(server, part, detail);
+    });
 }
 
 bool restoreServer(const QSqlDatabase& server,
