@@ -597,8 +597,13 @@ void TestBackup::automaticBackupOnAFullDisk()
     }
     const auto shown = MessageBox::takeShown();
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown.first().text,
-             QString("帐本“mervalo”的自动备份没有完成；您的工作不受影响。\n原因：备份文件所在的磁盘空间已满。"));
+    // One true reason, in Chinese: what the disk did to the copy (a server book's copy is written through
+    // Qt, which does not tell a full disk from another write error).
+    const QString said = shown.first().text;
+    const QString lead = "帐本“mervalo”的自动备份没有完成；您的工作不受影响。\n原因：";
+    QVERIFY2(said == lead + "备份文件所在的磁盘空间已满。"
+                 || (LedgerFixture::onServer() && said == lead + "写入备份文件时磁盘出错（磁盘可能已满）。"),
+             qPrintable(said));
     QCOMPARE(shop.snapshotNames(), QStringList{"2024-03-07 10.00.00.sto"});
     QVERIFY(shop.window->m_bLoggedIn);
     shop.window->ShowPurchases();

@@ -41,6 +41,27 @@ void undoStandIn(const QString& misplaced)
 
 namespace DesktopTrash
 {
+MissingFolders::MissingFolders()
+{
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dataHome.isEmpty()) {
+        return;
+    }
+    const QString trash = dataHome + QStringLiteral("/Trash");
+    for (const QString& dir : {trash + QStringLiteral("/files"), trash + QStringLiteral("/info"), trash}) {
+        if (!QFileInfo::exists(dir)) {
+            m_missing.append(dir);
+        }
+    }
+}
+
+void MissingFolders::removeMadeIfEmpty() const
+{
+    for (const QString& dir : m_missing) {
+        QDir().rmdir(dir); // only an empty folder goes
+    }
+}
+
 QString checkUsable(const QString& folder)
 {
     const QString probe
@@ -48,25 +69,15 @@ QString checkUsable(const QString& folder)
     if (probe.isEmpty()) {
         return QStringLiteral("不能在文件夹“%1”中建立文件。").arg(QDir::toNativeSeparators(folder));
     }
-    // The probe may make the home trash's folders; those it made go again, so that a step that then fails
-    // leaves the user's folders as they were.
-    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString trash = dataHome + QStringLiteral("/Trash");
-    QStringList made;
-    for (const QString& dir : {trash + QStringLiteral("/files"), trash + QStringLiteral("/info"), trash}) {
-        if (!dataHome.isEmpty() && !QFileInfo::exists(dir)) {
-            made.append(dir);
-        }
-    }
+    // The probe may make the home trash's folders; those it made go again.
+    const MissingFolders missing;
     QString trashed;
     const QString failure = moveFile(probe, &trashed);
     if (failure.isEmpty()) {
         removeFromTrash(trashed);
     }
     FileReplace::discardPart(probe);
-    for (const QString& dir : made) {
-        QDir().rmdir(dir); // only when empty
-    }
+    missing.removeMadeIfEmpty();
     return failure;
 }
 

@@ -43,6 +43,11 @@ QString diskFullReason()
     return QStringLiteral("备份文件所在的磁盘空间已满。");
 }
 
+QString diskWriteReason()
+{
+    return QStringLiteral("写入备份文件时磁盘出错（磁盘可能已满）。");
+}
+
 // The reason a file operation failed, in Chinese where users meet it.
 QString systemError()
 {
@@ -84,7 +89,7 @@ QString copyFailure(sqlite3* target)
         return diskFullReason();
     }
     if (code == SQLITE_IOERR) {
-        return QStringLiteral("写入备份文件时磁盘出错。");
+        return diskWriteReason();
     }
     return EngineError::describe(sqlite3_errcode(target), QString::fromUtf8(sqlite3_errmsg(target)));
 }
@@ -196,7 +201,12 @@ bool writeCheckedBackup(const QString& target, QString* error, QString* reason, 
 {
     auto fail = [&](const QString& detail) {
         // A full disk is said as what it is for a copy (the book itself was not being written).
-        const QString shown = EngineError::isDiskFull(detail) ? diskFullReason() : detail;
+        QString shown = detail;
+        if (EngineError::isDiskFull(detail)) {
+            shown = diskFullReason();
+        } else if (EngineError::isDiskError(detail)) {
+            shown = diskWriteReason();
+        }
         *error = QStringLiteral("数据库备份失败，没有保存任何文件。\n请检查目标文件夹是否可以写入、磁盘是否已满。"
                                 "\n\n详细信息：%1")
                      .arg(shown);
@@ -350,8 +360,11 @@ bool restoreServer(const QSqlDatabase& server,
                    QString* trashedPath,
                    QString* error)
 {
+    // A failed restore leaves no trash folder it made.
+    const DesktopTrash::MissingFolders trashFolders;
     auto fail = [&](const QString& detail) {
         *error = QStringLiteral("数据库恢复失败，现有帐本保持原样。\n\n详细信息：%1").arg(detail);
+        trashFolders.removeMadeIfEmpty();
         return false;
     };
     // What the book holds now goes to the trash as a book file, from where it can be taken back and
@@ -397,8 +410,11 @@ bool restoreServer(const QSqlDatabase& server,
 
 bool restore(const QString& bookFile, const QString& backupFile, QString* trashedPath, QString* error)
 {
+    // A failed restore leaves no trash folder it made.
+    const DesktopTrash::MissingFolders trashFolders;
     auto fail = [&](const QString& detail) {
         *error = QStringLiteral("数据库恢复失败，现有帐本保持原样。\n\n详细信息：%1").arg(detail);
+        trashFolders.removeMadeIfEmpty();
         return false;
     };
     // The old book goes to the trash, from where it can be taken back: without a usable trash nothing is

@@ -1,5 +1,6 @@
 #include "db/BookSchema.h"
 
+#include "db/EngineError.h"
 #include "db/ListQuery.h"
 
 #include <QFile>
@@ -283,6 +284,9 @@ bool createBookFile(const QString& path, QString* error)
             }
             if (ok) {
                 ok = db.commit();
+                if (!ok) {
+                    failure = EngineError::describe(db.lastError());
+                }
             } else {
                 db.rollback();
             }

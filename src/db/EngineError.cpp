@@ -18,6 +18,11 @@ QString diskFull()
     return QStringLiteral("磁盘空间已满，帐本无法写入，刚才的操作没有保存。\n请清理磁盘空间后再试。");
 }
 
+QString diskError()
+{
+    return QStringLiteral("读写帐本文件时磁盘出错，刚才的操作可能没有保存。\n请检查磁盘后再试。");
+}
+
 QString explanationFor(int primaryCode)
 {
     switch (primaryCode) {
@@ -37,7 +42,7 @@ QString explanationFor(int primaryCode)
     case SQLITE_AUTH:
         return QStringLiteral("无法打开帐本文件。\n请检查帐本文件是否存在，以及是否有权限访问它。");
     case SQLITE_IOERR:
-        return QStringLiteral("读写帐本文件时磁盘出错，刚才的操作可能没有保存。\n请检查磁盘后再试。");
+        return diskError();
     case SQLITE_NOMEM:
         return QStringLiteral("内存不足，操作没有完成。\n请关闭其他程序后再试。");
     case SQLITE_CONSTRAINT:
@@ -112,8 +117,18 @@ QString describe(const QSqlError& error)
         return withDetail(serverExplanationFor(state, error.text()), error.text());
     }
     bool numeric = false;
-    const int code = error.nativeErrorCode().toInt(&numeric);
-    return describe(numeric ? code : SQLITE_ERROR, error.text());
+    int code = error.nativeErrorCode().toInt(&numeric);
+    if (!numeric) {
+        // Qt gives some of SQLite's failures (a failed commit) without a code, with SQLite's own words.
+        code = SQLITE_ERROR;
+        for (const int known : {SQLITE_FULL, SQLITE_IOERR, SQLITE_BUSY, SQLITE_READONLY, SQLITE_CORRUPT}) {
+            if (error.text().contains(QLatin1String(sqlite3_errstr(known)))) {
+                code = known;
+                break;
+            }
+        }
+    }
+    return describe(code, error.text());
 }
 
 bool isWriteConflict(const QString& described)
@@ -130,6 +145,11 @@ QString serverUnreachable()
 bool isDiskFull(const QString& described)
 {
     return described.startsWith(diskFull());
+}
+
+bool isDiskError(const QString& described)
+{
+    return described.startsWith(diskError());
 }
 
 bool isLostServerConnection(const QString& clientText)

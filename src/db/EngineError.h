@@ -25,6 +25,8 @@ bool isServerPasswordProblem(const QSqlError& error);
 bool isLostServerConnection(const QString& clientText);
 // True for a described error (see describe) that says the disk of a book file is full.
 bool isDiskFull(const QString& described);
+// True for a described error that says reading or writing a book file failed on the disk.
+bool isDiskError(const QString& described);
 
 // The file of book `bookName` is not a book of this program (missing tables or columns in another order).
 QString notABook(const QString& bookName, const QString& detail);
