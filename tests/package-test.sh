@@ -83,6 +83,9 @@ cd "$work"
 [ "$("$root/usr/bin/korvane-ledger" --version)" = "korvane-ledger $version" ] || fail "korvane-ledger --version"
 [ "$("$root/usr/bin/korvane-mkbook" --version)" = "korvane-mkbook $version" ] || fail "korvane-mkbook --version"
 "$root/usr/bin/korvane-ledger" --help | grep -q -- '--version' || fail "korvane-ledger --help"
+# Installed, the help names the folder the launcher works in, not the current one.
+XDG_DATA_HOME="$work/xdg-help" "$root/usr/bin/korvane-ledger" --help \
+    | grep -qF "Works on the books in $work/xdg-help/korvane-ledger " || fail "korvane-ledger --help names the wrong folder"
 "$root/usr/bin/korvane-mkbook" --help | grep -q -- '--demo' || fail "korvane-mkbook --help"
 [ -z "$(ls -A "$work" | grep -v -e '^out$' -e '^root$')" ] || fail "--help or --version wrote files: $(ls -A "$work")"
 

@@ -16,9 +16,12 @@ void answerCommandLine(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("korvane-ledger"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LEDGER_VERSION));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Korvane店铺帐本: purchases, sales, stock and profit of a small shop.\n"
-        "Works on the books in the current folder (data/<name>.sto, DatabaseSet.ini, set.ini)."));
+    // Installed, the launcher starts the program in the user's data folder and names it here.
+    const QString folder = qEnvironmentVariable("KORVANE_DATA_FOLDER");
+    parser.setApplicationDescription(
+        QStringLiteral("Korvane店铺帐本: purchases, sales, stock and profit of a small shop.\n"
+                       "Works on the books in %1 (data/<name>.sto, DatabaseSet.ini, set.ini).")
+            .arg(folder.isEmpty() ? QStringLiteral("the current folder") : folder));
     parser.addHelpOption();
     parser.addVersionOption();
     // Qt's own options (-platform, -style, …) go to QApplication; only ours are answered here.
