@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -96,6 +97,61 @@ QStringList pdfPages(const QString& path)
     return pages;
 }
 
+// The words of a PDF's first page with their boxes, as pdftotext -bbox reads them.
+struct PdfWord {
+    QString text;
+    double xMin = 0;
+    double xMax = 0;
+    double yMin = 0;
+};
+QList<PdfWord> pdfWords(const QString& path)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("pdftotext"),
+                 {QStringLiteral("-bbox"), QStringLiteral("-l"), QStringLiteral("1"), path, QStringLiteral("-")});
+    reader.waitForFinished(60000);
+    const QString html = QString::fromUtf8(reader.readAllStandardOutput());
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">([^<]*)</word>"));
+    QList<PdfWord> words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto match = it.next();
+        words.append({match.captured(4),
+                      match.captured(1).toDouble(),
+                      match.captured(3).toDouble(),
+                      match.captured(2).toDouble()});
+    }
+    return words;
+}
+
+// The word of each line (by its top) that is the `index`-th of the words matching `pattern` on that line
+// (-1: the last).
+QList<PdfWord> columnWords(const QList<PdfWord>& words, const QRegularExpression& pattern, int index)
+{
+    QMap<int, QList<PdfWord>> lines;
+    for (const PdfWord& word : words) {
+        if (pattern.match(word.text).hasMatch()) {
+            lines[qRound(word.yMin)].append(word);
+        }
+    }
+    QList<PdfWord> column;
+    for (const QList<PdfWord>& line : lines) {
+        const int at = index < 0 ? int(line.size()) + index : index;
+        if (at >= 0 && at < line.size()) {
+            column.append(line.at(at));
+        }
+    }
+    return column;
+}
+
+QString pdfInfo(const QString& path)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("pdfinfo"), {path});
+    reader.waitForFinished(60000);
+    return QString::fromUtf8(reader.readAllStandardOutput());
+}
+
 QString pdfFonts(const QString& path)
 {
     QProcess reader;
@@ -153,6 +209,7 @@ private slots:
     void pdfThatCannotBeWrittenLeavesNothing();
     void printedLongListRepeatsTitles();
     void pdfOfTheChart();
+    void pdfOfOtherLists();
 };
 
 void TestExport::emptyListRefused()
@@ -628,6 +685,50 @@ void TestExport::pdfOfTheChart()
     const QStringList pages = pdfPages(path);
     QCOMPARE(pages.size(), 1);
     QVERIFY2(pages.first().contains("销售"), qPrintable(pages.first()));
+}
+
+// The stock, contacts and chart PDFs: cells aligned as on screen, the contacts under their own title, and
+// the chart offered a file name of its own.
+void TestExport::pdfOfOtherLists()
+{
+    Shop shop;
+    shop.fixture.addRecord(true, "2024-03-09 09:00:00", "茶叶", 100, 12345.5);
+    shop.window->ShowStock();
+    const QString stock = shop.fixture.file("库存.pdf");
+    shop.exportPdf(stock);
+    // 库存金额(元), the last number of each row, is right-aligned: its values of different widths end together.
+    const QList<PdfWord> amounts = columnWords(pdfWords(stock), QRegularExpression("^-?\\d+\\.\\d\\d$"), -1);
+    QVERIFY2(amounts.size() >= 3, qPrintable(QString::number(amounts.size())));
+    bool widthsDiffer = false;
+    for (const PdfWord& amount : amounts) {
+        QVERIFY2(qAbs(amount.xMax - amounts.first().xMax) < 1, qPrintable(amount.text));
+        widthsDiffer = widthsDiffer || amount.text.size() != amounts.first().text.size();
+    }
+    QVERIFY(widthsDiffer);
+
+    const QString insert = "insert into ADDRESS (items, name, sex, company, mobilephone) values (?, ?, ?, ?, ?)";
+    shop.fixture.exec(insert, {"朋友", "张三", "男", "甲", "13800000000"});
+    shop.fixture.exec(insert, {"朋友", "李四", "女", "乙乙乙乙", "110"});
+    shop.window->ShowContacts();
+    const QString contacts = shop.fixture.file("通讯录.pdf");
+    shop.exportPdf(contacts);
+    const QString page = pdfPages(contacts).value(0);
+    QVERIFY2(page.contains("通讯录，共2位联系人") && !page.contains("进货"), qPrintable(page));
+    QVERIFY2(pdfInfo(contacts).contains("通讯录，共2位联系人"), qPrintable(pdfInfo(contacts)));
+    // 手机 is left-aligned as on screen: the numbers of different lengths start together.
+    const QList<PdfWord> phones = columnWords(pdfWords(contacts), QRegularExpression("^1\\d+$"), -1);
+    QCOMPARE(phones.size(), 2);
+    QVERIFY2(qAbs(phones.at(0).xMin - phones.at(1).xMin) < 1,
+             qPrintable(QString("%1 %2").arg(phones.at(0).xMin).arg(phones.at(1).xMin)));
+
+    shop.window->ShowChart();
+    FileDialog::takeAsked();
+    shop.exportPdf(shop.fixture.file("chart.pdf"));
+    const auto asked = FileDialog::takeAsked();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().suggested.endsWith(".pdf")
+                 && QFileInfo(asked.first().suggested).completeBaseName().size() > 8,
+             qPrintable(asked.first().suggested));
 }
 
 QTEST_MAIN(TestExport)

@@ -30,7 +30,7 @@ void answerCommandLine(int argc, char** argv)
     if (parser.isSet(QStringLiteral("help"))) {
         // Without an application object Qt cannot name the program itself.
         std::fputs(qPrintable(parser.helpText().replace(QStringLiteral("<executable_name>"),
-                                                         QStringLiteral("korvane-ledger"))),
+                                                        QStringLiteral("korvane-ledger"))),
                    stdout);
         std::exit(0);
     }

@@ -163,7 +163,7 @@ public:
                 const QString text = m_list.list.cell(row, column);
                 const int x = m_columnX[size_t(column)];
                 const int width = m_columnWidth[size_t(column)];
-                const bool right = m_list.list.numericColumns.contains(column);
+                const bool right = m_list.rightAligned.contains(column);
                 if (height == m_lineHeight) {
                     const int indent = right ? width - m_padding - m_metrics.horizontalAdvance(text) : m_padding;
                     painter.drawText(QPoint(x + indent, y + m_padding + ascent), text);

@@ -14,7 +14,8 @@ class QPagedPaintDevice;
 // list's colours, long texts wrapped), and "第 N 页 / 共 M 页" with the print date at the foot. The columns
 // share the page's width; a list too wide for a portrait page goes on landscape pages.
 struct PrintedList {
-    ExportSource list; // headers, rows and numeric columns as the export takes them
+    ExportSource list; // headers and rows as the export takes them
+    QSet<int> rightAligned; // the columns the list on screen aligns to the right
     QString bookName;
     QString summary;
     std::function<QRgb(int row)> rowColor; // 0 or unset: black

@@ -181,6 +181,8 @@ public:
     PrintedList printedList() const;
     // False after saying so when the screen shows nothing to print.
     bool somethingToPrint();
+    // Portrait or landscape, as the chart or the list on screen needs.
+    void orientPages(QPrinter* printer);
     void paintPages(QPrinter* printer);
     // The percentages the last export reported to the status bar, in order.
     QList<int> m_exportProgress;

@@ -55,8 +55,21 @@ PrintedList CLedgerDlg::printedList() const
     const CRecordListCtrl* list = module == ModuleStock ? m_stockList : m_recordList;
     PrintedList printed;
     printed.list = listExportSource(module);
+    // Cells are aligned as on screen.
+    for (int column = 0; column < list->model()->columnCount(); ++column) {
+        const auto alignment
+            = list->model()->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
+        if (alignment & Qt::AlignRight) {
+            printed.rightAligned.insert(column);
+        }
+    }
     printed.bookName = AppState::instance().m_strBookName;
-    printed.summary = module == ModuleStock ? m_strStockSummary : m_strSummary;
+    if (module == ModuleContacts) {
+        // The address book has no summary line: the title names the list and its size.
+        printed.summary = QStringLiteral("通讯录，共%1位联系人").arg(list->GetItemCount());
+    } else {
+        printed.summary = module == ModuleStock ? m_strStockSummary : m_strSummary;
+    }
     printed.rowColor = [list](int row) {
         const QColor color = list->rowModel()->itemColor(row);
         return color == Qt::black ? QRgb(0) : color.rgb();
@@ -79,17 +92,22 @@ bool CLedgerDlg::somethingToPrint()
     return true;
 }
 
+void CLedgerDlg::orientPages(QPrinter* printer)
+{
+    // A chart is wide; a list goes landscape when its columns need it.
+    const bool landscape = chartOnScreen() || ListPrint::needsLandscape(printer, printedList());
+    printer->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
 void CLedgerDlg::paintPages(QPrinter* printer)
 {
+    const ListReading reading(this);
+    orientPages(printer);
     if (CTChart* chart = chartOnScreen()) {
-        printer->setPageOrientation(QPageLayout::Landscape);
         drawChart(printer, chart);
         return;
     }
-    const ListReading reading(this);
     const PrintedList printed = printedList();
-    printer->setPageOrientation(ListPrint::needsLandscape(printer, printed) ? QPageLayout::Landscape
-                                                                            : QPageLayout::Portrait);
     int pages = 0;
     QString error;
     if (!ListPrint::print(printer, printed, {}, &pages, &error) && !error.isEmpty()) {
@@ -115,6 +133,8 @@ void CLedgerDlg::PreviewList()
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
+    // The preview's orientation buttons show the pages' orientation from the start.
+    orientPages(&printer);
     PrintDialogs::preview(this, &printer, [this](QPrinter* target) { paintPages(target); });
 }
 
@@ -123,9 +143,12 @@ void CLedgerDlg::ExportPdf()
     if (!somethingToPrint()) {
         return;
     }
+    const QDate today = Clock::now().date();
+    // A chart has no name of the export's: it is named by its title.
     const QString defaultName
-        = QFileInfo(ExportNames::defaultFileName(AppState::instance().m_nModule, Clock::now().date()))
-              .completeBaseName()
+        = (chartOnScreen()
+               ? today.toString(QStringLiteral("yyyyMMdd")) + chartOnScreen()->Title()
+               : QFileInfo(ExportNames::defaultFileName(AppState::instance().m_nModule, today)).completeBaseName())
           + QStringLiteral(".pdf");
     const QString path = chooseOutputFile(QStringLiteral("导出PDF"), defaultName, PdfType);
     if (path.isEmpty()) {
