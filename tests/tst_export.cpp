@@ -210,6 +210,7 @@ private slots:
     void printedLongListRepeatsTitles();
     void pdfOfTheChart();
     void pdfOfOtherLists();
+    void pdfTextReadsBackAsTyped();
 };
 
 void TestExport::emptyListRefused()
@@ -685,6 +686,9 @@ void TestExport::pdfOfTheChart()
     const QStringList pages = pdfPages(path);
     QCOMPARE(pages.size(), 1);
     QVERIFY2(pages.first().contains("销售"), qPrintable(pages.first()));
+    // The chart's own labels read back as typed, not as radicals that look the same.
+    QVERIFY2(pages.first().contains("日期") && !pages.first().contains(QRegularExpression("[\\x{2E80}-\\x{2FDF}]")),
+             qPrintable(pages.first()));
 }
 
 // The stock, contacts and chart PDFs: cells aligned as on screen, the contacts under their own title, and
@@ -729,6 +733,36 @@ void TestExport::pdfOfOtherLists()
     QVERIFY2(asked.first().suggested.endsWith(".pdf")
                  && QFileInfo(asked.first().suggested).completeBaseName().size() > 8,
              qPrintable(asked.first().suggested));
+}
+
+// Every character of a printed list copies and searches as typed: Latin letters followed by digits,
+// mail addresses, accents, full-width letters, and the characters Noto draws with Kangxi radicals.
+void TestExport::pdfTextReadsBackAsTyped()
+{
+    Shop shop;
+    const QStringList texts = {"型号X200",
+                               "ABC123",
+                               "shop0@example.cn",
+                               "ÉCLAIR éclair",
+                               "ＣＯＬＡ",
+                               "日期 月份 页",
+                               "a1b2c3",
+                               "Z9-8/7",
+                               "咖啡Latte2杯",
+                               "100%"};
+    for (int i = 0; i < texts.size(); ++i) {
+        shop.fixture.addRecord(true, QString("2024-03-1%1 08:00:00").arg(i % 10), texts.at(i), 1, 1);
+    }
+    shop.window->ShowPurchases();
+    const QString path = shop.fixture.file("texts.pdf");
+    shop.exportPdf(path);
+    const QString page = pdfPages(path).join("\n");
+    for (const QString& text : texts) {
+        for (const QString& word : text.split(' ')) {
+            QVERIFY2(page.contains(word), qPrintable(word + " in\n" + page));
+        }
+    }
+    QVERIFY2(!page.contains(QRegularExpression("[\\x{2E80}-\\x{2FDF}]")), qPrintable(page)); // no radicals
 }
 
 QTEST_MAIN(TestExport)

@@ -76,6 +76,26 @@ CTChart::CTChart(Kind kind, QWidget* parent)
     SetAnnotation(QStringLiteral("日期：         销售额：         "));
 }
 
+void CTChart::SetTextFamilies(const QStringList& families)
+{
+    const auto withFamilies = [&families](QFont font) {
+        font.setFamilies(families);
+        return font;
+    };
+    QChart* c = chart();
+    c->setTitleFont(withFamilies(c->titleFont()));
+    for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(m_axisX), static_cast<QAbstractAxis*>(m_axisY)}) {
+        axis->setTitleFont(withFamilies(axis->titleFont()));
+        axis->setLabelsFont(withFamilies(axis->labelsFont()));
+    }
+    m_annotation->setFont(withFamilies(m_annotation->font()));
+}
+
+QStringList CTChart::TextFamilies() const
+{
+    return chart()->titleFont().families();
+}
+
 void CTChart::SetTitle(const QString& text)
 {
     chart()->setTitle(text);

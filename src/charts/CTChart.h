@@ -37,6 +37,9 @@ public:
     // The x value under a horizontal position in the view's pixels.
     double XValueAt(int pixelX) const;
     void SetAnnotation(const QString& text);
+    // The font families of every text of the chart (title, axes, annotation); their sizes stay.
+    void SetTextFamilies(const QStringList& families);
+    QStringList TextFamilies() const;
     QString Annotation() const;
 
 signals:

@@ -243,12 +243,20 @@ private:
 
 namespace ListPrint
 {
+QStringList pageFontFamilies()
+{
+    // Every glyph drawn must map back to the character typed, or a PDF's copied or searched text does not
+    // match. Latin letters, digits and accents come from DejaVu Sans: Droid Sans Fallback substitutes the
+    // digits that follow Latin letters with glyphs of no character of their own ("X200" read back as "X").
+    // Chinese from Droid Sans Fallback: Noto Sans CJK shares its ideographs' glyphs with the Kangxi
+    // radicals, and the text layer then reads 日 as ⽇. Noto only for what neither has.
+    return {QStringLiteral("DejaVu Sans"), QStringLiteral("Droid Sans Fallback"), QStringLiteral("Noto Sans CJK SC")};
+}
+
 QFont pageFont(double pointSize, bool bold)
 {
-    // Droid Sans Fallback first: Noto Sans CJK shares its ideographs' glyphs with the Kangxi radicals,
-    // and the PDF's text layer then reads 日 as ⽇ (a copied or searched text would not match).
     QFont font;
-    font.setFamilies({QStringLiteral("Droid Sans Fallback"), QStringLiteral("Noto Sans CJK SC")});
+    font.setFamilies(pageFontFamilies());
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(pointSize);
     font.setBold(bold);

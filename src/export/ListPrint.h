@@ -29,6 +29,8 @@ namespace ListPrint
 {
 // The font of printed pages (a chart's title too), with its Chinese text embedded in a PDF.
 QFont pageFont(double pointSize, bool bold);
+// Its families, for text drawn by others on a printed page (a chart's labels).
+QStringList pageFontFamilies();
 
 // Whether the list's columns need a landscape page of `device`'s size.
 bool needsLandscape(QPagedPaintDevice* device, const PrintedList& list);

@@ -36,7 +36,11 @@ bool drawChart(QPagedPaintDevice* device, CTChart* chart)
     const QFontMetrics metrics(title, device);
     const QRect page(0, 0, device->width(), device->height());
     painter.drawText(QRect(0, 0, page.width(), metrics.height() * 2), Qt::AlignCenter, chart->Title());
+    // The chart's own texts in the page's fonts while it is drawn, so that they read back as typed.
+    const QStringList screenFamilies = chart->TextFamilies();
+    chart->SetTextFamilies(ListPrint::pageFontFamilies());
     chart->render(&painter, QRectF(0, metrics.height() * 2, page.width(), page.height() - metrics.height() * 2));
+    chart->SetTextFamilies(screenFamilies);
     return painter.end();
 }
 } // namespace
