@@ -67,10 +67,10 @@ bool ServerCluster::resume()
                   == 0;
 }
 
-QSqlDatabase ServerCluster::freshDatabase(const QString& name)
+QSqlDatabase ServerCluster::freshDatabase(const QString& name, const QString& options)
 {
     runAsAdmin({QStringLiteral("drop database if exists \"%1\" with (force)").arg(name),
-                QStringLiteral("create database \"%1\" encoding 'UTF8' template template0").arg(name)});
+                QStringLiteral("create database \"%1\" encoding 'UTF8' template template0 %2").arg(name, options)});
     return connection(name, name);
 }
 

@@ -23,7 +23,8 @@ public:
     QString user() const { return m_user; }
     // A new, empty database of its own (dropped first when it exists), with an open connection to it
     // under the connection name `name`.
-    QSqlDatabase freshDatabase(const QString& name);
+    // `options` are added to its "create database" (a locale provider and collation, say).
+    QSqlDatabase freshDatabase(const QString& name, const QString& options = QString());
     // Drops a database, closing whatever connections still use it.
     void dropDatabase(const QString& name);
 

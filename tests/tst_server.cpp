@@ -104,6 +104,24 @@ QStringList shopData()
                                   .arg(QString::number(1.5 + i % 3)));
         }
     }
+    // What the engines could tell apart: empty dates and names, "%" and "\\" in names, letters beyond
+    // ASCII in both cases, Chinese names whose code points and pinyin order differ.
+    const char* odd[] = {"100%", "a\\b", "C:\\", "ＣＯＬＡ", "ｃｏｌａ", "ÉCLAIR", "éclair", "中", "阿", "吧"};
+    int n = 0;
+    for (const char* name : odd) {
+        ++n;
+        statements.append(QString("insert into BUY_IN (\"date\", name, number, money, paid, person, remark, \"user\", "
+                                  "standby) values ('2026-05-%1 09:00:00', '%2', %3, %4, '已付', '', '', 'admin', '1')")
+                              .arg(n, 2, 10, QChar('0'))
+                              .arg(QString::fromUtf8(name))
+                              .arg(n)
+                              .arg(n * 1.5));
+    }
+    statements.append("insert into BUY_IN (\"date\", name, number, money, paid) values (null, '无日期', 1, 2, '已付')");
+    statements.append(
+        "insert into BUY_IN (\"date\", name, number, money, paid) values ('2026-05-20 09:00:00', null, 1, 2, '已付')");
+    statements.append("insert into SALE_OUT (\"date\", name, number, money, paid) values ('2026-05-21 09:00:00', null, "
+                      "1, 3, '已付')");
     statements.append("insert into GOODS_ITEMS (items) values ('A01--可乐')");
     statements.append("insert into GOODS_ITEMS (items) values ('雪碧')");
     statements.append("insert into GOODS_ITEMS (items) values ('米')");
@@ -113,7 +131,12 @@ QStringList shopData()
     statements.append("insert into REMARK_ITEMS (items) values ('零售')");
     statements.append("update REMARK_ITEMS set items = '批发价' where items = '批发'");
     statements.append("insert into table2 (row1, row2, row3, row4) values ('可乐', '2.5', '3', '张三')");
-    statements.append("insert into ADDRESS (items, name, sex, company) values ('朋友', '张三', '男', 'Acme')");
+    for (const char* contact : {"'张三', '男', 'Acme'", "'赵六', '女', ''"}) {
+        statements.append(QString("insert into ADDRESS (items, name, sex, company, mobilephone, telephone, QQ, E_mail) "
+                                  "values ('朋友', %1, '', '', '', '')")
+                              .arg(QString::fromUtf8(contact)));
+    }
+    statements.append("update ADDRESS set sex = '女' where name = '张三'"); // an update keeps the contact's place
     return statements;
 }
 
@@ -159,6 +182,20 @@ QList<std::pair<QString, ListQuery>> programStatements()
     records.moneyLow = -99999999;
     records.moneyHigh = 99999999;
     all.append({"record query", QueryStatements::records(records)});
+    // Fuzzy names: "\\" is an ordinary character, the case of ASCII letters only is ignored.
+    for (const char* fuzzy : {"\\", "C:\\", "%", "ｃｏｌａ", "éclair", "COLA"}) {
+        RecordQuery byName = records;
+        byName.dated = false;
+        byName.numberLow = -99999999;
+        byName.numberHigh = 99999999;
+        byName.name = FormatCriterion(Fuzzy, QString::fromUtf8(fuzzy));
+        all.append(
+            {QString("record query, name like %1").arg(QString::fromUtf8(fuzzy)), QueryStatements::records(byName)});
+    }
+    ContactQuery contacts;
+    contacts.group = contacts.name = contacts.sex = contacts.company = contacts.mobile = contacts.telephone
+        = contacts.qq = contacts.email = FormatCriterion(Fuzzy, AllEntry);
+    all.append({"contact query", QueryStatements::contacts(contacts)});
     StockQuery stock;
     stock.dated = true;
     stock.end = QDate(2026, 8, 31);
@@ -191,6 +228,7 @@ private slots:
     void schemaHasTheBookLayout();
     void valuesReadBackAsInAFileBook();
     void otherLayoutsAreNamed();
+    void sameRowsOnBothEngines_data();
     void sameRowsOnBothEngines();
     void cursorsNestOnOneConnection();
     void windowWorksOnAServerBook();
@@ -294,8 +332,16 @@ void TestServer::otherLayoutsAreNamed()
 }
 
 // The same book on both engines gives the same rows, texts and totals for every statement of the lists.
+void TestServer::sameRowsOnBothEngines_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::newRow("cluster's collation") << QString();
+    QTest::newRow("ICU zh collation") << QString("locale_provider icu icu_locale 'zh'");
+}
+
 void TestServer::sameRowsOnBothEngines()
 {
+    QFETCH(QString, options);
     QTemporaryDir dir;
     const QString file = dir.filePath("book.sto");
     QVERIFY(BookSchema::createBookFile(file));
@@ -303,7 +349,7 @@ void TestServer::sameRowsOnBothEngines()
         QSqlDatabase fileBook = QSqlDatabase::addDatabase("QSQLITE", "fileBook");
         fileBook.setDatabaseName(file);
         QVERIFY(fileBook.open());
-        QSqlDatabase server = testServer().freshDatabase("differential");
+        QSqlDatabase server = testServer().freshDatabase("differential", options);
         QVERIFY(makeServerTables(server));
         for (const QString& statement : shopData()) {
             QVERIFY(runScript(fileBook, statement));
@@ -653,6 +699,21 @@ void TestServer::windowWorksOnAServerBook()
         QCOMPARE(window.m_recordList->GetItemCount(), 2);
         QVERIFY(window.currentSummaryText().contains("进货总额:20.00"));
         MessageBox::takeShown();
+
+        // 总盈利额 beyond 2^53 fen is exact to the fen (the server's sum is no double on its way).
+        {
+            BookConnection db;
+            QVERIFY(OpenBookDatabase(&db, "二店"));
+            for (const char* money : {"45035996273704.5", "45035996273704.5", "45035996273704.5", "0.01"}) {
+                QVERIFY(execStatement(db.database(),
+                                      {"insert into SALE_OUT (\"date\", name, number, money, paid) values "
+                                       "('2026-01-01 08:00:00', '可乐0', 0, ?, '已付')",
+                                       {QString(money).toDouble()}})
+                            .isEmpty());
+            }
+        }
+        window.UpdateRecordCounts();
+        QCOMPARE(window.m_strProfitTotal, QString("135107988821093.51")); // 135107988821113.51 - 20.00
     }
     UnregisterBookDataSource("二店");
     AppState::instance().m_strBookName = "mervalo";

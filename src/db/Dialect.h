@@ -18,7 +18,10 @@ enum class BookEngine {
 // - whole cents: a cast to integer truncates in SQLite and rounds in PostgreSQL, so the server truncates
 //   with trunc();
 // - "group by +name", SQLite's way of keeping an index out of the grouping, is plain "group by name";
-// - "like ?" ignores the case of ASCII letters in SQLite: the server uses "ilike ?";
+// - "x like ?" ignores the case of ASCII letters only and knows no escape character in SQLite: the server
+//   compares both sides with ASCII letters lowered and no escape character;
+// - SQLite sorts NULL first and text by code point: the server's "order by name" and "order by "date""
+//   say "nulls first", and names are compared in the "C" collation whatever the database's;
 // - "order by rowid" (the catalogue lists in the order entered, which an update keeps) becomes
 //   "order by entry_order", the server's counter of the order entered;
 // - instr(text, part) is strpos(text, part);

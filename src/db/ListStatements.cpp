@@ -139,7 +139,7 @@ ListQuery profitList()
 
 ListQuery contactList()
 {
-    return {QStringLiteral("select * from ADDRESS"), {}};
+    return {QStringLiteral("select * from ADDRESS order by id"), {}};
 }
 
 namespace

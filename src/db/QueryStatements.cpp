@@ -222,7 +222,8 @@ ListQuery contacts(const ContactQuery& q)
         .text(And)
         .criterion(QStringLiteral("QQ"), q.qq)
         .text(And)
-        .criterion(QStringLiteral("E_mail"), q.email);
+        .criterion(QStringLiteral("E_mail"), q.email)
+        .text(QStringLiteral(" order by id"));
     return b.done();
 }
 } // namespace QueryStatements

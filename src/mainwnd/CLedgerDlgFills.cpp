@@ -313,14 +313,16 @@ void CLedgerDlg::UpdateRecordCounts()
     m_bTableTotalsKnown = false;
     const RecordTable tables[2] = {RecordTable::Purchases, RecordTable::Sales};
     for (int i = 0; i < 2; ++i) {
-        QSqlQuery query;
-        if (!runQuery(m_db.database(), ListStatements::countAndMoney(tables[i]), &query) || !query.next()) {
-            reportDatabaseError(this, query.lastError());
+        // Read as whole numbers on both engines: a server's sum would reach Qt as a double, a fen off
+        // beyond 2^53 fen.
+        RowCursor sums(m_db.database(), ListStatements::countAndMoney(tables[i]));
+        if (!sums.isValid() || !sums.next()) {
+            reportDatabaseError(this, sums.lastError());
             return;
         }
         m_tableTotals[i] = RecordTotals();
-        m_tableTotals[i].count = query.value(0).toLongLong();
-        m_tableTotals[i].money = query.value(1).toLongLong();
+        m_tableTotals[i].count = sums.integer(0);
+        m_tableTotals[i].money = sums.integer(1);
     }
     m_bTableTotalsKnown = true;
     showTableTotals();
