@@ -628,7 +628,7 @@ void TestServer::cursorsNestOnOneConnection()
         const ListQuery all{"select id, name from BUY_IN order by id", {}};
         QString error;
         const QStringList expected = rowsOf(db, all, &error);
-        QVERIFY(expected.size() == 60);
+        QCOMPARE(expected.size(), 72);
         QStringList outer;
         RowCursor cursor(db, all);
         while (cursor.next()) {
