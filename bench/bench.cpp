@@ -50,6 +50,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
@@ -89,6 +90,20 @@ double timed(const std::function<void()>& work)
     timer.start();
     work();
     return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// The processor time this process spent on `work` (all its threads), in seconds: unlike the wall-clock
+// time it hardly moves with the load of the rest of the machine.
+double cpuTimed(const std::function<void()>& work)
+{
+    const auto now = [] {
+        timespec spec{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spec);
+        return double(spec.tv_sec) + double(spec.tv_nsec) / 1e9;
+    };
+    const double start = now();
+    work();
+    return now() - start;
 }
 
 // The best of `repeat` runs: the figure least disturbed by the rest of the machine.
@@ -488,13 +503,19 @@ int main(int argc, char** argv)
         const PrintedList printed = window->printedList();
         const long peakBefore = peakKilobytes();
         QString error;
+        double wall = 0;
         const double pdf = best(1, [&] {
-            return timed([&] { ListPrint::writePdf(dir + QStringLiteral("/list.pdf"), printed, {}, &error); });
+            return cpuTimed([&] {
+                wall = timed([&] { ListPrint::writePdf(dir + QStringLiteral("/list.pdf"), printed, {}, &error); });
+            });
         });
         if (!error.isEmpty()) {
             std::fprintf(stderr, "korvane-bench: PDF: %s\n", qPrintable(error));
         }
-        add(QStringLiteral("PDF of the 进货 list, one year of ten (A4 pages)"), printed.list.rowCount, pdf);
+        add(QStringLiteral("PDF of the 进货 list, one year of ten (A4 pages; processor time)"),
+            printed.list.rowCount,
+            pdf);
+        std::fprintf(stderr, "  the PDF took %.1f s of wall-clock time\n", wall);
         g_pdfGrowthMb = double(peakKilobytes() - peakBefore) / 1024.0;
         std::fprintf(stderr, "  peak memory grew by %.0f MB during the PDF\n", g_pdfGrowthMb);
     }

@@ -3,12 +3,15 @@
 #include "config/FileReplace.h"
 #include "export/ExportWriters.h"
 
+#include <QCache>
 #include <QFile>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
 #include <algorithm>
 #include <numeric>
 #include <vector>
@@ -51,6 +54,16 @@ int paddingOf(QPaintDevice* device)
     return std::max(1, device->logicalDpiX() / 50); // about half a millimetre
 }
 
+// A single-line text as it is set on the page: its width, and once drawn its glyphs. A list repeats most
+// of its texts (names, prices, contacts, 已付), and setting a text (finding its fonts, shaping it) costs
+// more than drawing it: each distinct text is set once.
+struct SetText {
+    int width = 0;
+    bool laidOut = false;
+    qreal ascent = 0;
+    QList<QGlyphRun> glyphs;
+};
+
 // Where everything of a page goes, for one device.
 class PageGeometry
 {
@@ -61,6 +74,7 @@ public:
         , m_bold(ListPrint::pageFont(PointSize, true))
         , m_titleFont(ListPrint::pageFont(PointSize + 3, true))
         , m_metrics(m_font, device)
+        , m_device(device)
         , m_padding(paddingOf(device))
         , m_width(device->width())
         , m_height(device->height())
@@ -165,8 +179,13 @@ public:
                 const int width = m_columnWidth[size_t(column)];
                 const bool right = m_list.rightAligned.contains(column);
                 if (height == m_lineHeight) {
-                    const int indent = right ? width - m_padding - m_metrics.horizontalAdvance(text) : m_padding;
-                    painter.drawText(QPoint(x + indent, y + m_padding + ascent), text);
+                    const SetText& set = laidOut(text);
+                    const int indent = right ? width - m_padding - set.width : m_padding;
+                    // The glyphs stand on the line's baseline, as drawText would put them.
+                    const QPointF origin(x + indent, y + m_padding + ascent - set.ascent);
+                    for (const QGlyphRun& glyphs : set.glyphs) {
+                        painter.drawGlyphRun(origin, glyphs);
+                    }
                 } else {
                     const QRect inner
                         = QRect(x, y, width, height).adjusted(m_padding, m_padding, -m_padding, -m_padding);
@@ -203,10 +222,38 @@ public:
     }
 
 private:
+    // The text as set in the body's font: measured at once, its glyphs made when it is first drawn.
+    SetText& setText(const QString& text) const
+    {
+        if (SetText* known = m_setTexts.object(text)) {
+            return *known;
+        }
+        auto* set = new SetText;
+        set->width = m_metrics.horizontalAdvance(text);
+        m_setTexts.insert(text, set);
+        return *set;
+    }
+    const SetText& laidOut(const QString& text) const
+    {
+        SetText& set = setText(text);
+        if (!set.laidOut) {
+            QTextLayout layout(text, m_font, m_device);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(1e9);
+            layout.endLayout();
+            set.ascent = line.ascent();
+            set.glyphs = layout.glyphRuns();
+            set.laidOut = true;
+        }
+        return set;
+    }
+
     int textHeight(const QFontMetrics& metrics, const QString& text, int column) const
     {
         const int inner = std::max(1, m_columnWidth[size_t(column)] - 2 * m_padding);
-        if (metrics.horizontalAdvance(text) <= inner && !text.contains(QLatin1Char('\n'))) {
+        const int width = &metrics == &m_metrics ? setText(text).width : metrics.horizontalAdvance(text);
+        if (width <= inner && !text.contains(QLatin1Char('\n'))) {
             return m_lineHeight;
         }
         return metrics.boundingRect(QRect(0, 0, inner, 1000000), Qt::TextWrapAnywhere, text).height() + 2 * m_padding;
@@ -228,6 +275,9 @@ private:
     QFont m_bold;
     QFont m_titleFont;
     QFontMetrics m_metrics;
+    QPaintDevice* m_device;
+    // The most recently used distinct texts (a list's unique texts, dates and numbers, come and go).
+    mutable QCache<QString, SetText> m_setTexts{20000};
     int m_padding;
     int m_width;
     int m_height;
