@@ -92,14 +92,14 @@ double timed(const std::function<void()>& work)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-// The processor time this process spent on `work` (all its threads), in seconds: unlike the wall-clock
-// time it hardly moves with the load of the rest of the machine.
+// The processor time this process spent on `work` (all its threads), in seconds: it moves less than the
+// wall-clock time with the load of the rest of the machine.
 double cpuTimed(const std::function<void()>& work)
 {
     const auto now = [] {
-        timespec spec{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spec);
-        return double(spec.tv_sec) + double(spec.tv_nsec) / 1e9;
+        timespec reading{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &reading);
+        return double(reading.tv_sec) + double(reading.tv_nsec) / 1e9;
     };
     const double start = now();
     work();
