@@ -126,10 +126,6 @@ public:
     // `fillWording` words the summary as a fill of the list does.
     RecordShare ShareOfRecord(RecordTable table, qint64 id);
     void RecordChanged(RecordTable table, const RecordShare& before, qint64 id, bool fillWording = false) override;
-    void RecordSettled(RecordTable table,
-                       const RecordShare& before,
-                       const RecordShare& after,
-                       bool fillWording = false) override;
     ListQuery ListStatementOf(RecordTable table) const override;
     // The totals the summary line and the counters show, in whole cents.
     RecordTotals m_listTotals;
@@ -320,8 +316,6 @@ private:
                       const RecordShare& before,
                       const RecordShare& after,
                       bool fillWording);
-    // The row of the contact list showing contact `id`; -1 when none does.
-    int contactRowOf(qint64 id) const;
     // The record of row `row` of the record list as the row shows it.
     StoredRecord shownRecord(int row) const;
     // Runs `write` in one transaction over the record of row `row`, after locking it and reading its share

@@ -355,17 +355,12 @@ RecordShare CLedgerDlg::ShareOfRecord(RecordTable table, qint64 id)
 
 void CLedgerDlg::RecordChanged(RecordTable table, const RecordShare& before, qint64 id, bool fillWording)
 {
-    RecordSettled(table, before, id > 0 ? ShareOfRecord(table, id) : RecordShare::absent(), fillWording);
+    settleTotals(table, before, before, id > 0 ? ShareOfRecord(table, id) : RecordShare::absent(), fillWording);
 }
 
 ListQuery CLedgerDlg::ListStatementOf(RecordTable table) const
 {
     return recordListOf(table);
-}
-
-void CLedgerDlg::RecordSettled(RecordTable table, const RecordShare& before, const RecordShare& after, bool fillWording)
-{
-    settleTotals(table, before, before, after, fillWording);
 }
 
 void CLedgerDlg::settleTotals(RecordTable table,

@@ -49,10 +49,7 @@ RecordTable tableOf(int module)
 {
     return module == ModulePurchases ? RecordTable::Purchases : RecordTable::Sales;
 }
-} // namespace
 
-namespace
-{
 // What a row of a record list counts toward the list's totals, from the texts it shows.
 void countShownRow(const RecordListModel& model, int row, RecordTotals* totals)
 {
@@ -63,10 +60,11 @@ void countShownRow(const RecordListModel& model, int row, RecordTotals* totals)
     totals->unpaid += model.text(row, PaidColumn) == kUnpaid ? money : 0;
 }
 
-int shownRowOf(const RecordListModel& model, qint64 id)
+// The row showing record (or contact) `id`, whose ids stand in `idColumn`; -1 when none does.
+int shownRowOf(const RecordListModel& model, qint64 id, int idColumn = IdColumn)
 {
     for (int row = model.rowCount() - 1; row >= 0; --row) {
-        if (model.integerAt(row, IdColumn) == id) {
+        if (model.integerAt(row, idColumn) == id) {
             return row;
         }
     }
@@ -120,16 +118,6 @@ void CLedgerDlg::colourRowFromSaved(int row)
     if (leadingDecimal(m_strSaved.at(NumberColumn)) < 0) {
         m_recordList->SetItemColor(row, kGreen);
     }
-}
-
-int CLedgerDlg::contactRowOf(qint64 id) const
-{
-    for (int row = m_recordList->GetItemCount() - 1; row >= 0; --row) {
-        if (m_recordList->GetItemText(row, ContactIdColumn).toLongLong() == id) {
-            return row;
-        }
-    }
-    return -1;
 }
 
 StoredRecord CLedgerDlg::shownRecord(int row) const
@@ -227,7 +215,7 @@ void CLedgerDlg::ModifyRecord()
         }
         if (dialog.exec() == QDialog::Accepted) {
             // Found again by its id: another till's change may have filled the list again meanwhile.
-            const int shown = contactRowOf(dialog.m_nContactId);
+            const int shown = shownRowOf(*m_recordList->rowModel(), dialog.m_nContactId, ContactIdColumn);
             for (int column = 1; column <= 11 && shown >= 0; ++column) {
                 m_recordList->rowModel()->setCellText(shown, column, m_strSaved.at(column));
             }
@@ -597,7 +585,7 @@ void CLedgerDlg::TogglePaid()
         m_recordList->rowModel()->setCellText(row, PaidColumn, text);
         m_changedRows.insert(id, row);
         // The unpaid total follows the toggle, so the summary never shows a total the list contradicts.
-        RecordSettled(table, before, after);
+        settleTotals(table, before, before, after, false);
     }
     m_recordList->setFocus();
 }

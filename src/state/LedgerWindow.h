@@ -29,11 +29,6 @@ public:
     virtual int RecordRowCount() const = 0;
     // One record changed: `before` is its share read before the change, `id` the record now (0: gone).
     virtual void RecordChanged(RecordTable table, const RecordShare& before, qint64 id, bool fillWording = false) = 0;
-    // The same with both shares read by the caller (in the transaction that made the change, so that
-    // nothing another till did before or after it is counted twice).
-    virtual void
-    RecordSettled(RecordTable table, const RecordShare& before, const RecordShare& after, bool fillWording = false)
-        = 0;
     // The statement behind the list on screen when it lists `table`; otherwise an empty statement.
     virtual ListQuery ListStatementOf(RecordTable table) const = 0;
     // A query dialog has put its statement in AppState::m_strListSql: the list of `module` is filled from
