@@ -11,10 +11,14 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QTextLayout>
 #include <algorithm>
 #include <numeric>
 #include <vector>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace
 {
@@ -64,6 +68,32 @@ struct SetText {
     QList<QGlyphRun> glyphs;
 };
 
+// While pages are drawn, the heap keeps its large blocks. A PDF page's content grows to a few megabytes
+// in one buffer that is freed when the page is written; by default the C library returns such a block
+// to the system at once and maps it in again for the next page, which costs about a quarter of the
+// processor time of a long list. Afterwards the defaults return and the freed memory goes back.
+class HeapKeptWhileDrawing
+{
+public:
+    HeapKeptWhileDrawing()
+    {
+#ifdef __GLIBC__
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
+    }
+    ~HeapKeptWhileDrawing()
+    {
+#ifdef __GLIBC__
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        malloc_trim(0);
+#endif
+    }
+    HeapKeptWhileDrawing(const HeapKeptWhileDrawing&) = delete;
+    HeapKeptWhileDrawing& operator=(const HeapKeptWhileDrawing&) = delete;
+};
+
 // Where everything of a page goes, for one device.
 class PageGeometry
 {
@@ -79,6 +109,7 @@ public:
         , m_width(device->width())
         , m_height(device->height())
     {
+        prepareFigures();
         std::vector<int> widths = naturalWidths(device, list, m_padding);
         const qint64 total = std::accumulate(widths.begin(), widths.end(), qint64(0));
         if (total > m_width) {
@@ -222,6 +253,64 @@ public:
     }
 
 private:
+    // Figures (ids, dates, quantities, money) are most of a list's distinct texts, and each would be
+    // shaped anew. Their glyphs join without kerning or ligatures, so such a text is set from the glyphs
+    // of its characters, set once. False when `text` has another character.
+    bool setFromFigures(const QString& text, SetText* set) const
+    {
+        if (text.isEmpty() || text.size() > 64 || m_figures.empty()) {
+            return false;
+        }
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+        indexes.reserve(text.size());
+        positions.reserve(text.size());
+        qreal x = 0;
+        for (const QChar c : text) {
+            const int at = int(FigureCharacters.indexOf(c));
+            if (at < 0) {
+                return false;
+            }
+            const Figure& figure = m_figures[size_t(at)];
+            indexes.append(figure.glyph);
+            positions.append(QPointF(x, m_figureBaseline));
+            x += figure.advance;
+        }
+        QGlyphRun run;
+        run.setRawFont(m_figureFont);
+        run.setGlyphIndexes(indexes);
+        run.setPositions(positions);
+        set->glyphs = {run};
+        set->width = qRound(x);
+        set->ascent = m_figureAscent;
+        set->laidOut = true;
+        return true;
+    }
+
+    // The glyph and advance of every figure character, from the font a laid-out line of them uses.
+    void prepareFigures()
+    {
+        QTextLayout layout(FigureCharacters, m_font, m_device);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e9);
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        if (runs.size() != 1 || runs.first().glyphIndexes().size() != FigureCharacters.size()) {
+            return; // not all from one font: every text is shaped
+        }
+        const QGlyphRun& run = runs.first();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        m_figureFont = run.rawFont();
+        const QList<QPointF> advances = m_figureFont.advancesForGlyphIndexes(glyphs);
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            m_figures.push_back({glyphs.at(i), advances.at(i).x()});
+        }
+        m_figureBaseline = positions.first().y();
+        m_figureAscent = line.ascent();
+    }
+
     // The text as set in the body's font: measured at once, its glyphs made when it is first drawn.
     SetText& setText(const QString& text) const
     {
@@ -235,6 +324,9 @@ private:
     }
     const SetText& laidOut(const QString& text) const
     {
+        if (setFromFigures(text, &m_figureText)) {
+            return m_figureText;
+        }
         SetText& set = setText(text);
         if (!set.laidOut) {
             QTextLayout layout(text, m_font, m_device);
@@ -252,7 +344,14 @@ private:
     int textHeight(const QFontMetrics& metrics, const QString& text, int column) const
     {
         const int inner = std::max(1, m_columnWidth[size_t(column)] - 2 * m_padding);
-        const int width = &metrics == &m_metrics ? setText(text).width : metrics.horizontalAdvance(text);
+        int width = 0;
+        if (&metrics != &m_metrics) {
+            width = metrics.horizontalAdvance(text);
+        } else if (setFromFigures(text, &m_figureText)) {
+            width = m_figureText.width;
+        } else {
+            width = setText(text).width;
+        }
         if (width <= inner && !text.contains(QLatin1Char('\n'))) {
             return m_lineHeight;
         }
@@ -278,6 +377,16 @@ private:
     QPaintDevice* m_device;
     // The most recently used distinct texts (a list's unique texts, dates and numbers, come and go).
     mutable QCache<QString, SetText> m_setTexts{20000};
+    struct Figure {
+        quint32 glyph;
+        qreal advance;
+    };
+    static inline const QString FigureCharacters = QStringLiteral("0123456789.-:/ ");
+    std::vector<Figure> m_figures; // by their place in FigureCharacters; empty when not prepared
+    QRawFont m_figureFont;
+    qreal m_figureBaseline = 0;
+    qreal m_figureAscent = 0;
+    mutable SetText m_figureText; // the last figures set, drawn at once
     int m_padding;
     int m_width;
     int m_height;
@@ -331,6 +440,7 @@ bool print(QPagedPaintDevice* device,
            QString* error)
 {
     error->clear();
+    const HeapKeptWhileDrawing heapKept;
     QPainter painter;
     if (!painter.begin(device)) {
         *error = QStringLiteral("无法开始打印：打印机或文件没有准备好。");
