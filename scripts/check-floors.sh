@@ -8,6 +8,7 @@ cd "$(dirname "$0")/../src"
 floors=(
     "config"
     "db"
+    "ledger"
     "state"
     "export"
     "controls"

@@ -514,8 +514,7 @@ void TestRecords::saleStockRules()
     // A stock that cannot be read is a failure, not a refusal.
     QVERIFY(shop.fixture.makeBookUnreachable());
     MessageBox::takeShown();
-    QCOMPARE(modify->CheckStock("咖啡"), CSaleRecordDlg::StockUnknown);
-    const QList<MessageBox::Shown> failure = MessageBox::takeShown();
+    const QList<MessageBox::Shown> failure = save(modify.get());
     QCOMPARE(failure.size(), 1);
     QVERIFY(failure.first().text.startsWith("不能打开数据库"));
 }

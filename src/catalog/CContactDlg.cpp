@@ -7,8 +7,7 @@
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
 #include "db/ContactStatements.h"
-#include "db/Dialect.h"
-#include "db/StoredRecord.h"
+#include "ledger/CatalogOperations.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -170,67 +169,39 @@ void CContactDlg::SaveContact()
     for (int i = 0; i < contact.size(); ++i) {
         m_main->m_strSaved[i + 1] = contact.at(i);
     }
-    qint64 newId = 0;
-    bool addedMeanwhile = false;
-    QString changedMeanwhile;
-    bool stillThere = true;
-    QStringList current;
-    const bool saved = runInTransactionOrReport(this, [&](BookConnection& db) {
-        // A modify saves only over the contact as the dialog read it: another till may have changed or
-        // deleted it since.
-        if (m_mode == ModifyMode) {
-            const QString error = readStoredContact(db.database(), m_nContactId, &stillThere, &current);
-            if (!error.isEmpty()) {
-                return error;
-            }
-            changedMeanwhile = describeContactChange(m_strValues, stillThere, current);
-            if (!changedMeanwhile.isEmpty()) {
-                return transactionDeclined();
-            }
-        }
-        // Another till may have saved a contact of this name since the look above: it is looked for again
-        // under the lock every save of that name takes.
-        QString error = holdLock(db.database(), ContactStatements::lockName(Dialect::engineOf(db.database()), name));
-        QVariant foundId;
-        if (error.isEmpty()) {
-            error = queryFirstValue(db.database(), ContactStatements::byName(name), &foundId);
-        }
-        if (!error.isEmpty()) {
-            return error;
-        }
-        if (foundId.isValid() && (m_mode == AddMode || foundId.toLongLong() != m_nContactId)) {
-            addedMeanwhile = true;
-            return transactionDeclined();
-        }
-        return m_mode == AddMode
-                   ? execInsert(db.database(), ContactStatements::insertContact(contact), &newId)
-                   : execStatement(db.database(), ContactStatements::updateContact(m_nContactId, contact));
-    });
-    if (!changedMeanwhile.isEmpty()) {
-        if (!stillThere) {
-            MessageBox::warning(this, changedMeanwhile + QStringLiteral("\n\n修改没有保存。"));
+    BookConnection db;
+    if (!openBookOrReport(this, &db)) {
+        return;
+    }
+    const CatalogOutcome outcome = m_mode == AddMode
+                                       ? CatalogOperations::addContact(db, contact)
+                                       : CatalogOperations::modifyContact(db, m_nContactId, m_strValues, contact);
+    db.close();
+    if (outcome.refused(Outcome::ChangedMeanwhile)) {
+        if (!outcome.stillThere) {
+            MessageBox::warning(this, outcome.change + QStringLiteral("\n\n修改没有保存。"));
             reject();
             return;
         }
         MessageBox::warning(
             this,
-            changedMeanwhile + QStringLiteral("\n\n修改没有保存。窗口中现在是此联系人的当前内容，请核对后重新修改。"));
-        m_strValues = current;
+            outcome.change + QStringLiteral("\n\n修改没有保存。窗口中现在是此联系人的当前内容，请核对后重新修改。"));
+        m_strValues = outcome.current;
         showValues();
         return;
     }
-    if (addedMeanwhile) {
+    if (outcome.refused(Outcome::NameTaken)) {
         MessageBox::warning(this, QStringLiteral("此联系人已存在!"));
         return;
     }
-    if (!saved) {
+    if (reportIfFailed(this, outcome)) {
         return;
     }
     if (m_mode == ModifyMode) {
         accept();
         return;
     }
-    m_main->AppendSavedRecord(newId);
+    m_main->AppendSavedRecord(outcome.newId);
     m_main->SelectListRow(m_main->RecordRowCount() - 1);
     for (QLineEdit* edit : textEdits()) {
         edit->clear();

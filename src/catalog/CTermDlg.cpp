@@ -10,6 +10,7 @@
 #include "db/BookDatabase.h"
 #include "db/RecordStatements.h"
 #include "db/StoredRecord.h"
+#include "ledger/CatalogOperations.h"
 
 #include <QLineEdit>
 
@@ -122,29 +123,6 @@ bool CTermDlg::alreadyExists(const QString& entry, const QString& name)
     return exists;
 }
 
-QString CTermDlg::writeProduct(BookConnection& db, const QString& entry, const QString& name)
-{
-    const QString buy = m_buyPriceEdit->text();
-    const QString sell = m_salePriceEdit->text();
-    const QString contact = m_contactCombo->currentText();
-    if (m_mode == AddMode) {
-        const QString error = execStatement(db.database(), TermStatements::insertProductEntry(entry));
-        return error.isEmpty()
-                   ? execStatement(db.database(), TermStatements::insertProductPrices(name, buy, sell, contact))
-                   : error;
-    }
-    QString error = execStatement(db.database(), TermStatements::updateProductEntry(entry, m_strOldText));
-    if (error.isEmpty()) {
-        error = execStatement(
-            db.database(),
-            TermStatements::updateProductPrices(name, buy, sell, contact, stripProductCode(m_strOldText)));
-    }
-    // A product that had no table2 row keeps what was entered for it.
-    return error.isEmpty()
-               ? execStatement(db.database(), TermStatements::addMissingProductPrices(name, buy, sell, contact))
-               : error;
-}
-
 void CTermDlg::SaveTerm()
 {
     const QString content = m_contentEdit->text();
@@ -179,76 +157,44 @@ void CTermDlg::SaveTerm()
     if (alreadyExists(entry, content)) {
         return;
     }
-    bool addedMeanwhile = false;
-    QString changedMeanwhile;
-    bool stillThere = true;
-    QStringList current;
-    const bool saved = runInTransactionOrReport(this, [&](BookConnection& db) {
-        // A modify saves only over the entry as the dialog read it: another till may have changed or
-        // deleted it since.
-        if (m_mode == ModifyMode) {
-            const QString error = readStoredEntry(db.database(), m_category, m_strOldText, &stillThere, &current);
-            if (!error.isEmpty()) {
-                return error;
-            }
-            changedMeanwhile = describeEntryChange(
-                m_category, {m_strOldText, m_strOldBuyPrice, m_strOldSalePrice, m_strOldContact}, stillThere, current);
-            if (!changedMeanwhile.isEmpty()) {
-                return transactionDeclined();
-            }
-        }
-        // Another till may have saved the same entry since the look above: it is looked for again under
-        // the lock every save of such an entry takes (a product's is the one its purchases take).
-        const BookEngine engine = Dialect::engineOf(db.database());
-        QString error = holdLock(db.database(),
-                                 isProduct() ? RecordStatements::lockProduct(engine, content)
-                                             : TermStatements::lockNames(engine, m_category));
-        QVariant found;
-        if (error.isEmpty()) {
-            error = queryFirstValue(
-                db.database(),
-                isProduct() ? TermStatements::otherEntryNaming(content, m_mode == ModifyMode ? m_strOldText : QString())
-                            : TermStatements::nameEntry(m_category, entry),
-                &found);
-        }
-        if (!error.isEmpty()) {
-            return error;
-        }
-        if (found.isValid()) {
-            addedMeanwhile = true;
-            return transactionDeclined();
-        }
-        if (isProduct()) {
-            return writeProduct(db, entry, content);
-        }
-        return execStatement(db.database(),
-                             m_mode == AddMode ? TermStatements::insertName(m_category, entry)
-                                               : TermStatements::updateName(m_category, entry, m_strOldText));
-    });
-    if (!changedMeanwhile.isEmpty()) {
+    const CatalogOperations::Entry written{entry,
+                                           content,
+                                           isProduct() ? m_buyPriceEdit->text() : QString(),
+                                           isProduct() ? m_salePriceEdit->text() : QString(),
+                                           isProduct() ? m_contactCombo->currentText() : QString()};
+    BookConnection db;
+    if (!openBookOrReport(this, &db)) {
+        return;
+    }
+    const CatalogOutcome outcome
+        = m_mode == AddMode
+              ? CatalogOperations::addEntry(db, m_category, written)
+              : CatalogOperations::modifyEntry(
+                  db, m_category, {m_strOldText, m_strOldBuyPrice, m_strOldSalePrice, m_strOldContact}, written);
+    db.close();
+    if (outcome.refused(Outcome::ChangedMeanwhile)) {
         m_owner->ReloadList();
-        if (!stillThere) {
-            MessageBox::warning(this, changedMeanwhile + QStringLiteral("\n\n修改没有保存。"));
+        if (!outcome.stillThere) {
+            MessageBox::warning(this, outcome.change + QStringLiteral("\n\n修改没有保存。"));
             reject();
             return;
         }
-        MessageBox::warning(this,
-                            changedMeanwhile
-                                + QStringLiteral("\n\n修改没有保存。窗口中现在是此项的当前内容，请核对后重新修改。"));
-        m_strOldBuyPrice = current.at(1);
-        m_strOldSalePrice = current.at(2);
-        m_strOldContact = current.at(3);
+        MessageBox::warning(
+            this, outcome.change + QStringLiteral("\n\n修改没有保存。窗口中现在是此项的当前内容，请核对后重新修改。"));
+        m_strOldBuyPrice = outcome.current.at(1);
+        m_strOldSalePrice = outcome.current.at(2);
+        m_strOldContact = outcome.current.at(3);
         m_buyPriceEdit->setText(m_strOldBuyPrice);
         m_salePriceEdit->setText(m_strOldSalePrice);
         m_contactCombo->setEditText(m_strOldContact);
         return;
     }
-    if (addedMeanwhile) {
+    if (outcome.refused(Outcome::NameTaken)) {
         MessageBox::warning(this, QStringLiteral("此项已存在!"));
         m_owner->ReloadList();
         return;
     }
-    if (!saved) {
+    if (reportIfFailed(this, outcome)) {
         return;
     }
     if (m_mode == ModifyMode) {

@@ -46,7 +46,6 @@ private:
     bool isProduct() const { return m_category == TermStatements::Products; }
     // True after saying so when the entry would duplicate another one.
     bool alreadyExists(const QString& entry, const QString& name);
-    QString writeProduct(BookConnection& db, const QString& entry, const QString& name);
 
     CTermsDlg* m_owner;
     TermStatements::Category m_category;

@@ -7,6 +7,7 @@
 #include "db/BookDatabase.h"
 #include "db/RecordStatements.h"
 #include "db/StoredRecord.h"
+#include "ledger/CatalogOperations.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -202,32 +203,18 @@ void CTermsDlg::DeleteTerm()
     for (int column = 1; column <= (current == TermStatements::Products ? 4 : 1); ++column) {
         shown.append(visibleList()->GetItemText(row, column));
     }
-    QString changedMeanwhile;
-    const bool deleted = runInTransactionOrReport(this, [&](BookConnection& db) {
-        bool exists = false;
-        QStringList stored;
-        const QString readError = readStoredEntry(db.database(), current, text, &exists, &stored);
-        if (!readError.isEmpty()) {
-            return readError;
-        }
-        changedMeanwhile = describeEntryChange(current, shown, exists, stored);
-        if (!changedMeanwhile.isEmpty()) {
-            return transactionDeclined();
-        }
-        if (current != TermStatements::Products) {
-            return execStatement(db.database(), TermStatements::deleteName(current, text));
-        }
-        const QString error = execStatement(db.database(), TermStatements::deleteProductEntry(text));
-        return error.isEmpty()
-                   ? execStatement(db.database(), TermStatements::deleteProductPrices(stripProductCode(text)))
-                   : error;
-    });
-    if (!changedMeanwhile.isEmpty()) {
-        MessageBox::warning(this, changedMeanwhile + QStringLiteral("\n\n没有删除。列表现在显示当前的内容。"));
+    BookConnection db;
+    if (!openBookOrReport(this, &db)) {
+        return;
+    }
+    const CatalogOutcome outcome = CatalogOperations::deleteEntry(db, current, shown);
+    db.close();
+    if (outcome.refused(Outcome::ChangedMeanwhile)) {
+        MessageBox::warning(this, outcome.change + QStringLiteral("\n\n没有删除。列表现在显示当前的内容。"));
         ReloadList();
         return;
     }
-    if (!deleted) {
+    if (reportIfFailed(this, outcome)) {
         return;
     }
     ReloadList();

@@ -16,7 +16,7 @@
 
 namespace
 {
-struct Outcome {
+struct BackupResult {
     bool done = false;
     QString error;
 };
@@ -39,11 +39,11 @@ QSet<QString>& reportedToday()
 bool g_suppressed = false;
 
 // Starts the snapshot of `bookName` on a thread; `finished` runs on this thread with the outcome.
-void start(const QString& bookName, const std::function<void(const Outcome&)>& finished)
+void start(const QString& bookName, const std::function<void(const BackupResult&)>& finished)
 {
     const AutoBackup::Source source = AutoBackup::sourceOf(bookName);
     const QDateTime now = Clock::now();
-    auto outcome = std::make_shared<Outcome>();
+    auto outcome = std::make_shared<BackupResult>();
     QThread* thread = QThread::create([source, now, outcome] {
         QString path;
         outcome->done = AutoBackup::take(source, now, &path, &outcome->error);
@@ -83,7 +83,7 @@ void takeDaily(QWidget* parent, const QString& bookName, const std::function<voi
     }
     status(QStringLiteral("正在自动备份帐本…"));
     QPointer<QWidget> window(parent);
-    start(bookName, [window, bookName, today, status](const Outcome& outcome) {
+    start(bookName, [window, bookName, today, status](const BackupResult& outcome) {
         if (!window) {
             return;
         }
@@ -103,8 +103,8 @@ void takeBefore(QWidget* parent, const QString& bookName)
         return;
     }
     QEventLoop loop;
-    Outcome result;
-    start(bookName, [&loop, &result](const Outcome& outcome) {
+    BackupResult result;
+    start(bookName, [&loop, &result](const BackupResult& outcome) {
         result = outcome;
         loop.quit();
     });

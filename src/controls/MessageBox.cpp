@@ -1,5 +1,7 @@
 #include "controls/MessageBox.h"
 
+#include "ledger/Outcome.h"
+
 #include "db/BookDatabase.h"
 #include "db/BookPaths.h"
 #include "db/EngineError.h"
@@ -263,46 +265,10 @@ bool readTextsOrReport(QWidget* parent, const ListQuery& statement, QStringList*
     return true;
 }
 
-QString transactionDeclined()
+bool reportIfFailed(QWidget* parent, const Outcome& outcome)
 {
-    return QStringLiteral("\x01declined");
-}
-
-bool runInTransactionOrReport(QWidget* parent, const std::function<QString(BookConnection&)>& work, qint64* elapsedNs)
-{
-    BookConnection db;
-    if (!openBookOrReport(parent, &db)) {
-        return false;
+    if (outcome.failed()) {
+        reportDatabaseError(parent, outcome.reason);
     }
-    QSqlDatabase database = db.database();
-    // A transaction another till's writes got in the way of (a deadlock on a server) was rolled back
-    // whole: it runs again from the start a few times before the user is told.
-    constexpr int attempts = 3;
-    for (int attempt = 1;; ++attempt) {
-        QElapsedTimer timer;
-        timer.start();
-        if (!database.transaction()) {
-            reportDatabaseError(parent, database.lastError());
-            return false;
-        }
-        QString error = work(db);
-        if (error.isEmpty() && !database.commit()) {
-            error = EngineError::describe(database.lastError());
-        }
-        if (error.isEmpty()) {
-            if (elapsedNs) {
-                *elapsedNs = timer.nsecsElapsed();
-            }
-            return true;
-        }
-        database.rollback();
-        if (EngineError::isWriteConflict(error) && attempt < attempts) {
-            QThread::msleep(10 + QRandomGenerator::global()->bounded(40)); // let the other till finish first
-            continue;
-        }
-        if (error != transactionDeclined()) {
-            reportDatabaseError(parent, error);
-        }
-        return false;
-    }
+    return outcome.failed();
 }

@@ -65,6 +65,7 @@ public:
 };
 
 class BookConnection;
+struct Outcome;
 struct ListQuery;
 class QSqlError;
 
@@ -78,14 +79,9 @@ bool openBookOrReport(QWidget* parent, BookConnection* connection, const QString
 // user cancels; connection->lastError() then says why. Reports nothing itself.
 bool openAskingPassword(QWidget* parent, BookConnection* connection, const QString& bookName);
 
-// Runs `work` in one transaction on a fresh connection to the current book. `work` returns an engine
-// error text, empty on success; any failure is reported and rolled back and false returned. When given,
-// *elapsedNs receives the time from the start of the transaction to its commit.
-// What `work` returns to roll back without a message: a refusal the caller explains itself.
-QString transactionDeclined();
-bool runInTransactionOrReport(QWidget* parent,
-                              const std::function<QString(BookConnection&)>& work,
-                              qint64* elapsedNs = nullptr);
+// Reports an operation on the book that failed, with the engine's reason; returns whether it failed.
+// A refusal is the caller's to explain.
+bool reportIfFailed(QWidget* parent, const Outcome& outcome);
 
 // Reads column 0 of every row of a statement on the current book (a dialog's choice list); a failure is
 // reported and false returned.

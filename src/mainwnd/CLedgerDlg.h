@@ -5,6 +5,7 @@
 #include "db/RecordTotals.h"
 #include "export/ExportSource.h"
 #include "export/ListPrint.h"
+#include "ledger/RecordOperations.h"
 #include "mainwnd/CLedgerToolBar.h"
 #include "state/LedgerWindow.h"
 
@@ -318,14 +319,14 @@ private:
                       bool fillWording);
     // The record of row `row` of the record list as the row shows it.
     StoredRecord shownRecord(int row) const;
-    // Runs `write` in one transaction over the record of row `row`, after locking it and reading its share
-    // into `before`; when another till changed or deleted it since the row showed it, nothing is written,
-    // the user is told what changed and the row follows. False when nothing was written.
-    // `action` names the step in the message ("删除").
-    bool writeOverShownRecord(int row,
-                              const QString& action,
-                              RecordShare* before,
-                              const std::function<QString(BookConnection&)>& write);
+    // Changes the record of row `row` by `change` (an operation given the record as the row shows it),
+    // on a fresh connection to the book. When another till changed or deleted the record since the row
+    // showed it, nothing was written: the user is told what changed and the row follows. A failure is
+    // reported. False when nothing was written. `action` names the step in the message ("删除").
+    bool changeShownRecord(int row,
+                           const QString& action,
+                           const std::function<RecordOutcome(BookConnection&, const StoredRecord& shown)>& change,
+                           RecordOutcome* outcome);
     // Brings the record list on screen up to date with record `id` of its table, which another till changed.
     void followListRow(RecordTable table, qint64 id);
     // The list filled again after a delete, the counters moved by the deleted record's share.

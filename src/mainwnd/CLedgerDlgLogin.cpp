@@ -3,6 +3,7 @@
 #include "config/OptionsFile.h"
 #include "controls/MessageBox.h"
 #include "db/PasswordHash.h"
+#include "ledger/UserOperations.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CProgStatusBar.h"
 #include "mainwnd/CRecordListCtrl.h"
@@ -99,8 +100,7 @@ void CLedgerDlg::Login()
     if (!state.m_strPassword.isEmpty() && !PasswordHash::isHash(state.m_strPassword)) {
         // A password carried over in plain text is replaced by its hash now that it is known.
         const QString hashed = PasswordHash::hash(m_strPasswordInput);
-        if (!hashed.isEmpty()
-            && execStatement(m_db.database(), UserStatements::updateCode(state.m_strUserName, hashed)).isEmpty()) {
+        if (!hashed.isEmpty() && UserOperations::changePassword(m_db, state.m_strUserName, hashed).done()) {
             state.m_strPassword = hashed;
         }
     }

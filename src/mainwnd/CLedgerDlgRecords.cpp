@@ -9,6 +9,8 @@
 #include "db/RecordStatements.h"
 #include "db/RowCursor.h"
 #include "db/StoredRecord.h"
+#include "ledger/CatalogOperations.h"
+#include "ledger/RecordOperations.h"
 #include "mainwnd/CRecordListCtrl.h"
 #include "records/CPurchaseRecordDlg.h"
 #include "records/CSaleRecordDlg.h"
@@ -413,24 +415,20 @@ void CLedgerDlg::DeleteRecords()
             for (int column = 1; column <= 11; ++column) {
                 shown.append(m_recordList->GetItemText(row, column));
             }
-            QString changedMeanwhile;
-            const bool done = runInTransactionOrReport(this, [&](BookConnection& db) {
-                bool exists = false;
-                QStringList current;
-                const QString error = readStoredContact(db.database(), id, &exists, &current);
-                if (!error.isEmpty()) {
-                    return error;
-                }
-                changedMeanwhile = describeContactChange(shown, exists, current);
-                return changedMeanwhile.isEmpty() ? execStatement(db.database(), ContactStatements::deleteContact(id))
-                                                  : transactionDeclined();
-            });
-            if (!changedMeanwhile.isEmpty()) {
+            BookConnection db;
+            if (!openBookOrReport(this, &db)) {
+                *stop = true;
+                return false;
+            }
+            const CatalogOutcome outcome = CatalogOperations::deleteContact(db, id, shown);
+            db.close();
+            if (outcome.refused(Outcome::ChangedMeanwhile)) {
                 MessageBox::warning(this,
-                                    QStringLiteral("第 %1 条记录没有删除。\n").arg(row + 1) + changedMeanwhile
+                                    QStringLiteral("第 %1 条记录没有删除。\n").arg(row + 1) + outcome.change
                                         + QStringLiteral("\n\n列表现在显示它的当前内容。"));
                 FillContactList();
             }
+            const bool done = !reportIfFailed(this, outcome) && outcome.done();
             *stop = !done;
             return done;
         }
@@ -454,12 +452,19 @@ void CLedgerDlg::DeleteRecords()
             }
         }
         const qint64 id = m_recordList->GetItemText(row, IdColumn).toLongLong();
-        if (!writeOverShownRecord(row, QStringLiteral("删除"), &before, [id, module](BookConnection& db) {
-                return execStatement(db.database(), RecordStatements::deleteRecord(tableOf(module), id));
-            })) {
+        RecordOutcome outcome;
+        if (!changeShownRecord(
+                row,
+                QStringLiteral("删除"),
+                [&](BookConnection& db, const StoredRecord& shown) {
+                    return RecordOperations::deleteRecord(
+                        db, tableOf(module), id, shown, recordListOf(tableOf(module)));
+                },
+                &outcome)) {
             *stop = true;
             return false;
         }
+        before = outcome.before;
         return true;
     };
 
@@ -522,36 +527,30 @@ void CLedgerDlg::DeleteRecords()
     m_recordList->setFocus();
 }
 
-bool CLedgerDlg::writeOverShownRecord(int row,
-                                      const QString& action,
-                                      RecordShare* before,
-                                      const std::function<QString(BookConnection&)>& write)
+bool CLedgerDlg::changeShownRecord(
+    int row,
+    const QString& action,
+    const std::function<RecordOutcome(BookConnection&, const StoredRecord& shown)>& change,
+    RecordOutcome* outcome)
 {
     const RecordTable table = tableOf(AppState::instance().m_nModule);
     const qint64 id = m_recordList->GetItemText(row, IdColumn).toLongLong();
     const StoredRecord shown = shownRecord(row);
-    StoredRecord stored;
-    bool changedMeanwhile = false;
-    const bool done = runInTransactionOrReport(this, [&](BookConnection& db) {
-        QString error = readStoredRecord(db.database(), table, id, &stored);
-        if (!error.isEmpty()) {
-            return error;
-        }
-        if (!stored.exists || !changedFields(shown, stored).isEmpty()) {
-            changedMeanwhile = true;
-            return transactionDeclined();
-        }
-        error = readRecordShare(db.database(), table, recordListOf(table), id, before);
-        return error.isEmpty() ? write(db) : error;
-    });
-    if (changedMeanwhile) {
+    BookConnection db;
+    if (!openBookOrReport(this, &db)) {
+        return false;
+    }
+    *outcome = change(db, shown);
+    db.close();
+    if (outcome->refused(Outcome::ChangedMeanwhile)) {
         MessageBox::warning(this,
                             QStringLiteral("第 %1 条记录没有%2。").arg(row + 1).arg(action) + QLatin1Char('\n')
-                                + describeRecordChange(shown, stored)
+                                + describeRecordChange(shown, outcome->current)
                                 + QStringLiteral("\n\n列表现在显示它的当前内容。"));
         followListRow(table, id);
+        return false;
     }
-    return done;
+    return !reportIfFailed(this, *outcome);
 }
 
 void CLedgerDlg::TogglePaid()
@@ -573,19 +572,21 @@ void CLedgerDlg::TogglePaid()
         const bool nowPaid = m_recordList->GetItemText(row, PaidColumn) != kPaid;
         const QString text = nowPaid ? kPaid : kUnpaid;
         const qint64 id = m_recordList->GetItemText(row, IdColumn).toLongLong();
-        RecordShare before;
-        RecordShare after;
-        if (!writeOverShownRecord(row, QStringLiteral("改变付否"), &before, [&](BookConnection& db) {
-                QString error = execStatement(db.database(), RecordStatements::setPaid(table, id, text));
-                return error.isEmpty() ? readRecordShare(db.database(), table, recordListOf(table), id, &after) : error;
-            })) {
+        RecordOutcome outcome;
+        if (!changeShownRecord(
+                row,
+                QStringLiteral("改变付否"),
+                [&](BookConnection& db, const StoredRecord& shown) {
+                    return RecordOperations::setPaid(db, table, id, shown, text, recordListOf(table));
+                },
+                &outcome)) {
             break;
         }
         m_recordList->SetItemColor(row, nowPaid ? kBlack : kRed);
         m_recordList->rowModel()->setCellText(row, PaidColumn, text);
         m_changedRows.insert(id, row);
         // The unpaid total follows the toggle, so the summary never shows a total the list contradicts.
-        settleTotals(table, before, before, after, false);
+        settleTotals(table, outcome.before, outcome.before, outcome.after, false);
     }
     m_recordList->setFocus();
 }

@@ -5,7 +5,7 @@
 #include "controls/CHoverButton.h"
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
-#include "db/Dialect.h"
+#include "ledger/RecordOperations.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -58,33 +58,6 @@ void CPurchaseRecordDlg::LookupProductPrices(const QString& entry)
     UpdateData(false);
 }
 
-QString CPurchaseRecordDlg::RememberProduct(BookConnection& db, bool* added)
-{
-    *added = false;
-    QVariant found;
-    // Another till may be entering the same new product: the catalogue is looked at under its lock.
-    QString error = holdLock(
-        db.database(), RecordStatements::lockProduct(Dialect::engineOf(db.database()), StripProductCode(m_strName)));
-    if (error.isEmpty()) {
-        error = queryFirstValue(db.database(), RecordStatements::productEntryExists(m_strName), &found);
-    }
-    if (!error.isEmpty()) {
-        return error;
-    }
-    const QString name = StripProductCode(m_strName);
-    if (!found.isValid()) {
-        error = execStatement(db.database(), RecordStatements::insertProductEntry(m_strName));
-        if (error.isEmpty()) {
-            error = execStatement(db.database(), RecordStatements::insertProductPrices(name));
-        }
-        if (!error.isEmpty()) {
-            return error;
-        }
-        *added = true;
-    }
-    return execStatement(db.database(), RecordStatements::setPurchasePrice(name, m_strPrice));
-}
-
 void CPurchaseRecordDlg::SaveRecord()
 {
     UpdateData(true);
@@ -100,60 +73,55 @@ void CPurchaseRecordDlg::SaveRecord()
     reformatMoney();
     writeSaved(name);
     const RecordValues values = recordValues(name);
-    bool productAdded = false;
 
     if (m_nMode == AddMode) {
-        qint64 newId = 0;
-        const bool saved = runInTransaction([&](BookConnection& db) {
-            const QString error = execInsert(db.database(), RecordStatements::insertRecord(m_table, values), &newId);
-            return error.isEmpty() ? RememberProduct(db, &productAdded) : error;
-        });
-        if (!saved) {
+        BookConnection db;
+        if (!openBookOrReport(this, &db)) {
             return;
         }
-        m_main->AppendSavedRecord(newId);
+        const RecordOutcome outcome = RecordOperations::addPurchase(db, values, m_strName, &m_nLastWriteNs);
+        db.close();
+        if (reportIfFailed(this, outcome)) {
+            return;
+        }
+        m_main->AppendSavedRecord(outcome.newId);
         m_main->SelectListRow(m_main->RecordRowCount() - 1);
-        m_main->RecordChanged(m_table, RecordShare::absent(), newId);
-        afterSave(productAdded);
+        m_main->RecordChanged(m_table, RecordShare::absent(), outcome.newId);
+        afterSave(outcome.productAdded);
         return;
     }
 
+    BookConnection db;
+    if (!openBookOrReport(this, &db)) {
+        return;
+    }
     if (m_strName != m_strOldName) {
-        BookConnection db;
         QVariant sold;
-        if (!openBookOrReport(this, &db)
-            || !lookUp(db, RecordStatements::anyRecordOf(RecordTable::Sales, m_strOldName), &sold)) {
+        if (!lookUp(db, RecordStatements::anyRecordOf(RecordTable::Sales, m_strOldName), &sold)) {
             return;
         }
-        db.close();
         if (sold.isValid()
             && !MessageBox::askYesNo(
                 this,
                 QStringLiteral("商品“%1”已存在销售记录，修改商品名会引起库存情况的紊乱，是否继续？")
                     .arg(m_strOldName))) {
             // The record stays as it was, but a new product typed here still joins the catalogue.
-            if (runInTransaction(
-                    [&](BookConnection& connection) { return RememberProduct(connection, &productAdded); })) {
-                afterSave(productAdded);
+            const RecordOutcome remembered = RecordOperations::rememberProduct(db, m_strName, m_strPrice);
+            if (!reportIfFailed(this, remembered)) {
+                afterSave(remembered.productAdded);
             }
             return;
         }
     }
-    const bool saved = runInTransaction([&](BookConnection& db) {
-        QString error = checkOpenedRecord(db);
-        if (error.isEmpty()) {
-            error = execStatement(db.database(), RecordStatements::updateRecord(m_table, m_nRecordId, values));
-        }
-        if (error.isEmpty()) {
-            error = RememberProduct(db, &productAdded);
-        }
-        return error.isEmpty() ? readShareAfter(db) : error;
-    });
-    if (!saved) {
-        reportChangedMeanwhile();
+    const RecordOutcome outcome = RecordOperations::modifyPurchase(
+        db, m_nRecordId, m_opened, values, m_strName, m_main->ListStatementOf(m_table), &m_nLastWriteNs);
+    db.close();
+    if (reportIfFailed(this, outcome) || reportChangedMeanwhile(outcome)) {
         return;
     }
-    afterSave(productAdded);
+    m_shareBefore = outcome.before;
+    m_shareAfter = outcome.after;
+    afterSave(outcome.productAdded);
     accept();
 }
 

@@ -24,8 +24,5 @@ protected:
     void rememberOpenedValues() override;
 
 private:
-    // Adds a new product to the catalogue and remembers its purchase price; `added` says whether the
-    // catalogue grew. Returns the engine's error text, empty on success.
-    QString RememberProduct(BookConnection& db, bool* added);
     void afterSave(bool productAdded);
 };

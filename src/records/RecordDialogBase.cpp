@@ -413,41 +413,14 @@ bool RecordDialogBase::lookUp(BookConnection& db, const ListQuery& statement, QV
     return true;
 }
 
-bool RecordDialogBase::runInTransaction(const std::function<QString(BookConnection&)>& work)
+bool RecordDialogBase::reportChangedMeanwhile(const RecordOutcome& outcome)
 {
-    return runInTransactionOrReport(this, work, &m_nLastWriteNs);
-}
-
-QString RecordDialogBase::checkOpenedRecord(BookConnection& db)
-{
-    m_bChangedMeanwhile = false;
-    QString error = readStoredRecord(db.database(), m_table, m_nRecordId, &m_current);
-    if (!error.isEmpty()) {
-        return error;
-    }
-    if (m_opened.values.isEmpty() && !m_opened.exists) {
-        m_opened = m_current; // the caller gave no record to compare with
-    }
-    if (!m_current.sameAs(m_opened)) {
-        m_bChangedMeanwhile = true;
-        return transactionDeclined();
-    }
-    return readRecordShare(db.database(), m_table, m_main->ListStatementOf(m_table), m_nRecordId, &m_shareBefore);
-}
-
-QString RecordDialogBase::readShareAfter(BookConnection& db)
-{
-    return readRecordShare(db.database(), m_table, m_main->ListStatementOf(m_table), m_nRecordId, &m_shareAfter);
-}
-
-bool RecordDialogBase::reportChangedMeanwhile()
-{
-    if (!m_bChangedMeanwhile) {
+    if (!outcome.refused(Outcome::ChangedMeanwhile)) {
         return false;
     }
-    m_bChangedMeanwhile = false;
-    const QString change = describeRecordChange(m_opened, m_current);
-    if (!m_current.exists) {
+    const StoredRecord& current = outcome.current;
+    const QString change = describeRecordChange(m_opened.values.isEmpty() ? current : m_opened, current);
+    if (!current.exists) {
         MessageBox::warning(this, change + QStringLiteral("\n\n修改没有保存。"));
         reject();
         return true;
@@ -456,8 +429,8 @@ bool RecordDialogBase::reportChangedMeanwhile()
                         change
                             + QStringLiteral("\n\n修改没有保存。窗口中现在是这条记录的当前内容，"
                                              "请核对后重新修改。"));
-    m_opened = m_current;
-    takeRecordValues(m_current);
+    m_opened = current;
+    takeRecordValues(current);
     UpdateData(false);
     m_nameCombo->setEditText(m_strName);
     rememberOpenedValues();

@@ -4,10 +4,10 @@
 #include "db/RecordStatements.h"
 #include "db/RecordTotals.h"
 #include "db/StoredRecord.h"
+#include "ledger/RecordOperations.h"
 
 #include <QDateTime>
 #include <QDialog>
-#include <functional>
 
 class BookConnection;
 class CAutoCompleteCombo;
@@ -109,16 +109,9 @@ protected:
     RecordValues recordValues(const QString& name) const;
     // The first value of a statement on `db`; reports a failure and returns false.
     bool lookUp(BookConnection& db, const ListQuery& statement, QVariant* value);
-    // Runs `work` in one transaction on a fresh connection; a failure is reported and rolled back.
-    bool runInTransaction(const std::function<QString(BookConnection&)>& work);
-    // In a modify's transaction, before its writes: locks the record and declines the transaction when
-    // another till changed or deleted it since the dialog opened; reads what it counts now.
-    QString checkOpenedRecord(BookConnection& db);
-    // In a modify's transaction, after its writes: what the record counts now.
-    QString readShareAfter(BookConnection& db);
-    // After a declined modify: when the record had changed meanwhile, says what changed and shows its
-    // current values (the dialog closes when it was deleted) and returns true.
-    bool reportChangedMeanwhile();
+    // After a save another till's change refused: says what changed and shows the record's current
+    // values (the dialog closes when it was deleted) and returns true. False for any other outcome.
+    bool reportChangedMeanwhile(const RecordOutcome& outcome);
     // The modified record's product and quantity as they are stored now.
     virtual void rememberOpenedValues() { }
 
@@ -128,6 +121,7 @@ protected:
     LedgerWindow* m_main;
     RecordTable m_table;
     bool m_bTransferring = false;
+    qint64 m_nLastWriteNs = 0;
 
 private:
     void createControls();
@@ -136,7 +130,4 @@ private:
     void fillCombo(CAutoCompleteCombo* combo, const ListQuery& statement, bool sorted);
 
     bool m_bInitialised = false;
-    bool m_bChangedMeanwhile = false;
-    StoredRecord m_current;
-    qint64 m_nLastWriteNs = 0;
 };

@@ -7,6 +7,7 @@
 #include "db/Dialect.h"
 #include "db/ListStatements.h"
 #include "db/PasswordHash.h"
+#include "ledger/UserOperations.h"
 #include "users/CPermissionInfoDlg.h"
 #include "users/UserLookups.h"
 
@@ -67,29 +68,17 @@ void CAddUserDlg::AddUser()
         return;
     }
     const QString role = m_roleCombo->currentText();
-    bool takenMeanwhile = false;
-    const bool added = runInTransactionOrReport(this, [&](BookConnection& db) {
-        // Another till may add the same name or take the same id meanwhile: both are settled under the lock.
-        QString error = holdLock(db.database(), UserStatements::lockUsersForAdding(Dialect::engineOf(db.database())));
-        QVariant found;
-        if (error.isEmpty()) {
-            error = queryFirstValue(db.database(), UserStatements::nameTaken(name), &found);
-        }
-        if (error.isEmpty() && found.isValid()) {
-            takenMeanwhile = true;
-            return transactionDeclined();
-        }
-        QVariant freeId;
-        if (error.isEmpty()) {
-            error = queryFirstValue(db.database(), UserStatements::smallestFreeId(), &freeId);
-        }
-        return error.isEmpty()
-                   ? execStatement(db.database(), UserStatements::insertUser(freeId.toLongLong(), name, role, code))
-                   : error;
-    });
-    if (takenMeanwhile) {
+    BookConnection db;
+    if (!openBookOrReport(this, &db)) {
+        return;
+    }
+    const Outcome outcome = UserOperations::addUser(db, name, role, code);
+    db.close();
+    if (outcome.refused(Outcome::NameTaken)) {
         MessageBox::warning(this, QStringLiteral("此用户名已存在,请选择其它用户名!"));
     }
+    reportIfFailed(this, outcome);
+    const bool added = outcome.done();
     if (added) {
         accept();
     }

@@ -6,6 +6,7 @@
 #include "db/BookDatabase.h"
 #include "db/ListStatements.h"
 #include "db/PasswordHash.h"
+#include "ledger/UserOperations.h"
 #include "state/AppState.h"
 #include "users/UserLookups.h"
 
@@ -57,10 +58,13 @@ void CChangePasswordDlg::ChangePassword()
         MessageBox::error(this, QStringLiteral("无法保存密码：计算密码的校验值失败（内存可能不足）。密码没有修改。"));
         return;
     }
-    const bool saved = runInTransactionOrReport(this, [&](BookConnection& db) {
-        return execStatement(db.database(), UserStatements::updateCode(state.m_strUserName, code));
-    });
-    if (!saved) {
+    BookConnection db;
+    if (!openBookOrReport(this, &db)) {
+        return;
+    }
+    const Outcome outcome = UserOperations::changePassword(db, state.m_strUserName, code);
+    db.close();
+    if (reportIfFailed(this, outcome)) {
         return;
     }
     MessageBox::show(this, QStringLiteral("密码修改成功!"), QStringLiteral("完成"), MessageBox::Information);

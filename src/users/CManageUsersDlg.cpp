@@ -5,6 +5,7 @@
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
 #include "db/ListStatements.h"
+#include "ledger/UserOperations.h"
 #include "state/AppState.h"
 #include "users/CAddUserDlg.h"
 #include "users/CModifyUserDlg.h"
@@ -144,11 +145,11 @@ void CManageUsersDlg::DeleteUser()
         return;
     }
     if (MessageBox::askYesNo(this, QStringLiteral("真的要删除用户“ %1 ”吗？").arg(name))) {
-        const bool deleted = runInTransactionOrReport(
-            this, [&](BookConnection& db) { return execStatement(db.database(), UserStatements::deleteUser(id)); });
-        if (deleted) {
+        BookConnection db;
+        if (openBookOrReport(this, &db) && !reportIfFailed(this, UserOperations::deleteUser(db, id))) {
             UserFiles::removeSettings(name);
         }
+        db.close();
         FillUserList();
     }
     m_userList->setFocus();

@@ -6,6 +6,7 @@
 #include "db/BookDatabase.h"
 #include "db/ListStatements.h"
 #include "db/PasswordHash.h"
+#include "ledger/UserOperations.h"
 #include "state/AppState.h"
 #include "users/CPermissionInfoDlg.h"
 #include "users/UserLookups.h"
@@ -100,12 +101,14 @@ void CModifyUserDlg::ModifyUser()
                           QStringLiteral("无法保存密码：计算密码的校验值失败（内存可能不足）。用户信息没有修改。"));
         return;
     }
-    const bool saved = runInTransactionOrReport(this, [&](BookConnection& db) {
-        return execStatement(db.database(),
-                             changePassword ? UserStatements::updateUserAndCode(m_nUserId, name, role, code)
-                                            : UserStatements::updateUser(m_nUserId, name, role));
-    });
-    if (!saved) {
+    BookConnection db;
+    if (!openBookOrReport(this, &db)) {
+        return;
+    }
+    const Outcome outcome = UserOperations::modifyUser(
+        db, m_nUserId, name, role, changePassword ? std::optional<QString>(code) : std::nullopt);
+    db.close();
+    if (reportIfFailed(this, outcome)) {
         return;
     }
     accept();
