@@ -27,6 +27,7 @@
 #include "export/ExportWriters.h"
 #include "export/ListExport.h"
 #include "export/ListPrint.h"
+#include "ledger/RecordOperations.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CRecordListCtrl.h"
 #include "queries/CQueryProfitDlg.h"
@@ -251,8 +252,8 @@ RecordValues benchPurchase()
     return values;
 }
 
-// One till's sales of the first product, `count` times: the stock test and the insert as the sale dialog
-// runs them (one transaction under the product's lock). Seconds per sale.
+// One till's sales of the first product, `count` times, through the operation the sale dialog calls (the
+// stock test and the insert in one transaction under the product's lock). Seconds per sale.
 double sellInLoop(const ServerBookSettings& settings, const QString& connectionName, int count)
 {
     double seconds = 0;
@@ -265,13 +266,7 @@ double sellInLoop(const ServerBookSettings& settings, const QString& connectionN
         QElapsedTimer timer;
         timer.start();
         for (int i = 0; i < count; ++i) {
-            QVariant balance;
-            qint64 id = 0;
-            db.transaction();
-            queryFirstValue(db, RecordStatements::lockProduct(BookEngine::Server, sale.name), &balance);
-            queryFirstValue(db, RecordStatements::stockBalance(sale.name), &balance);
-            execInsert(db, RecordStatements::insertRecord(RecordTable::Sales, sale), &id);
-            db.commit();
+            RecordOperations::addSale(db, sale);
         }
         seconds = double(timer.nsecsElapsed()) / 1e9 / count;
         db.close();
@@ -294,8 +289,8 @@ void measureTills(CLedgerDlg& window, const QString& bookName, int repeat)
         other.open();
         const double reach = best(repeat, [&] {
             const QString before = window.m_strBuyCount;
-            qint64 id = 0;
-            execInsert(other, RecordStatements::insertRecord(RecordTable::Purchases, benchPurchase()), &id);
+            const RecordValues purchase = benchPurchase();
+            RecordOperations::addPurchase(other, purchase, purchase.name);
             QElapsedTimer timer; // from the commit
             timer.start();
             while (window.m_strBuyCount == before && timer.elapsed() < 10000) {

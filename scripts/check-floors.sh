@@ -51,4 +51,16 @@ for folder in */; do
         fi
     done
 done
+# Every change of a book goes through the operations of src/ledger: the windows' folders (and the
+# prompt layer) run no statement that writes, open no transaction and take no lock of their own.
+writes='execStatement|execInsert|holdLock|\.(transaction|rollback)\(\)|database\(\)\.commit|for update'
+writes+='|(Record|Contact|Term|User)Statements::(insert|update|delete|set|lock|addMissing)[A-Za-z]*\('
+writes+='|BookBackup::restore'
+for folder in controls users books catalog records queries charts about mainwnd app; do
+    if found=$(grep -rnE "$writes" "$folder" --include='*.cpp' --include='*.h'); then
+        echo "check-floors: src/$folder changes a book outside src/ledger:" >&2
+        echo "$found" | sed 's/^/    /' >&2
+        status=1
+    fi
+done
 exit $status

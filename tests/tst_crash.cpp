@@ -85,7 +85,9 @@ void runAndKill(const QString& path, qint64 start, int delayMs, bool afterFirstS
     }
     QTest::qWait(delayMs);
     const bool ended = driver.state() == QProcess::NotRunning;
-    ::kill(pid_t(driver.processId()), SIGKILL);
+    if (!ended) {
+        ::kill(pid_t(driver.processId()), SIGKILL); // never kill(0): that is this test's own process group
+    }
     QVERIFY(driver.waitForFinished());
     // The driver ends by itself only when a step went wrong without any fault.
     QVERIFY2(!ended, driver.readAllStandardError().constData());

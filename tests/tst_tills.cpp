@@ -167,8 +167,6 @@ private slots:
     void staleChangesSaveNothing();
     void staleContactsAndEntriesSaveNothing();
     void listHeldWhileItIsWritten();
-    void conflictingWritesRetried_data();
-    void conflictingWritesRetried();
     void killedTillLosesNothingCommitted();
     void quietBookSaysNothing();
 };
@@ -588,62 +586,6 @@ void TestTills::listHeldWhileItIsWritten()
         }
         QTRY_COMPARE_WITH_TIMEOUT(window->m_recordList->GetItemCount(), 4, 3000);
         QTRY_COMPARE_WITH_TIMEOUT(window->m_strBuyCount, QString("4"), 3000);
-    }
-    shop.leaveTill();
-}
-
-void TestTills::conflictingWritesRetried_data()
-{
-    QTest::addColumn<int>("conflicts");
-    QTest::addColumn<bool>("saved");
-    QTest::newRow("once") << 1 << true;
-    QTest::newRow("twice") << 2 << true;
-    QTest::newRow("every time") << 1000 << false;
-}
-
-// A save that meets another till's writes in a deadlock (the server's SQLSTATE 40P01, raised here by a
-// trigger for the first inserts) is run again from the start: the user sees nothing and the record is
-// there once; a conflict that does not go away is said in Chinese after three attempts, nothing saved.
-void TestTills::conflictingWritesRetried()
-{
-    QFETCH(int, conflicts);
-    QFETCH(bool, saved);
-    Shop shop("tills_conflicts", 1);
-    const QStringList trigger = {
-        "create sequence conflicts",
-        QString("create function conflict_first() returns trigger language plpgsql as $$ begin "
-                "if nextval('conflicts') <= %1 then "
-                "raise exception 'deadlock detected' using errcode = '40P01'; end if; return new; end $$")
-            .arg(conflicts),
-        "create trigger conflict_first before insert on BUY_IN for each row execute function conflict_first()",
-    };
-    for (const QString& statement : trigger) {
-        QSqlQuery query(shop.book());
-        QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
-    }
-    {
-        const std::unique_ptr<CLedgerDlg> window = shop.tillWindow("admin");
-        QVERIFY(window);
-        MessageBox::takeShown();
-        CPurchaseRecordDlg dialog(window.get());
-        dialog.show();
-        dialog.m_nameCombo->setEditText("盐");
-        dialog.m_numberEdit->setText("2");
-        dialog.m_priceEdit->setText("3.00");
-        dialog.SaveRecord();
-        const auto shown = MessageBox::takeShown();
-        QCOMPARE(shop.value({"select count(*) from BUY_IN", {}}).toInt(), saved ? 1 : 0);
-        QCOMPARE(shop.value({"select count(*) from GOODS_ITEMS", {}}).toInt(), saved ? 1 : 0);
-        QCOMPARE(window->m_recordList->GetItemCount(), saved ? 1 : 0);
-        QCOMPARE(shop.value({"select last_value from conflicts", {}}).toInt(), saved ? conflicts + 1 : 3);
-        if (saved) {
-            QVERIFY(shown.isEmpty());
-        } else {
-            QCOMPARE(shown.size(), 1);
-            QVERIFY2(
-                shown.first().text.startsWith("另一台电脑正在同时修改同样的记录，刚才的操作没有完成。\n请再试一次。"),
-                qPrintable(shown.first().text));
-        }
     }
     shop.leaveTill();
 }

@@ -173,9 +173,9 @@ void CContactDlg::SaveContact()
     if (!openBookOrReport(this, &db)) {
         return;
     }
-    const CatalogOutcome outcome = m_mode == AddMode
-                                       ? CatalogOperations::addContact(db, contact)
-                                       : CatalogOperations::modifyContact(db, m_nContactId, m_strValues, contact);
+    const CatalogOutcome outcome
+        = m_mode == AddMode ? CatalogOperations::addContact(db.database(), contact)
+                            : CatalogOperations::modifyContact(db.database(), m_nContactId, m_strValues, contact);
     db.close();
     if (outcome.refused(Outcome::ChangedMeanwhile)) {
         if (!outcome.stillThere) {

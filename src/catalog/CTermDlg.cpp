@@ -168,9 +168,11 @@ void CTermDlg::SaveTerm()
     }
     const CatalogOutcome outcome
         = m_mode == AddMode
-              ? CatalogOperations::addEntry(db, m_category, written)
-              : CatalogOperations::modifyEntry(
-                  db, m_category, {m_strOldText, m_strOldBuyPrice, m_strOldSalePrice, m_strOldContact}, written);
+              ? CatalogOperations::addEntry(db.database(), m_category, written)
+              : CatalogOperations::modifyEntry(db.database(),
+                                               m_category,
+                                               {m_strOldText, m_strOldBuyPrice, m_strOldSalePrice, m_strOldContact},
+                                               written);
     db.close();
     if (outcome.refused(Outcome::ChangedMeanwhile)) {
         m_owner->ReloadList();

@@ -207,7 +207,7 @@ void CTermsDlg::DeleteTerm()
     if (!openBookOrReport(this, &db)) {
         return;
     }
-    const CatalogOutcome outcome = CatalogOperations::deleteEntry(db, current, shown);
+    const CatalogOutcome outcome = CatalogOperations::deleteEntry(db.database(), current, shown);
     db.close();
     if (outcome.refused(Outcome::ChangedMeanwhile)) {
         MessageBox::warning(this, outcome.change + QStringLiteral("\n\n没有删除。列表现在显示当前的内容。"));

@@ -11,9 +11,9 @@
 
 namespace BookTransaction
 {
-Outcome run(BookConnection& db, const std::function<Outcome(QSqlDatabase&)>& work, qint64* elapsedNs)
+Outcome run(const QSqlDatabase& db, const std::function<Outcome(QSqlDatabase&)>& work, qint64* elapsedNs)
 {
-    QSqlDatabase database = db.database();
+    QSqlDatabase database = db;
     constexpr int attempts = 3;
     for (int attempt = 1;; ++attempt) {
         QElapsedTimer timer;

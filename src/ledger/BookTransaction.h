@@ -4,7 +4,6 @@
 
 #include <functional>
 
-class BookConnection;
 class QSqlDatabase;
 
 namespace BookTransaction
@@ -14,5 +13,5 @@ namespace BookTransaction
 // failure on a server, a busy file) is rolled back whole and runs again from the start a few times
 // before its failure is returned. *elapsedNs, when given, receives the time from the start of the last
 // attempt to its commit.
-Outcome run(BookConnection& db, const std::function<Outcome(QSqlDatabase&)>& work, qint64* elapsedNs = nullptr);
+Outcome run(const QSqlDatabase& db, const std::function<Outcome(QSqlDatabase&)>& work, qint64* elapsedNs = nullptr);
 } // namespace BookTransaction

@@ -32,7 +32,7 @@ bool contactAsSeen(QSqlDatabase& db, qint64 id, const QStringList& seen, Catalog
     return step->done();
 }
 
-CatalogOutcome saveContact(BookConnection& db, qint64 id, const QStringList& seen, const QStringList& contact)
+CatalogOutcome saveContact(const QSqlDatabase& db, qint64 id, const QStringList& seen, const QStringList& contact)
 {
     CatalogOutcome result;
     const QString name = contact.at(1);
@@ -90,7 +90,7 @@ Outcome writeProduct(QSqlDatabase& db, const CatalogOperations::Entry& entry, co
 }
 
 // `seen` empty: an added entry.
-CatalogOutcome saveEntry(BookConnection& db,
+CatalogOutcome saveEntry(const QSqlDatabase& db,
                          TermStatements::Category category,
                          const QStringList& seen,
                          const CatalogOperations::Entry& entry)
@@ -140,17 +140,17 @@ CatalogOutcome saveEntry(BookConnection& db,
 
 namespace CatalogOperations
 {
-CatalogOutcome addContact(BookConnection& db, const QStringList& contact)
+CatalogOutcome addContact(const QSqlDatabase& db, const QStringList& contact)
 {
     return saveContact(db, 0, {}, contact);
 }
 
-CatalogOutcome modifyContact(BookConnection& db, qint64 id, const QStringList& seen, const QStringList& contact)
+CatalogOutcome modifyContact(const QSqlDatabase& db, qint64 id, const QStringList& seen, const QStringList& contact)
 {
     return saveContact(db, id, seen, contact);
 }
 
-CatalogOutcome deleteContact(BookConnection& db, qint64 id, const QStringList& shown)
+CatalogOutcome deleteContact(const QSqlDatabase& db, qint64 id, const QStringList& shown)
 {
     CatalogOutcome result;
     const Outcome outcome = BookTransaction::run(db, [&](QSqlDatabase& database) -> Outcome {
@@ -164,18 +164,18 @@ CatalogOutcome deleteContact(BookConnection& db, qint64 id, const QStringList& s
     return finished(result, outcome);
 }
 
-CatalogOutcome addEntry(BookConnection& db, TermStatements::Category category, const Entry& entry)
+CatalogOutcome addEntry(const QSqlDatabase& db, TermStatements::Category category, const Entry& entry)
 {
     return saveEntry(db, category, {}, entry);
 }
 
 CatalogOutcome
-modifyEntry(BookConnection& db, TermStatements::Category category, const QStringList& seen, const Entry& entry)
+modifyEntry(const QSqlDatabase& db, TermStatements::Category category, const QStringList& seen, const Entry& entry)
 {
     return saveEntry(db, category, seen, entry);
 }
 
-CatalogOutcome deleteEntry(BookConnection& db, TermStatements::Category category, const QStringList& shown)
+CatalogOutcome deleteEntry(const QSqlDatabase& db, TermStatements::Category category, const QStringList& shown)
 {
     CatalogOutcome result;
     const QString text = shown.value(0);

@@ -5,7 +5,7 @@
 
 #include <QStringList>
 
-class BookConnection;
+class QSqlDatabase;
 
 // What a change of a contact or a common-term entry did. Refused with ChangedMeanwhile when another
 // till changed or deleted what the user saw (`change` says what, in Chinese; `current` is what the book
@@ -21,11 +21,11 @@ namespace CatalogOperations
 {
 // Adds a contact (its eleven fields, group to remark), refused when a contact has its name: the name
 // is looked for under the lock every save of that name takes.
-CatalogOutcome addContact(BookConnection& db, const QStringList& contact);
+CatalogOutcome addContact(const QSqlDatabase& db, const QStringList& contact);
 // Changes contact `id`, seen by the user as `seen`, to `contact`.
-CatalogOutcome modifyContact(BookConnection& db, qint64 id, const QStringList& seen, const QStringList& contact);
+CatalogOutcome modifyContact(const QSqlDatabase& db, qint64 id, const QStringList& seen, const QStringList& contact);
 // Deletes contact `id` when it is still as the list shows it (`shown`).
-CatalogOutcome deleteContact(BookConnection& db, qint64 id, const QStringList& shown);
+CatalogOutcome deleteContact(const QSqlDatabase& db, qint64 id, const QStringList& shown);
 
 // A common-term entry as the user writes it: for a product, `entry` reads code--name and `content` is
 // the name; the prices and contact only for a product.
@@ -38,10 +38,10 @@ struct Entry {
 };
 // Adds an entry to `category`, refused when one of the same text (for a product: naming the same
 // product) exists; looked for under the lock its saves take (a product's is the one its purchases take).
-CatalogOutcome addEntry(BookConnection& db, TermStatements::Category category, const Entry& entry);
+CatalogOutcome addEntry(const QSqlDatabase& db, TermStatements::Category category, const Entry& entry);
 // Changes the entry the user saw as `seen` (text, and for a product its prices and contact).
 CatalogOutcome
-modifyEntry(BookConnection& db, TermStatements::Category category, const QStringList& seen, const Entry& entry);
+modifyEntry(const QSqlDatabase& db, TermStatements::Category category, const QStringList& seen, const Entry& entry);
 // Deletes entry `shown.first()` when it is still as the list shows it (a product with its prices).
-CatalogOutcome deleteEntry(BookConnection& db, TermStatements::Category category, const QStringList& shown);
+CatalogOutcome deleteEntry(const QSqlDatabase& db, TermStatements::Category category, const QStringList& shown);
 } // namespace CatalogOperations

@@ -113,7 +113,7 @@ Outcome testPurchased(QSqlDatabase& db, const QString& name)
 }
 
 // A sale, added (id 0) or changed; a refusal by the stock still remembers the sale price.
-RecordOutcome saveSale(BookConnection& db,
+RecordOutcome saveSale(const QSqlDatabase& db,
                        qint64 id,
                        const StoredRecord& opened,
                        const RecordValues& values,
@@ -169,7 +169,7 @@ RecordOutcome saveSale(BookConnection& db,
 
 namespace RecordOperations
 {
-RecordOutcome addPurchase(BookConnection& db, const RecordValues& values, const QString& entry, qint64* elapsedNs)
+RecordOutcome addPurchase(const QSqlDatabase& db, const RecordValues& values, const QString& entry, qint64* elapsedNs)
 {
     RecordOutcome result;
     const Outcome outcome = BookTransaction::run(
@@ -185,7 +185,7 @@ RecordOutcome addPurchase(BookConnection& db, const RecordValues& values, const 
     return finished(result, outcome);
 }
 
-RecordOutcome modifyPurchase(BookConnection& db,
+RecordOutcome modifyPurchase(const QSqlDatabase& db,
                              qint64 id,
                              const StoredRecord& opened,
                              const RecordValues& values,
@@ -212,7 +212,7 @@ RecordOutcome modifyPurchase(BookConnection& db,
     return finished(result, outcome);
 }
 
-RecordOutcome rememberProduct(BookConnection& db, const QString& entry, const QString& price)
+RecordOutcome rememberProduct(const QSqlDatabase& db, const QString& entry, const QString& price)
 {
     RecordOutcome result;
     const Outcome outcome = BookTransaction::run(db, [&](QSqlDatabase& database) {
@@ -221,12 +221,12 @@ RecordOutcome rememberProduct(BookConnection& db, const QString& entry, const QS
     return finished(result, outcome);
 }
 
-RecordOutcome addSale(BookConnection& db, const RecordValues& values, qint64* elapsedNs)
+RecordOutcome addSale(const QSqlDatabase& db, const RecordValues& values, qint64* elapsedNs)
 {
     return saveSale(db, 0, StoredRecord(), values, ListQuery(), elapsedNs);
 }
 
-RecordOutcome modifySale(BookConnection& db,
+RecordOutcome modifySale(const QSqlDatabase& db,
                          qint64 id,
                          const StoredRecord& opened,
                          const RecordValues& values,
@@ -237,7 +237,7 @@ RecordOutcome modifySale(BookConnection& db,
 }
 
 RecordOutcome
-deleteRecord(BookConnection& db, RecordTable table, qint64 id, const StoredRecord& shown, const ListQuery& list)
+deleteRecord(const QSqlDatabase& db, RecordTable table, qint64 id, const StoredRecord& shown, const ListQuery& list)
 {
     RecordOutcome result;
     const Outcome outcome = BookTransaction::run(db, [&](QSqlDatabase& database) -> Outcome {
@@ -251,7 +251,7 @@ deleteRecord(BookConnection& db, RecordTable table, qint64 id, const StoredRecor
     return finished(result, outcome);
 }
 
-RecordOutcome setPaid(BookConnection& db,
+RecordOutcome setPaid(const QSqlDatabase& db,
                       RecordTable table,
                       qint64 id,
                       const StoredRecord& shown,

@@ -6,7 +6,7 @@
 #include "db/StoredRecord.h"
 #include "ledger/Outcome.h"
 
-class BookConnection;
+class QSqlDatabase;
 
 // What an operation on a purchase or sale did, with what the window needs to follow it.
 struct RecordOutcome : Outcome {
@@ -33,9 +33,9 @@ namespace RecordOperations
 // A purchase; its product (catalogue `entry`, which may read code--name) joins the catalogue when it is
 // new, and the product's purchase price becomes the record's unit price.
 RecordOutcome
-addPurchase(BookConnection& db, const RecordValues& values, const QString& entry, qint64* elapsedNs = nullptr);
+addPurchase(const QSqlDatabase& db, const RecordValues& values, const QString& entry, qint64* elapsedNs = nullptr);
 // Changes purchase `id`, saved only over the record as the user saw it (`opened`; empty: as stored now).
-RecordOutcome modifyPurchase(BookConnection& db,
+RecordOutcome modifyPurchase(const QSqlDatabase& db,
                              qint64 id,
                              const StoredRecord& opened,
                              const RecordValues& values,
@@ -43,15 +43,15 @@ RecordOutcome modifyPurchase(BookConnection& db,
                              const ListQuery& list,
                              qint64* elapsedNs = nullptr);
 // Only the catalogue: `entry` joins it when new, and its purchase price becomes `price`.
-RecordOutcome rememberProduct(BookConnection& db, const QString& entry, const QString& price);
+RecordOutcome rememberProduct(const QSqlDatabase& db, const QString& entry, const QString& price);
 
 // A sale: refused when the book never bought the product (NotPurchased) or its stock does not cover the
 // quantity (StockShort). The stock is tested inside the transaction under the product's lock, which
 // every sale and purchase of it takes, so two tills never sell the same last units. The product's sale
 // price becomes the record's unit price, also when the stock refuses the sale.
-RecordOutcome addSale(BookConnection& db, const RecordValues& values, qint64* elapsedNs = nullptr);
+RecordOutcome addSale(const QSqlDatabase& db, const RecordValues& values, qint64* elapsedNs = nullptr);
 // Changes sale `id` as modifyPurchase does; the stock test counts the record's own quantity back.
-RecordOutcome modifySale(BookConnection& db,
+RecordOutcome modifySale(const QSqlDatabase& db,
                          qint64 id,
                          const StoredRecord& opened,
                          const RecordValues& values,
@@ -60,9 +60,9 @@ RecordOutcome modifySale(BookConnection& db,
 
 // Deletes record `id` when it is still as the list showed it (`shown`).
 RecordOutcome
-deleteRecord(BookConnection& db, RecordTable table, qint64 id, const StoredRecord& shown, const ListQuery& list);
+deleteRecord(const QSqlDatabase& db, RecordTable table, qint64 id, const StoredRecord& shown, const ListQuery& list);
 // Sets record `id` to `paid` (已付 or 未付) when it is still as the list showed it.
-RecordOutcome setPaid(BookConnection& db,
+RecordOutcome setPaid(const QSqlDatabase& db,
                       RecordTable table,
                       qint64 id,
                       const StoredRecord& shown,

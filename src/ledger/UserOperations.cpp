@@ -9,7 +9,7 @@
 
 namespace UserOperations
 {
-Outcome addUser(BookConnection& db, const QString& name, const QString& role, const QString& code)
+Outcome addUser(const QSqlDatabase& db, const QString& name, const QString& role, const QString& code)
 {
     return BookTransaction::run(db, [&](QSqlDatabase& database) {
         QString error = holdLock(database, UserStatements::lockUsersForAdding(Dialect::engineOf(database)));
@@ -30,8 +30,11 @@ Outcome addUser(BookConnection& db, const QString& name, const QString& role, co
     });
 }
 
-Outcome
-modifyUser(BookConnection& db, qint64 id, const QString& name, const QString& role, const std::optional<QString>& code)
+Outcome modifyUser(const QSqlDatabase& db,
+                   qint64 id,
+                   const QString& name,
+                   const QString& role,
+                   const std::optional<QString>& code)
 {
     return BookTransaction::run(db, [&](QSqlDatabase& database) {
         return Outcome::fromError(execStatement(database,
@@ -40,14 +43,14 @@ modifyUser(BookConnection& db, qint64 id, const QString& name, const QString& ro
     });
 }
 
-Outcome deleteUser(BookConnection& db, qint64 id)
+Outcome deleteUser(const QSqlDatabase& db, qint64 id)
 {
     return BookTransaction::run(db, [&](QSqlDatabase& database) {
         return Outcome::fromError(execStatement(database, UserStatements::deleteUser(id)));
     });
 }
 
-Outcome changePassword(BookConnection& db, const QString& userName, const QString& code)
+Outcome changePassword(const QSqlDatabase& db, const QString& userName, const QString& code)
 {
     return BookTransaction::run(db, [&](QSqlDatabase& database) {
         return Outcome::fromError(execStatement(database, UserStatements::updateCode(userName, code)));

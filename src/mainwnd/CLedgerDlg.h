@@ -325,7 +325,7 @@ private:
     // reported. False when nothing was written. `action` names the step in the message ("删除").
     bool changeShownRecord(int row,
                            const QString& action,
-                           const std::function<RecordOutcome(BookConnection&, const StoredRecord& shown)>& change,
+                           const std::function<RecordOutcome(const QSqlDatabase&, const StoredRecord& shown)>& change,
                            RecordOutcome* outcome);
     // Brings the record list on screen up to date with record `id` of its table, which another till changed.
     void followListRow(RecordTable table, qint64 id);

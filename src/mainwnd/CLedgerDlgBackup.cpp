@@ -9,6 +9,7 @@
 #include "db/BookBackup.h"
 #include "db/BookPaths.h"
 #include "db/ServerBook.h"
+#include "ledger/BookOperations.h"
 #include "mainwnd/CProgStatusBar.h"
 #include "mainwnd/CRecordListCtrl.h"
 #include "state/AppState.h"
@@ -96,23 +97,16 @@ void CLedgerDlg::RestoreBook()
         return;
     }
     AutoBackupRunner::takeBefore(this, state.m_strBookName);
-    QString trashed;
-    bool restored = false;
-    if (ServerBook::exists(state.m_strBookName)) {
-        // One transaction on the server; the connection stays.
-        restored = reopenConnection(true)
-                   && BookBackup::restoreServer(m_db.database(), state.m_strBookName, chosen, &trashed, &error);
-        if (!restored && error.isEmpty()) {
-            return; // the connection failure was reported
-        }
-    } else {
-        // No connection may hold the book while its file is replaced.
-        m_db.close();
-        restored = BookBackup::restore(current, chosen, &trashed, &error);
+    // A server book is restored over the window's connection, which stays; a book file is replaced with
+    // no connection holding it.
+    if (ServerBook::exists(state.m_strBookName) && !reopenConnection(true)) {
+        return; // the connection failure was reported
     }
+    QString trashed;
+    const Outcome restored = BookOperations::restore(m_db, state.m_strBookName, chosen, &trashed);
     QDir::setCurrent(state.m_strWorkDir);
-    if (!restored) {
-        MessageBox::error(this, error);
+    if (!restored.done()) {
+        MessageBox::error(this, restored.reason);
         return;
     }
     MessageBox::show(this, QStringLiteral("数据库恢复成功!"), QString(), MessageBox::Information);

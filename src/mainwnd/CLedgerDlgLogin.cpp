@@ -100,7 +100,7 @@ void CLedgerDlg::Login()
     if (!state.m_strPassword.isEmpty() && !PasswordHash::isHash(state.m_strPassword)) {
         // A password carried over in plain text is replaced by its hash now that it is known.
         const QString hashed = PasswordHash::hash(m_strPasswordInput);
-        if (!hashed.isEmpty() && UserOperations::changePassword(m_db, state.m_strUserName, hashed).done()) {
+        if (!hashed.isEmpty() && UserOperations::changePassword(m_db.database(), state.m_strUserName, hashed).done()) {
             state.m_strPassword = hashed;
         }
     }

@@ -420,7 +420,7 @@ void CLedgerDlg::DeleteRecords()
                 *stop = true;
                 return false;
             }
-            const CatalogOutcome outcome = CatalogOperations::deleteContact(db, id, shown);
+            const CatalogOutcome outcome = CatalogOperations::deleteContact(db.database(), id, shown);
             db.close();
             if (outcome.refused(Outcome::ChangedMeanwhile)) {
                 MessageBox::warning(this,
@@ -456,7 +456,7 @@ void CLedgerDlg::DeleteRecords()
         if (!changeShownRecord(
                 row,
                 QStringLiteral("删除"),
-                [&](BookConnection& db, const StoredRecord& shown) {
+                [&](const QSqlDatabase& db, const StoredRecord& shown) {
                     return RecordOperations::deleteRecord(
                         db, tableOf(module), id, shown, recordListOf(tableOf(module)));
                 },
@@ -530,7 +530,7 @@ void CLedgerDlg::DeleteRecords()
 bool CLedgerDlg::changeShownRecord(
     int row,
     const QString& action,
-    const std::function<RecordOutcome(BookConnection&, const StoredRecord& shown)>& change,
+    const std::function<RecordOutcome(const QSqlDatabase&, const StoredRecord& shown)>& change,
     RecordOutcome* outcome)
 {
     const RecordTable table = tableOf(AppState::instance().m_nModule);
@@ -540,7 +540,7 @@ bool CLedgerDlg::changeShownRecord(
     if (!openBookOrReport(this, &db)) {
         return false;
     }
-    *outcome = change(db, shown);
+    *outcome = change(db.database(), shown);
     db.close();
     if (outcome->refused(Outcome::ChangedMeanwhile)) {
         MessageBox::warning(this,
@@ -576,7 +576,7 @@ void CLedgerDlg::TogglePaid()
         if (!changeShownRecord(
                 row,
                 QStringLiteral("改变付否"),
-                [&](BookConnection& db, const StoredRecord& shown) {
+                [&](const QSqlDatabase& db, const StoredRecord& shown) {
                     return RecordOperations::setPaid(db, table, id, shown, text, recordListOf(table));
                 },
                 &outcome)) {

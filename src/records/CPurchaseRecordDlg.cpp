@@ -79,7 +79,7 @@ void CPurchaseRecordDlg::SaveRecord()
         if (!openBookOrReport(this, &db)) {
             return;
         }
-        const RecordOutcome outcome = RecordOperations::addPurchase(db, values, m_strName, &m_nLastWriteNs);
+        const RecordOutcome outcome = RecordOperations::addPurchase(db.database(), values, m_strName, &m_nLastWriteNs);
         db.close();
         if (reportIfFailed(this, outcome)) {
             return;
@@ -106,7 +106,7 @@ void CPurchaseRecordDlg::SaveRecord()
                 QStringLiteral("商品“%1”已存在销售记录，修改商品名会引起库存情况的紊乱，是否继续？")
                     .arg(m_strOldName))) {
             // The record stays as it was, but a new product typed here still joins the catalogue.
-            const RecordOutcome remembered = RecordOperations::rememberProduct(db, m_strName, m_strPrice);
+            const RecordOutcome remembered = RecordOperations::rememberProduct(db.database(), m_strName, m_strPrice);
             if (!reportIfFailed(this, remembered)) {
                 afterSave(remembered.productAdded);
             }
@@ -114,7 +114,7 @@ void CPurchaseRecordDlg::SaveRecord()
         }
     }
     const RecordOutcome outcome = RecordOperations::modifyPurchase(
-        db, m_nRecordId, m_opened, values, m_strName, m_main->ListStatementOf(m_table), &m_nLastWriteNs);
+        db.database(), m_nRecordId, m_opened, values, m_strName, m_main->ListStatementOf(m_table), &m_nLastWriteNs);
     db.close();
     if (reportIfFailed(this, outcome) || reportChangedMeanwhile(outcome)) {
         return;

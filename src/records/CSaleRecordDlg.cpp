@@ -80,9 +80,10 @@ void CSaleRecordDlg::SaveRecord()
         return;
     }
     const RecordOutcome outcome
-        = m_nMode == AddMode ? RecordOperations::addSale(db, values, &m_nLastWriteNs)
-                             : RecordOperations::modifySale(
-                                 db, m_nRecordId, m_opened, values, m_main->ListStatementOf(m_table), &m_nLastWriteNs);
+        = m_nMode == AddMode
+              ? RecordOperations::addSale(db.database(), values, &m_nLastWriteNs)
+              : RecordOperations::modifySale(
+                  db.database(), m_nRecordId, m_opened, values, m_main->ListStatementOf(m_table), &m_nLastWriteNs);
     db.close();
     if (outcome.refused(Outcome::NotPurchased)) {
         MessageBox::show(this, QStringLiteral("商品 %1 还没有进货，请先添加进货再进行销售操作！").arg(name));

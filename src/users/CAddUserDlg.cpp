@@ -72,7 +72,7 @@ void CAddUserDlg::AddUser()
     if (!openBookOrReport(this, &db)) {
         return;
     }
-    const Outcome outcome = UserOperations::addUser(db, name, role, code);
+    const Outcome outcome = UserOperations::addUser(db.database(), name, role, code);
     db.close();
     if (outcome.refused(Outcome::NameTaken)) {
         MessageBox::warning(this, QStringLiteral("此用户名已存在,请选择其它用户名!"));

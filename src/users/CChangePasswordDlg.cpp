@@ -62,7 +62,7 @@ void CChangePasswordDlg::ChangePassword()
     if (!openBookOrReport(this, &db)) {
         return;
     }
-    const Outcome outcome = UserOperations::changePassword(db, state.m_strUserName, code);
+    const Outcome outcome = UserOperations::changePassword(db.database(), state.m_strUserName, code);
     db.close();
     if (reportIfFailed(this, outcome)) {
         return;

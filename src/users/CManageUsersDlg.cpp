@@ -146,7 +146,7 @@ void CManageUsersDlg::DeleteUser()
     }
     if (MessageBox::askYesNo(this, QStringLiteral("真的要删除用户“ %1 ”吗？").arg(name))) {
         BookConnection db;
-        if (openBookOrReport(this, &db) && !reportIfFailed(this, UserOperations::deleteUser(db, id))) {
+        if (openBookOrReport(this, &db) && !reportIfFailed(this, UserOperations::deleteUser(db.database(), id))) {
             UserFiles::removeSettings(name);
         }
         db.close();

@@ -106,7 +106,7 @@ void CModifyUserDlg::ModifyUser()
         return;
     }
     const Outcome outcome = UserOperations::modifyUser(
-        db, m_nUserId, name, role, changePassword ? std::optional<QString>(code) : std::nullopt);
+        db.database(), m_nUserId, name, role, changePassword ? std::optional<QString>(code) : std::nullopt);
     db.close();
     if (reportIfFailed(this, outcome)) {
         return;

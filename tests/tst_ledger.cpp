@@ -1,0 +1,349 @@
+// The shop's rules at the operations layer, without a window: each suite runs once on a book file and
+// once on a server book (KORVANE_TEST_ENGINE=server).
+#include "LedgerFixture.h"
+#include "TestServerCluster.h"
+
+#include "db/BookDatabase.h"
+#include "db/EngineError.h"
+#include "db/StoredRecord.h"
+#include "ledger/CatalogOperations.h"
+#include "ledger/RecordOperations.h"
+#include "ledger/UserOperations.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace
+{
+RecordValues values(const QString& name, double number, double money, const QString& paid = QStringLiteral("已付"))
+{
+    RecordValues record;
+    record.date = QStringLiteral("2026-03-01 09:00:00");
+    record.name = name;
+    record.number = number;
+    record.money = money;
+    record.paid = paid;
+    record.user = QStringLiteral("admin");
+    record.unitPrice = QStringLiteral("2.50");
+    return record;
+}
+
+// A book of the test's engine with a connection the operations use.
+struct Book {
+    Book()
+    {
+        if (RegisterBookDataSource(QStringLiteral("mervalo"), true) != DataSourceResult::Registered
+            || !OpenBookDatabase(&connection, QStringLiteral("mervalo"))) {
+            qFatal("book does not open: %s", qPrintable(connection.lastError()));
+        }
+        db = connection.database();
+    }
+    ~Book()
+    {
+        db = QSqlDatabase();
+        connection.close();
+        UnregisterBookDataSource(QStringLiteral("mervalo"));
+    }
+    int count(const QString& sql, const QVariantList& bound = {}) { return fixture.scalar(sql, bound).toInt(); }
+    StoredRecord stored(RecordTable table, qint64 id)
+    {
+        StoredRecord record;
+        const QString error = readStoredRecord(db, table, id, &record);
+        if (!error.isEmpty()) {
+            qFatal("%s", qPrintable(error));
+        }
+        return record;
+    }
+    qint64 lastId(const QString& table) { return fixture.scalar("select max(id) from " + table).toLongLong(); }
+
+    LedgerFixture fixture;
+    BookConnection connection;
+    QSqlDatabase db;
+};
+} // namespace
+
+Q_DECLARE_METATYPE(Outcome::Rule)
+
+class TestLedger : public QObject
+{
+    Q_OBJECT
+private slots:
+    void salesKeepTheStock_data();
+    void salesKeepTheStock();
+    void modifiedSaleCountsItsOwnQuantityBack_data();
+    void modifiedSaleCountsItsOwnQuantityBack();
+    void purchasesFillTheCatalogue();
+    void changesOnlyOverWhatWasSeen_data();
+    void changesOnlyOverWhatWasSeen();
+    void paidToggleMovesTheUnpaidTotal();
+    void namesStayUnique_data();
+    void namesStayUnique();
+    void usersAndPasswords();
+    void conflictsAreRetried_data();
+    void conflictsAreRetried();
+};
+
+void TestLedger::salesKeepTheStock_data()
+{
+    QTest::addColumn<QList<double>>("purchased");
+    QTest::addColumn<double>("sold");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<Outcome::Rule>("rule");
+    QTest::newRow("never purchased") << QList<double>{} << 1.0 << int(Outcome::Refused) << Outcome::NotPurchased;
+    QTest::newRow("the whole stock") << QList<double>{2, 3} << 5.0 << int(Outcome::Done) << Outcome::NoRule;
+    QTest::newRow("a cent beyond") << QList<double>{2, 3} << 5.01 << int(Outcome::Refused) << Outcome::StockShort;
+    // 0.1 + 0.2 is not 0.3 in binary: the stock is compared in cents.
+    QTest::newRow("fractions") << QList<double>{0.1, 0.2} << 0.3 << int(Outcome::Done) << Outcome::NoRule;
+}
+
+// A sale the stock does not cover, or of a product never bought, writes no record; the sale price typed
+// is remembered when only the stock refused.
+void TestLedger::salesKeepTheStock()
+{
+    QFETCH(QList<double>, purchased);
+    QFETCH(double, sold);
+    QFETCH(int, kind);
+    QFETCH(Outcome::Rule, rule);
+    Book book;
+    for (const double number : purchased) {
+        QVERIFY(RecordOperations::addPurchase(book.db, values("可乐", number, number * 2), "A01--可乐").done());
+    }
+    RecordValues sale = values("可乐", sold, sold * 3);
+    sale.unitPrice = "3.80";
+    const RecordOutcome outcome = RecordOperations::addSale(book.db, sale);
+    QCOMPARE(int(outcome.kind), kind);
+    QCOMPARE(outcome.rule, rule);
+    QCOMPARE(book.count("select count(*) from SALE_OUT"), outcome.done() ? 1 : 0);
+    if (outcome.done()) {
+        QCOMPARE(outcome.newId, book.lastId("SALE_OUT"));
+    }
+    const QString price = book.fixture.scalar("select row3 from table2 where row1 = '可乐'").toString();
+    QCOMPARE(price, rule == Outcome::NotPurchased ? QString() : QString("3.80"));
+}
+
+void TestLedger::modifiedSaleCountsItsOwnQuantityBack_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("number");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("same quantity") << "可乐" << 5.0 << true;
+    QTest::newRow("one more") << "可乐" << 6.0 << false;
+    QTest::newRow("fewer") << "可乐" << 1.0 << true;
+    // The old quantity does not count into another product's stock.
+    QTest::newRow("another product") << "咖啡" << 5.0 << false;
+    QTest::newRow("another product, its stock") << "咖啡" << 1.0 << true;
+}
+
+void TestLedger::modifiedSaleCountsItsOwnQuantityBack()
+{
+    QFETCH(QString, name);
+    QFETCH(double, number);
+    QFETCH(bool, saved);
+    Book book;
+    QVERIFY(RecordOperations::addPurchase(book.db, values("可乐", 5, 10), "可乐").done());
+    QVERIFY(RecordOperations::addPurchase(book.db, values("咖啡", 1, 8), "咖啡").done());
+    const RecordOutcome sale = RecordOperations::addSale(book.db, values("可乐", 5, 15));
+    QVERIFY(sale.done());
+    const StoredRecord opened = book.stored(RecordTable::Sales, sale.newId);
+    const RecordOutcome outcome
+        = RecordOperations::modifySale(book.db, sale.newId, opened, values(name, number, 1), ListQuery());
+    QCOMPARE(outcome.done(), saved);
+    QCOMPARE(outcome.refused(Outcome::StockShort), !saved);
+    const StoredRecord now = book.stored(RecordTable::Sales, sale.newId);
+    QCOMPARE(now.name(), saved ? name : QString("可乐"));
+    QCOMPARE(now.number().toDouble(), saved ? number : 5.0);
+}
+
+// A purchase's product joins the catalogue once, under its code, and its price is remembered.
+void TestLedger::purchasesFillTheCatalogue()
+{
+    Book book;
+    RecordOutcome outcome = RecordOperations::addPurchase(book.db, values("盐", 2, 5), "B7--盐");
+    QVERIFY(outcome.done());
+    QVERIFY(outcome.productAdded);
+    RecordValues again = values("盐", 1, 3);
+    again.unitPrice = "3.00";
+    outcome = RecordOperations::addPurchase(book.db, again, "盐");
+    QVERIFY(outcome.done());
+    QVERIFY(!outcome.productAdded);
+    QCOMPARE(book.fixture.texts("select items from GOODS_ITEMS"), QStringList{"B7--盐"});
+    QCOMPARE(book.fixture.scalar("select row2 from table2 where row1 = '盐'").toString(), QString("3.00"));
+    QCOMPARE(book.count("select count(*) from BUY_IN"), 2);
+
+    // Only the catalogue: a new product joins it, no record is written.
+    outcome = RecordOperations::rememberProduct(book.db, "C1--糖", "4.00");
+    QVERIFY(outcome.productAdded);
+    QCOMPARE(book.count("select count(*) from BUY_IN"), 2);
+    QCOMPARE(book.fixture.scalar("select row2 from table2 where row1 = '糖'").toString(), QString("4.00"));
+}
+
+void TestLedger::changesOnlyOverWhatWasSeen_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("deletedMeanwhile");
+    for (const char* operation : {"modify", "delete", "paid"}) {
+        QTest::addRow("%s after a change", operation) << QString(operation) << false;
+        QTest::addRow("%s after a delete", operation) << QString(operation) << true;
+    }
+}
+
+// Another till changed or deleted the record since the user saw it: nothing is written, and the outcome
+// carries the record as it is now.
+void TestLedger::changesOnlyOverWhatWasSeen()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, deletedMeanwhile);
+    Book book;
+    const RecordOutcome added = RecordOperations::addPurchase(book.db, values("盐", 10, 25), "盐");
+    const qint64 id = added.newId;
+    const StoredRecord seen = book.stored(RecordTable::Purchases, id);
+    if (deletedMeanwhile) {
+        book.fixture.exec("delete from BUY_IN where id = ?", {id});
+    } else {
+        book.fixture.exec("update BUY_IN set number = 20 where id = ?", {id});
+    }
+    const QString before = book.fixture.bookContents();
+    RecordOutcome outcome;
+    if (operation == "modify") {
+        outcome = RecordOperations::modifyPurchase(book.db, id, seen, values("盐", 10, 30), "盐", ListQuery());
+    } else if (operation == "delete") {
+        outcome = RecordOperations::deleteRecord(book.db, RecordTable::Purchases, id, seen, ListQuery());
+    } else {
+        outcome = RecordOperations::setPaid(book.db, RecordTable::Purchases, id, seen, "未付", ListQuery());
+    }
+    QVERIFY(outcome.refused(Outcome::ChangedMeanwhile));
+    QCOMPARE(outcome.current.exists, !deletedMeanwhile);
+    if (!deletedMeanwhile) {
+        QCOMPARE(changedFields(seen, outcome.current), QStringList{"数量：10.00 → 20.00"});
+    }
+    QCOMPARE(book.fixture.bookContents(), before);
+}
+
+// Each toggle says what the record counted before and after, so the window's unpaid total follows it.
+void TestLedger::paidToggleMovesTheUnpaidTotal()
+{
+    Book book;
+    const qint64 id = RecordOperations::addPurchase(book.db, values("盐", 2, 5), "盐").newId;
+    for (const QString& paid : {QString("未付"), QString("已付")}) {
+        const RecordOutcome outcome = RecordOperations::setPaid(
+            book.db, RecordTable::Purchases, id, book.stored(RecordTable::Purchases, id), paid, ListQuery());
+        QVERIFY(outcome.done());
+        QCOMPARE(outcome.before.unpaid, paid == "已付");
+        QCOMPARE(outcome.after.unpaid, paid == "未付");
+        QCOMPARE(outcome.after.money, outcome.before.money);
+        QCOMPARE(book.fixture.scalar("select paid from BUY_IN where id = ?", {id}).toString(), paid);
+    }
+    const RecordOutcome deleted = RecordOperations::deleteRecord(
+        book.db, RecordTable::Purchases, id, book.stored(RecordTable::Purchases, id), ListQuery());
+    QVERIFY(deleted.done());
+    QVERIFY(deleted.before.inTable);
+    QCOMPARE(book.count("select count(*) from BUY_IN"), 0);
+}
+
+void TestLedger::namesStayUnique_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("user") << "user";
+    QTest::newRow("contact") << "contact";
+    QTest::newRow("remark") << "remark";
+    QTest::newRow("product by its name") << "product";
+}
+
+// A second entry of a name that exists is refused and writes nothing.
+void TestLedger::namesStayUnique()
+{
+    QFETCH(QString, kind);
+    Book book;
+    const auto add = [&](const QString& name, const QString& variant) -> Outcome {
+        if (kind == "user") {
+            return UserOperations::addUser(book.db, name, "普通用户", QString());
+        }
+        if (kind == "contact") {
+            QStringList contact(11);
+            contact[1] = name;
+            contact[2] = variant;
+            return CatalogOperations::addContact(book.db, contact);
+        }
+        if (kind == "remark") {
+            return CatalogOperations::addEntry(book.db, TermStatements::Remarks, {name, name, {}, {}, {}});
+        }
+        // A product is one whatever its code.
+        return CatalogOperations::addEntry(
+            book.db, TermStatements::Products, {variant + "--" + name, name, "1", "2", QString()});
+    };
+    const QString before = book.fixture.bookContents();
+    QVERIFY(add("王五", "A").done());
+    const QString once = book.fixture.bookContents();
+    QVERIFY(once != before);
+    QVERIFY(add("王五", "B").refused(Outcome::NameTaken));
+    QCOMPARE(book.fixture.bookContents(), once);
+    QVERIFY(add("赵六", "C").done());
+}
+
+// Users take the smallest free id; a modify changes the password only when one is given.
+void TestLedger::usersAndPasswords()
+{
+    Book book;
+    QVERIFY(UserOperations::addUser(book.db, "甲", "普通用户", "code-a").done());
+    QVERIFY(UserOperations::addUser(book.db, "乙", "销售员", QString()).done());
+    const qint64 first = book.fixture.scalar("select id from \"USER\" where userName = '甲'").toLongLong();
+    QVERIFY(UserOperations::deleteUser(book.db, first).done());
+    QVERIFY(UserOperations::addUser(book.db, "丙", "普通用户", QString()).done());
+    QCOMPARE(book.fixture.scalar("select id from \"USER\" where userName = '丙'").toLongLong(), first);
+
+    const qint64 second = book.fixture.scalar("select id from \"USER\" where userName = '乙'").toLongLong();
+    QVERIFY(UserOperations::changePassword(book.db, "乙", "code-b").done());
+    QVERIFY(UserOperations::modifyUser(book.db, second, "乙二", "普通用户", std::nullopt).done());
+    QCOMPARE(book.fixture.scalar("select code from \"USER\" where id = ?", {second}).toString(), QString("code-b"));
+    QVERIFY(UserOperations::modifyUser(book.db, second, "乙二", "管理员", QString()).done());
+    QCOMPARE(book.fixture.scalar("select code from \"USER\" where id = ?", {second}).toString(), QString());
+    QCOMPARE(book.fixture.scalar("select power from \"USER\" where id = ?", {second}).toString(), QString("管理员"));
+}
+
+void TestLedger::conflictsAreRetried_data()
+{
+    QTest::addColumn<int>("conflicts");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("once") << 1 << true;
+    QTest::newRow("twice") << 2 << true;
+    QTest::newRow("every time") << 1000 << false;
+}
+
+// A transaction that meets another till's writes in a deadlock (the server's SQLSTATE 40P01, raised here
+// by a trigger for the first inserts) runs again from the start and writes its record once; a conflict
+// that does not go away fails after three attempts with the explanation in Chinese, nothing saved.
+void TestLedger::conflictsAreRetried()
+{
+    if (!LedgerFixture::onServer()) {
+        QSKIP("deadlocks are the server's");
+    }
+    QFETCH(int, conflicts);
+    QFETCH(bool, saved);
+    Book book;
+    const QStringList trigger = {
+        "create sequence conflicts",
+        QString("create function conflict_first() returns trigger language plpgsql as $$ begin "
+                "if nextval('conflicts') <= %1 then "
+                "raise exception 'deadlock detected' using errcode = '40P01'; end if; return new; end $$")
+            .arg(conflicts),
+        "create trigger conflict_first before insert on BUY_IN for each row execute function conflict_first()",
+    };
+    for (const QString& statement : trigger) {
+        QSqlQuery query(book.db);
+        QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+    }
+    const RecordOutcome outcome = RecordOperations::addPurchase(book.db, values("盐", 2, 6), "盐");
+    QCOMPARE(outcome.done(), saved);
+    QCOMPARE(book.count("select count(*) from BUY_IN"), saved ? 1 : 0);
+    QCOMPARE(book.count("select count(*) from GOODS_ITEMS"), saved ? 1 : 0);
+    QCOMPARE(book.count("select last_value from conflicts"), saved ? conflicts + 1 : 3);
+    if (!saved) {
+        QVERIFY(EngineError::isWriteConflict(outcome.reason));
+        QVERIFY2(outcome.reason.startsWith("另一台电脑正在同时修改同样的记录，刚才的操作没有完成。\n请再试一次。"),
+                 qPrintable(outcome.reason));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestLedger)
+#include "tst_ledger.moc"
