@@ -705,11 +705,17 @@ int main(int argc, char** argv)
         values.unitPrice = QStringLiteral("2.50");
         const RecordTable table = sale ? RecordTable::Sales : RecordTable::Purchases;
         const double bare = best(r, [&] {
+            // A sale's transaction tests the purchase and the stock before its writes.
+            if (sale) {
+                return floor->write({RecordStatements::anyRecordOf(RecordTable::Purchases, product),
+                                     RecordStatements::stockBalance(product),
+                                     RecordStatements::insertRecord(table, values),
+                                     RecordStatements::setSalePrice(product, values.unitPrice)});
+            }
             return floor->write({RecordStatements::insertRecord(table, values),
-                                 sale ? RecordStatements::setSalePrice(product, values.unitPrice)
-                                      : RecordStatements::setPurchasePrice(product, values.unitPrice)});
+                                 RecordStatements::setPurchasePrice(product, values.unitPrice)});
         });
-        add(sale ? QStringLiteral("save one sale: writes (record and price)")
+        add(sale ? QStringLiteral("save one sale: its transaction (purchase and stock tests, record and price)")
                  : QStringLiteral("save one purchase: writes (record and catalogue)"),
             -1,
             writes,

@@ -13,7 +13,9 @@
 #include <QPdfWriter>
 #include <QRawFont>
 #include <QTextLayout>
+#include <QTextOption>
 #include <algorithm>
+#include <memory>
 #include <numeric>
 #include <vector>
 #ifdef __GLIBC__
@@ -94,6 +96,42 @@ public:
     HeapKeptWhileDrawing& operator=(const HeapKeptWhileDrawing&) = delete;
 };
 
+// A text that stands on every page (the title, the summary, the column titles, the print date): set
+// once, in the box and alignment drawText would give it, and drawn from its glyphs on each page.
+struct PageText {
+    std::unique_ptr<QTextLayout> layout;
+    QPointF origin;
+
+    PageText(const QString& text, const QFont& font, QPaintDevice* device, const QRect& box, int flags)
+        : layout(std::make_unique<QTextLayout>(text, font, device))
+    {
+        QTextOption option;
+        option.setWrapMode((flags & Qt::TextWrapAnywhere) ? QTextOption::WrapAnywhere
+                           : (flags & Qt::TextWordWrap)   ? QTextOption::WordWrap
+                                                          : QTextOption::NoWrap);
+        layout->setTextOption(option);
+        const QFontMetricsF metrics(font, device);
+        qreal height = 0;
+        layout->beginLayout();
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            line.setLineWidth(box.width());
+            line.setLeadingIncluded(false);
+            qreal x = 0;
+            if (flags & Qt::AlignRight) {
+                x = box.width() - line.naturalTextWidth();
+            } else if (flags & Qt::AlignHCenter) {
+                x = (box.width() - line.naturalTextWidth()) / 2;
+            }
+            line.setPosition(QPointF(x, height));
+            height += metrics.height();
+        }
+        layout->endLayout();
+        const qreal top = (flags & Qt::AlignVCenter) ? (box.height() - height) / 2 : 0;
+        origin = QPointF(box.left(), box.top() + top);
+    }
+    void draw(QPainter& painter) const { layout->draw(&painter, origin); }
+};
+
 // Where everything of a page goes, for one device.
 class PageGeometry
 {
@@ -136,6 +174,7 @@ public:
         }
         m_bodyTop = m_titleHeight + m_headerHeight;
         m_bodyBottom = m_height - m_lineHeight; // the footer's line
+        setPageTexts(list);
     }
 
     int columnCount() const { return int(m_columnX.size()); }
@@ -173,23 +212,17 @@ public:
     void
     drawPage(QPainter& painter, int page, int pages, int firstRow, int endRow, const std::vector<int>& heights) const
     {
-        // Title: the book and the summary line.
+        // Title: the book and the summary line; the column titles on every page.
         painter.setPen(Qt::black);
-        painter.setFont(m_titleFont);
-        const QFontMetrics titleMetrics(m_titleFont, painter.device());
-        painter.drawText(QRect(0, 0, m_width, titleMetrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter,
-                         QStringLiteral("帐本：%1").arg(m_list.bookName));
-        painter.setFont(m_font);
-        painter.drawText(QRect(0, titleMetrics.height(), m_width, m_titleHeight - titleMetrics.height()),
-                         Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
-                         summaryText());
-        // Column titles, on every page.
-        painter.setFont(m_bold);
+        m_pageTexts[0].draw(painter);
+        m_pageTexts[1].draw(painter);
         for (int column = 0; column < columnCount(); ++column) {
             const QRect cell(m_columnX[size_t(column)], m_titleHeight, m_columnWidth[size_t(column)], m_headerHeight);
             painter.fillRect(cell, HeaderBackground);
-            drawCell(painter, cell, m_list.list.headers.at(column), Qt::AlignHCenter);
+            painter.setPen(GridColor);
+            painter.drawRect(cell);
+            painter.setPen(Qt::black);
+            m_pageTexts[size_t(3 + column)].draw(painter);
         }
         // The rows, in the colours of the list: a row of single lines is set line by line (the common
         // case, and much quicker), a taller one wrapped in its cells.
@@ -242,12 +275,7 @@ public:
         // Foot: the print date and the page number.
         painter.setPen(Qt::black);
         const QRect foot(0, m_height - m_lineHeight, m_width, m_lineHeight);
-        painter.drawText(foot,
-                         Qt::AlignLeft | Qt::AlignVCenter,
-                         QStringLiteral("打印日期：%1年%2月%3日")
-                             .arg(m_list.printDate.year())
-                             .arg(m_list.printDate.month())
-                             .arg(m_list.printDate.day()));
+        m_pageTexts[2].draw(painter);
         painter.drawText(
             foot, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("第 %1 页 / 共 %2 页").arg(page).arg(pages));
     }
@@ -358,15 +386,37 @@ private:
         return metrics.boundingRect(QRect(0, 0, inner, 1000000), Qt::TextWrapAnywhere, text).height() + 2 * m_padding;
     }
 
-    void drawCell(QPainter& painter, const QRect& cell, const QString& text, Qt::Alignment alignment) const
+    // The texts every page repeats: [0] the title, [1] the summary, [2] the print date, [3…] the column
+    // titles.
+    void setPageTexts(const PrintedList& list)
     {
-        const QPen pen = painter.pen();
-        painter.setPen(GridColor);
-        painter.drawRect(cell);
-        painter.setPen(pen);
-        painter.drawText(cell.adjusted(m_padding, m_padding, -m_padding, -m_padding),
-                         int(alignment | Qt::AlignTop) | Qt::TextWrapAnywhere,
-                         text);
+        const QFontMetrics titleMetrics(m_titleFont, m_device);
+        m_pageTexts.emplace_back(QStringLiteral("帐本：%1").arg(list.bookName),
+                                 m_titleFont,
+                                 m_device,
+                                 QRect(0, 0, m_width, titleMetrics.height()),
+                                 Qt::AlignLeft | Qt::AlignVCenter);
+        m_pageTexts.emplace_back(summaryText(),
+                                 m_font,
+                                 m_device,
+                                 QRect(0, titleMetrics.height(), m_width, m_titleHeight - titleMetrics.height()),
+                                 Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop);
+        m_pageTexts.emplace_back(QStringLiteral("打印日期：%1年%2月%3日")
+                                     .arg(list.printDate.year())
+                                     .arg(list.printDate.month())
+                                     .arg(list.printDate.day()),
+                                 m_font,
+                                 m_device,
+                                 QRect(0, m_height - m_lineHeight, m_width, m_lineHeight),
+                                 Qt::AlignLeft | Qt::AlignVCenter);
+        for (int column = 0; column < columnCount(); ++column) {
+            const QRect cell(m_columnX[size_t(column)], m_titleHeight, m_columnWidth[size_t(column)], m_headerHeight);
+            m_pageTexts.emplace_back(list.list.headers.at(column),
+                                     m_bold,
+                                     m_device,
+                                     cell.adjusted(m_padding, m_padding, -m_padding, -m_padding),
+                                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWrapAnywhere);
+        }
     }
 
     const PrintedList& m_list;
@@ -397,6 +447,7 @@ private:
     int m_bodyBottom = 0;
     std::vector<int> m_columnX;
     std::vector<int> m_columnWidth;
+    std::vector<PageText> m_pageTexts;
 };
 } // namespace
 
