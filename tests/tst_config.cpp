@@ -1,5 +1,7 @@
 #include "LedgerFixture.h"
+#include "config/Barcode.h"
 #include "config/BookSetting.h"
+#include "config/Fen.h"
 #include "config/GbkText.h"
 #include "config/Numbers.h"
 #include "config/OptionsFile.h"
@@ -12,6 +14,12 @@ class TestConfig : public QObject
 {
     Q_OBJECT
 private slots:
+    void fenParsedExactly_data();
+    void fenParsedExactly();
+    void fenSharesAddUp_data();
+    void fenSharesAddUp();
+    void checkDigits_data();
+    void checkDigits();
     void gbkBytesOnDisk();
     void charactersOutsideGbkSurvive();
     void linesSplitOnLfAndCrLf_data();
@@ -275,6 +283,84 @@ void TestConfig::leadingNumbers()
     QFETCH(QString, text);
     QTEST(leadingInteger(text), "integer");
     QTEST(leadingDecimal(text), "decimal");
+}
+
+void TestConfig::fenParsedExactly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("fen"); // -1: not a sum of money
+    QTest::newRow("whole") << "12" << qint64(1200);
+    QTest::newRow("one decimal") << "3.5" << qint64(350);
+    QTest::newRow("two decimals") << "0.07" << qint64(7);
+    QTest::newRow("no whole part") << ".5" << qint64(50);
+    QTest::newRow("third decimal rounds up") << "0.125" << qint64(13);
+    QTest::newRow("third decimal rounds down") << "0.124" << qint64(12);
+    QTest::newRow("negative rounds away from zero") << "-0.125" << qint64(-13);
+    // 0.1 + 0.2 in binary is not 0.3; in fen it is.
+    QTest::newRow("binary noise free") << "0.30" << qint64(30);
+    QTest::newRow("spaces") << " 8.80 " << qint64(880);
+    QTest::newRow("empty") << "" << qint64(-1);
+    QTest::newRow("letters") << "1.2元" << qint64(-1);
+    QTest::newRow("two points") << "1.2.3" << qint64(-1);
+    QTest::newRow("beyond the book") << "99999999999999" << qint64(-1);
+}
+
+void TestConfig::fenParsedExactly()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, fen);
+    const std::optional<qint64> parsed = Fen::parse(text);
+    QCOMPARE(parsed.value_or(-1), fen);
+    if (parsed && fen >= 0) {
+        QCOMPARE(Fen::parse(Fen::text(fen)).value_or(-1), fen);
+    }
+}
+
+void TestConfig::fenSharesAddUp_data()
+{
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<QList<qint64>>("weights");
+    QTest::addColumn<QList<qint64>>("shares");
+    QTest::newRow("even") << qint64(300) << QList<qint64>{100, 100, 100} << QList<qint64>{100, 100, 100};
+    // 100 fen over three equal lines: the fen left over goes to the first line.
+    QTest::newRow("a fen left over") << qint64(100) << QList<qint64>{333, 333, 333} << QList<qint64>{34, 33, 33};
+    QTest::newRow("in proportion") << qint64(99) << QList<qint64>{1990, 10} << QList<qint64>{99, 0};
+    QTest::newRow("largest remainder") << qint64(10) << QList<qint64>{15, 15, 70} << QList<qint64>{2, 1, 7};
+    QTest::newRow("nothing to share on") << qint64(50) << QList<qint64>{0, 0} << QList<qint64>{0, 0};
+    QTest::newRow("negative total") << qint64(-5) << QList<qint64>{1, 1} << QList<qint64>{-3, -2};
+}
+
+void TestConfig::fenSharesAddUp()
+{
+    QFETCH(qint64, total);
+    QFETCH(QList<qint64>, weights);
+    QFETCH(QList<qint64>, shares);
+    QCOMPARE(Fen::share(total, weights), shares);
+}
+
+void TestConfig::checkDigits_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("form");
+    QTest::addColumn<bool>("holds");
+    QTest::newRow("EAN-13") << "6901234567892" << true << true;
+    QTest::newRow("EAN-13 mistyped") << "6901234567893" << true << false;
+    QTest::newRow("EAN-13 digits swapped") << "6901234657892" << true << false;
+    QTest::newRow("EAN-8") << "96385074" << true << true;
+    QTest::newRow("EAN-8 wrong") << "96385075" << true << false;
+    QTest::newRow("UPC-A") << "036000291452" << true << true;
+    QTest::newRow("UPC-A wrong") << "036000291453" << true << false;
+    QTest::newRow("shop code") << "A01" << false << true;
+    QTest::newRow("ten digits") << "1234567890" << false << true;
+}
+
+void TestConfig::checkDigits()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, form);
+    QFETCH(bool, holds);
+    QCOMPARE(Barcode::hasCheckDigitForm(code), form);
+    QCOMPARE(Barcode::checkDigitHolds(code), holds);
 }
 
 QTEST_GUILESS_MAIN(TestConfig)

@@ -7,12 +7,17 @@
 #include "db/EngineError.h"
 #include "db/StoredRecord.h"
 #include "ledger/CatalogOperations.h"
+#include "ledger/CheckoutOperations.h"
 #include "ledger/RecordOperations.h"
 #include "ledger/UserOperations.h"
+
+#include "config/Fen.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <numeric>
+#include <thread>
 
 namespace
 {
@@ -82,6 +87,11 @@ private slots:
     void usersAndPasswords();
     void conflictsAreRetried_data();
     void conflictsAreRetried();
+    void basketAddsUpToTheFen_data();
+    void basketAddsUpToTheFen();
+    void checkoutSavesTheWholeBasket();
+    void checkoutIsAllOrNothing();
+    void competingBasketsNeverSellPartly();
 };
 
 void TestLedger::salesKeepTheStock_data()
@@ -342,6 +352,143 @@ void TestLedger::conflictsAreRetried()
         QVERIFY(EngineError::isWriteConflict(outcome.reason));
         QVERIFY2(outcome.reason.startsWith("另一台电脑正在同时修改同样的记录，刚才的操作没有完成。\n请再试一次。"),
                  qPrintable(outcome.reason));
+    }
+}
+
+void TestLedger::basketAddsUpToTheFen_data()
+{
+    QTest::addColumn<QStringList>("prices");
+    QTest::addColumn<QList<qint64>>("quantities"); // hundredths
+    QTest::addColumn<qint64>("lineDiscount"); // on the first line
+    QTest::addColumn<QString>("discount"); // "10%" or an amount
+    QTest::addColumn<qint64>("total");
+    QTest::newRow("tenths three times") << QStringList{"0.10", "0.10", "0.10"} << QList<qint64>{300, 100, 100}
+                                        << qint64(0) << "0" << qint64(50);
+    QTest::newRow("a third off") << QStringList{"19.99", "0.01", "5.55"} << QList<qint64>{300, 700, 100} << qint64(0)
+                                 << "33.33%" << qint64(4373);
+    QTest::newRow("fractions of a unit") << QStringList{"12.35", "7.77"} << QList<qint64>{33, 125} << qint64(3)
+                                         << "0.07" << qint64(1369);
+    QTest::newRow("more than the sum") << QStringList{"1.00"} << QList<qint64>{100} << qint64(0) << "5.00" << qint64(0);
+    QTest::newRow("everything off") << QStringList{"2.50", "3.50"} << QList<qint64>{100, 100} << qint64(0) << "100%"
+                                    << qint64(0);
+}
+
+// Lines, discounts and total in whole fen: the records' amounts add up to the receipt's total exactly.
+void TestLedger::basketAddsUpToTheFen()
+{
+    QFETCH(QStringList, prices);
+    QFETCH(QList<qint64>, quantities);
+    QFETCH(qint64, lineDiscount);
+    QFETCH(QString, discount);
+    QFETCH(qint64, total);
+    Basket basket;
+    for (int i = 0; i < prices.size(); ++i) {
+        basket.lines.append({QString::number(i), QString::number(i), quantities.at(i), *Fen::parse(prices.at(i)), 0});
+    }
+    basket.lines[0].discount = lineDiscount;
+    if (discount.endsWith('%')) {
+        basket.setDiscountPercent(*Fen::parse(discount.chopped(1)));
+    } else {
+        basket.setDiscountAmount(*Fen::parse(discount));
+    }
+    QCOMPARE(basket.total(), total);
+    const QList<qint64> amounts = basket.recordAmounts();
+    QCOMPARE(std::accumulate(amounts.begin(), amounts.end(), qint64(0)), total);
+    for (int i = 0; i < amounts.size(); ++i) {
+        QVERIFY(amounts.at(i) >= 0 && amounts.at(i) <= basket.lines.at(i).amount());
+    }
+}
+
+namespace
+{
+Basket basketOf(const QList<std::pair<QString, int>>& lines)
+{
+    Basket basket;
+    for (const auto& [name, units] : lines) {
+        for (int unit = 0; unit < units; ++unit) {
+            basket.addOne(name, name, 350);
+        }
+    }
+    return basket;
+}
+} // namespace
+
+// Every line becomes a sale record of the receipt, numbered one after another; the same product scanned
+// again is one line.
+void TestLedger::checkoutSavesTheWholeBasket()
+{
+    Book book;
+    QVERIFY(RecordOperations::addPurchase(book.db, values("可乐", 10, 20), "A01--可乐").done());
+    QVERIFY(RecordOperations::addPurchase(book.db, values("咖啡", 10, 50), "咖啡").done());
+    Basket basket = basketOf({{"可乐", 2}, {"咖啡", 1}, {"可乐", 1}});
+    QCOMPARE(basket.lines.size(), 2);
+    QCOMPARE(basket.lines.first().quantity, qint64(300));
+    basket.setDiscountAmount(100);
+    basket.customer = "王五";
+    const CounterSale sale{"2026-12-13 10:00:00", "admin", "一号台"};
+    const CheckoutOutcome first = CheckoutOperations::checkout(book.db, basket, {2000, 0, 0}, sale);
+    QVERIFY2(first.done(), qPrintable(first.reason));
+    QCOMPARE(first.receiptNumber, qint64(1));
+    QCOMPARE(first.change, qint64(2000 - 1300));
+    QCOMPARE(first.recordIds.size(), 2);
+    QCOMPARE(book.fixture.texts("select money from SALE_OUT order by id"), (QStringList{"9.75", "3.25"}));
+    QCOMPARE(book.fixture.texts("select person from SALE_OUT order by id"), (QStringList{"王五", "王五"}));
+    QCOMPARE(book.count("select total from RECEIPT where number = 1"), 1300);
+    QCOMPARE(book.count("select count(*) from RECEIPT_LINE"), 2);
+
+    const CheckoutOutcome second = CheckoutOperations::checkout(book.db, basketOf({{"咖啡", 1}}), {0, 0, 350}, sale);
+    QVERIFY(second.done());
+    QCOMPARE(second.receiptNumber, qint64(2));
+    QCOMPARE(second.change, qint64(0));
+}
+
+// A line the stock does not cover refuses the whole basket, naming that line; nothing is saved.
+void TestLedger::checkoutIsAllOrNothing()
+{
+    Book book;
+    QVERIFY(RecordOperations::addPurchase(book.db, values("可乐", 2, 4), "可乐").done());
+    QVERIFY(RecordOperations::addPurchase(book.db, values("咖啡", 1, 5), "咖啡").done());
+    const QString before = book.fixture.bookContents();
+    const CheckoutOutcome outcome = CheckoutOperations::checkout(
+        book.db, basketOf({{"咖啡", 1}, {"可乐", 3}, {"茶", 1}}), {5000, 0, 0}, {"2026-12-13 10:00:00", "admin", ""});
+    QVERIFY(outcome.refused(Outcome::StockShort));
+    QCOMPARE(outcome.shortLines, (QList<int>{1, 2})); // 可乐 beyond its stock, 茶 never bought
+    QCOMPARE(book.fixture.bookContents(), before); // and no receipt: its tables were never made
+}
+
+// Two tills sell the last units of the same products at once, their baskets in opposite orders: one
+// basket is sold whole, the other refused whole, and neither waits for the other for ever.
+void TestLedger::competingBasketsNeverSellPartly()
+{
+    if (!LedgerFixture::onServer()) {
+        QSKIP("tills share a server book");
+    }
+    Book book;
+    QVERIFY(RecordOperations::addPurchase(book.db, values("可乐", 3, 6), "可乐").done());
+    QVERIFY(RecordOperations::addPurchase(book.db, values("咖啡", 3, 9), "咖啡").done());
+    for (int round = 0; round < 10; ++round) {
+        CheckoutOutcome outcomes[2];
+        const Basket baskets[2] = {basketOf({{"可乐", 3}, {"咖啡", 3}}), basketOf({{"咖啡", 3}, {"可乐", 3}})};
+        std::thread tills[2];
+        for (int till = 0; till < 2; ++till) {
+            tills[till] = std::thread([&, till] {
+                const QString name = QString("till-%1-%2").arg(round).arg(till);
+                {
+                    QSqlDatabase db = book.fixture.openBook(name);
+                    outcomes[till] = CheckoutOperations::checkout(
+                        db, baskets[till], {3000, 0, 0}, {"2026-12-13 10:00:00", "admin", name});
+                }
+                QSqlDatabase::removeDatabase(name);
+            });
+        }
+        tills[0].join();
+        tills[1].join();
+        QCOMPARE(int(outcomes[0].done()) + int(outcomes[1].done()), round == 0 ? 1 : 0);
+        for (const CheckoutOutcome& outcome : outcomes) {
+            QVERIFY2(outcome.done() || outcome.refused(Outcome::StockShort), qPrintable(outcome.reason));
+        }
+        QCOMPARE(book.count("select count(*) from SALE_OUT"), 2);
+        QCOMPARE(book.count("select count(*) from RECEIPT"), 1);
     }
 }
 

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "db/Dialect.h"
+#include "db/ListQuery.h"
+
+#include <QSqlDatabase>
+
+// The counter's receipts: tables of their own beside the book's eight, which older readers of a book
+// never look at. RECEIPT holds one sale at the counter (or a refund), RECEIPT_LINE the records it made.
+// Money in whole fen.
+namespace ReceiptStatements
+{
+// Makes the receipt tables when the book has none yet; the engine's error text, empty on success.
+QString ensureTables(const QSqlDatabase& db);
+
+// Taken before numbering a receipt: receipts are numbered one after another across all tills.
+ListQuery lockNumbers(BookEngine engine);
+ListQuery nextNumber();
+
+struct Receipt {
+    qint64 number = 0;
+    QString date; // 'YYYY-MM-DD HH:MM:SS', the date of its records
+    QString till;
+    QString cashier;
+    QString customer;
+    qint64 total = 0;
+    qint64 discount = 0; // the lines' and the whole sale's
+    qint64 cash = 0; // received in cash
+    qint64 card = 0;
+    qint64 scan = 0; // 扫码支付
+    qint64 change = 0;
+    qint64 refundOf = 0; // a refund: the number of the receipt it returns against
+};
+ListQuery insertReceipt(const Receipt& receipt);
+ListQuery insertLine(qint64 receiptId, int line, qint64 recordId);
+// The receipt of a number: id, number, date, till, cashier, customer, total, discount, cash, card, scan,
+// change_given, refund_of.
+ListQuery receiptByNumber(qint64 number);
+// The records of a receipt, in line order: SALE_OUT's columns.
+ListQuery receiptRecords(qint64 receiptId);
+} // namespace ReceiptStatements
