@@ -16,6 +16,7 @@ floors=(
     "books"
     "catalog"
     "records"
+    "counter"
     "queries"
     "charts"
     "about"
@@ -56,7 +57,7 @@ done
 writes='execStatement|execInsert|holdLock|\.(transaction|rollback)\(\)|database\(\)\.commit|for update'
 writes+='|(Record|Contact|Term|User)Statements::(insert|update|delete|set|lock|addMissing)[A-Za-z]*\('
 writes+='|BookBackup::restore'
-for folder in controls users books catalog records queries charts about mainwnd app; do
+for folder in controls users books catalog records counter queries charts about mainwnd app; do
     if found=$(grep -rnE "$writes" "$folder" --include='*.cpp' --include='*.h'); then
         echo "check-floors: src/$folder changes a book outside src/ledger:" >&2
         echo "$found" | sed 's/^/    /' >&2

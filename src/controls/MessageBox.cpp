@@ -133,27 +133,45 @@ bool MessageBox::askReplaceExisting(QWidget* parent, const QString& path)
                   == Yes;
 }
 
-bool MessageBox::askPassword(QWidget* parent, const QString& text, const QString& caption, QString* password)
+namespace
+{
+// A line of text asked for in a small dialog; hidden as it is typed for a password. In test mode the
+// question is recorded and answered with the next queued text, or cancelled.
+bool askLine(QWidget* parent, const QString& text, const QString& caption, bool hidden, QString* value)
 {
     if (testState().on) {
-        testState().shown.append({text, caption, Question, Ok | Cancel});
+        testState().shown.append({text, caption, MessageBox::Question, MessageBox::Ok | MessageBox::Cancel});
         if (testState().passwords.isEmpty()) {
             return false;
         }
-        *password = testState().passwords.takeFirst();
+        *value = testState().passwords.takeFirst();
         return true;
     }
     QInputDialog dialog(parent);
     dialog.setWindowTitle(caption);
     dialog.setLabelText(text);
-    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setTextEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
+    if (!hidden) {
+        dialog.setTextValue(*value);
+    }
     dialog.setOkButtonText(QStringLiteral("确定"));
     dialog.setCancelButtonText(QStringLiteral("取消"));
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }
-    *password = dialog.textValue();
+    *value = dialog.textValue();
     return true;
+}
+} // namespace
+
+bool MessageBox::askPassword(QWidget* parent, const QString& text, const QString& caption, QString* password)
+{
+    return askLine(parent, text, caption, true, password);
+}
+
+bool MessageBox::askText(QWidget* parent, const QString& text, const QString& caption, QString* value)
+{
+    return askLine(parent, text, caption, false, value);
 }
 
 void MessageBox::setNextPassword(const QString& password)

@@ -53,6 +53,9 @@ public:
     // (icon Question, buttons Ok | Cancel) and answered with the next queued password, or cancelled.
     static bool askPassword(QWidget* parent, const QString& text, const QString& caption, QString* password);
     static void setNextPassword(const QString& password);
+    // Asks for a line of text, starting from *value. Test mode answers it like a password (setNextText).
+    static bool askText(QWidget* parent, const QString& text, const QString& caption, QString* value);
+    static void setNextText(const QString& text) { setNextPassword(text); }
 
     // Test mode: nothing is shown; each message is recorded and answered with the next queued answer,
     // or with its default button (Ok, else Yes) when none is queued.

@@ -221,7 +221,9 @@ void CLedgerDlg::createMenu()
           {0, nullptr, nullptr},
           {CmdContacts, "通讯录(&L)", nullptr},
           {0, nullptr, nullptr},
-          {CmdChart, "图表分析(&T)", nullptr}}},
+          {CmdChart, "图表分析(&T)", nullptr},
+          {0, nullptr, nullptr},
+          {CmdCheckout, "收银(&C)...", "F9"}}},
         {"设置(&D)  ",
          {{CmdTerms, "设置常用名词(&C)...", nullptr}, {0, nullptr, nullptr}, {CmdAutoBackup, "自动备份(&B)", nullptr}}},
         {"管理数据库(&D)  ",
@@ -438,6 +440,9 @@ void CLedgerDlg::onMenuCommand(int command)
         break;
     case CmdChart:
         ShowChart();
+        break;
+    case CmdCheckout:
+        OpenCheckout();
         break;
     case CmdRestore:
         RestoreBook();

@@ -66,6 +66,7 @@ public:
         CmdPrint = 32903, // beyond the original menu: print, preview and PDF
         CmdPrintPreview = 32904,
         CmdExportPdf = 32905,
+        CmdCheckout = 32906, // beyond the original menu: the counter
         CmdCalculator = 32785,
         CmdNotepad = 32786,
         CmdHelp = 32765,
@@ -128,6 +129,9 @@ public:
     RecordShare ShareOfRecord(RecordTable table, qint64 id);
     void RecordChanged(RecordTable table, const RecordShare& before, qint64 id, bool fillWording = false) override;
     ListQuery ListStatementOf(RecordTable table) const override;
+    void SalesRecorded(const QList<qint64>& ids) override;
+    // 收银: the counter's screen.
+    void OpenCheckout();
     // The totals the summary line and the counters show, in whole cents.
     RecordTotals m_listTotals;
     ListQuery m_listTotalsOf; // the statement m_listTotals belongs to; empty when none

@@ -44,6 +44,7 @@ const int kUserCommands[] = {CLedgerDlg::CmdChangePassword,
                              CLedgerDlg::CmdProfit,
                              CLedgerDlg::CmdContacts,
                              CLedgerDlg::CmdChart,
+                             CLedgerDlg::CmdCheckout,
                              CLedgerDlg::CmdPrint,
                              CLedgerDlg::CmdPrintPreview,
                              CLedgerDlg::CmdExportPdf};

@@ -4,6 +4,7 @@
 #include "catalog/CContactDlg.h"
 #include "config/Numbers.h"
 #include "controls/MessageBox.h"
+#include "counter/CCheckoutDlg.h"
 #include "db/ContactStatements.h"
 #include "db/DateText.h"
 #include "db/RecordStatements.h"
@@ -629,4 +630,14 @@ void CLedgerDlg::SelectListRow(int row)
     m_recordList->scrollTo(index, QAbstractItemView::EnsureVisible);
     m_recordList->selectionModel()->setCurrentIndex(index,
                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void CLedgerDlg::OpenCheckout()
+{
+    if (!ensureConnection()) {
+        return;
+    }
+    CCheckoutDlg checkout(this);
+    checkout.exec();
+    m_recordList->setFocus();
 }

@@ -29,6 +29,9 @@ public:
     virtual int RecordRowCount() const = 0;
     // One record changed: `before` is its share read before the change, `id` the record now (0: gone).
     virtual void RecordChanged(RecordTable table, const RecordShare& before, qint64 id, bool fillWording = false) = 0;
+    // The counter sold records `ids` of the sales table: the list, summary and counters take them in as if
+    // they had been entered one by one.
+    virtual void SalesRecorded(const QList<qint64>& ids) = 0;
     // The statement behind the list on screen when it lists `table`; otherwise an empty statement.
     virtual ListQuery ListStatementOf(RecordTable table) const = 0;
     // A query dialog has put its statement in AppState::m_strListSql: the list of `module` is filled from

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "counter/ProductLookup.h"
+#include "ledger/Basket.h"
+
+#include <QDialog>
+
+class BasketModel;
+class CAutoCompleteCombo;
+class LedgerWindow;
+class QLabel;
+class QLineEdit;
+class QTableView;
+class ScannerInput;
+
+// 收银: the counter's screen. The code field always has the focus: a scan or a typed code or name and
+// Enter adds a line (the same product again adds one to its quantity), Enter on an empty field takes
+// the money. Keys: ↑↓ choose a line, F2 quantity, F3 unit price, F4 the line's discount, F5 the
+// discount on the whole sale, Delete (empty field) removes the line, F12 pays, Esc empties the basket
+// or closes the screen.
+class CCheckoutDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CCheckoutDlg(LedgerWindow* mainWindow);
+
+    QLineEdit* m_codeEdit = nullptr;
+    CAutoCompleteCombo* m_customerCombo = nullptr;
+    QTableView* m_basketView = nullptr;
+    QLabel* m_totalLabel = nullptr;
+    QLabel* m_detailLabel = nullptr;
+    QLabel* m_lastSaleLabel = nullptr;
+
+    const Basket& basket() const { return m_basket; }
+    // What the code field or a scan delivered: adds its product, or says why not.
+    void AddCode(const QString& code);
+    void ChangeQuantity();
+    void ChangePrice();
+    void ChangeLineDiscount();
+    void ChangeWholeDiscount();
+    void RemoveLine();
+    // Takes the money and sells the basket in one step; the basket empties when it is sold.
+    void Pay();
+    void CancelSale();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void reject() override;
+
+private:
+    int currentLine() const;
+    void selectLine(int line);
+    // The basket changed: the list, the total and the selection follow.
+    void showBasket(int selectLine);
+    // Asks for a sum of money (or a quantity) for the current line; false when cancelled or unreadable.
+    bool askAmount(const QString& question, qint64 current, qint64* value);
+    qint64 rememberedPrice(const QString& name);
+
+    LedgerWindow* m_main;
+    Basket m_basket;
+    BasketModel* m_model = nullptr;
+    ProductLookup m_products;
+    ScannerInput* m_scanner = nullptr;
+};
