@@ -1,0 +1,215 @@
+// The counter's screen, driven by real key events: scans, keys, payment, refusals; on both engines.
+#include "LedgerFixture.h"
+
+#include "controls/CAutoCompleteCombo.h"
+#include "counter/CCheckoutDlg.h"
+#include "counter/CPaymentDlg.h"
+#include "counter/ScannerInput.h"
+#include "ledger/RecordOperations.h"
+#include "mainwnd/CLedgerDlg.h"
+#include "state/AppState.h"
+#include "state/Clock.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace
+{
+// A book with three products (one under a retail barcode), a stock of 10 可乐 and 2 咖啡, and its window
+// logged in as admin on the sale list.
+struct Shop {
+    Shop()
+    {
+        Clock::setNowForTesting(QDateTime(QDate(2026, 3, 15), QTime(14, 30)));
+        for (const char* entry : {"6901234567892--可乐", "A01--咖啡", "茶"}) {
+            fixture.exec("insert into GOODS_ITEMS (items) values (?)", {QString::fromUtf8(entry)});
+        }
+        fixture.exec("insert into ADDRESS (name) values ('赵六')");
+        fixture.addRecord(true, "2026-03-01 09:00:00", "可乐", 10, 25, "已付", "2.50");
+        fixture.addRecord(true, "2026-03-01 09:00:00", "咖啡", 2, 16, "已付", "8");
+        fixture.exec("insert into table2 (row1, row2, row3, row4) values ('可乐', '2.50', '3.50', '')");
+        fixture.exec("insert into table2 (row1, row2, row3, row4) values ('咖啡', '8', '12', '')");
+        window = std::make_unique<CLedgerDlg>();
+        window->resize(1200, 800);
+        window->show();
+        logIn(*window, "admin", "");
+        window->ShowSales();
+        checkout = std::make_unique<CCheckoutDlg>(window.get());
+        checkout->show();
+        checkout->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(checkout.get()));
+        MessageBox::takeShown();
+    }
+    ~Shop() { Clock::setNowForTesting(QDateTime()); }
+    int count(const QString& sql) { return fixture.scalar(sql).toInt(); }
+    // Types `text` and Enter into `target`, `delayMs` between the keys, and lets held keys go.
+    void type(QWidget* target, const QString& text, int delayMs = 0)
+    {
+        target->setFocus();
+        for (const QChar c : text) {
+            if (delayMs > 0) {
+                QTest::qWait(delayMs);
+            }
+            // Characters beyond ASCII come as a keyboard or an input method gives them: text of no key.
+            QTest::sendKeyEvent(QTest::Click,
+                                target,
+                                c.unicode() < 128 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown,
+                                QString(c),
+                                Qt::NoModifier);
+        }
+        QTest::keyClick(target, Qt::Key_Return, Qt::NoModifier, delayMs);
+        QTest::qWait(ScannerInput::BurstGapMs * 3);
+    }
+    QStringList basketLines()
+    {
+        QStringList lines;
+        for (const BasketLine& line : checkout->basket().lines) {
+            lines.append(QString("%1 %2").arg(line.entry).arg(line.quantity));
+        }
+        return lines;
+    }
+
+    LedgerFixture fixture;
+    std::unique_ptr<CLedgerDlg> window;
+    std::unique_ptr<CCheckoutDlg> checkout;
+};
+} // namespace
+
+class TestCounter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { MessageBox::enableTestMode(true); }
+    void codesFindProducts_data();
+    void codesFindProducts();
+    void scansLandInTheBasketWhereverTheFocusIs_data();
+    void scansLandInTheBasketWhereverTheFocusIs();
+    void sellFromTheKeyboard();
+    void stockShortRefusesTheWholeBasket();
+};
+
+void TestCounter::codesFindProducts_data()
+{
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("message"); // the start of the one message, or empty
+    QTest::newRow("barcode") << QStringList{"6901234567892"} << QStringList{"6901234567892--可乐 100"} << "";
+    QTest::newRow("again adds one") << QStringList{"6901234567892", "6901234567892"}
+                                    << QStringList{"6901234567892--可乐 200"} << "";
+    QTest::newRow("shop code and name") << QStringList{"A01", "茶", "可乐"}
+                                        << QStringList{"A01--咖啡 100", "茶 100", "6901234567892--可乐 100"} << "";
+    QTest::newRow("check digit wrong") << QStringList{"6901234567893"} << QStringList{}
+                                       << "条码 6901234567893 的校验位不对";
+    QTest::newRow("unknown") << QStringList{"B99"} << QStringList{} << "没有找到代码或名称为“B99”的商品";
+}
+
+void TestCounter::codesFindProducts()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, message);
+    Shop shop;
+    for (const QString& code : typed) {
+        shop.type(shop.checkout->m_codeEdit, code);
+    }
+    QCOMPARE(shop.basketLines(), lines);
+    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty()) {
+        QVERIFY2(shown.first().text.startsWith(message), qPrintable(shown.first().text));
+    }
+    QVERIFY(shop.checkout->m_codeEdit->hasFocus());
+    QVERIFY(shop.checkout->m_codeEdit->text().isEmpty());
+}
+
+void TestCounter::scansLandInTheBasketWhereverTheFocusIs_data()
+{
+    QTest::addColumn<bool>("customerFocused");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<bool>("scanned");
+    QTest::newRow("scanner, code field") << false << 0 << true;
+    QTest::newRow("scanner, customer field") << true << 0 << true;
+    QTest::newRow("by hand, customer field") << true << 120 << false;
+}
+
+// A burst of keys a few milliseconds apart is a scan, whichever field has the focus; the same keys typed
+// by hand stay in the field they were typed into.
+void TestCounter::scansLandInTheBasketWhereverTheFocusIs()
+{
+    QFETCH(bool, customerFocused);
+    QFETCH(int, delayMs);
+    QFETCH(bool, scanned);
+    Shop shop;
+    QLineEdit* customer = shop.checkout->m_customerCombo->lineEdit();
+    shop.type(customerFocused ? static_cast<QWidget*>(customer) : shop.checkout->m_codeEdit, "A01", delayMs);
+    QCOMPARE(shop.basketLines(), scanned ? QStringList{"A01--咖啡 100"} : QStringList{});
+    QCOMPARE(customer->text(), customerFocused && !scanned ? QString("A01") : QString());
+    QVERIFY(MessageBox::takeShown().isEmpty());
+}
+
+// Scan, change a quantity, give a discount on the whole sale, take cash and give change: the basket
+// becomes sale records of one receipt, and the window's counters follow.
+void TestCounter::sellFromTheKeyboard()
+{
+    Shop shop;
+    const QString before = shop.window->m_strSaleCount;
+    shop.type(shop.checkout->m_codeEdit, "6901234567892");
+    shop.type(shop.checkout->m_codeEdit, "A01");
+    QTest::keyClick(shop.checkout->m_codeEdit, Qt::Key_Up);
+    MessageBox::setNextText("3");
+    QTest::keyClick(shop.checkout->m_codeEdit, Qt::Key_F2); // 可乐 × 3: 10.50
+    MessageBox::setNextText("10%");
+    QTest::keyClick(shop.checkout->m_codeEdit, Qt::Key_F5); // 22.50 less 2.25
+    QCOMPARE(shop.checkout->m_totalLabel->text(), QString("合计 ¥ 20.25"));
+    bool paid = false;
+    whenShown<CPaymentDlg>(
+        [](CPaymentDlg* payment) {
+            payment->m_cashEdit->selectAll();
+            QTest::keyClicks(payment->m_cashEdit, "50");
+            QCOMPARE(payment->m_changeLabel->text(), QString("找零：¥ 29.75"));
+            QTest::keyClick(payment->m_cashEdit, Qt::Key_Return);
+        },
+        &paid);
+    QTest::keyClick(shop.checkout->m_codeEdit, Qt::Key_Return); // Enter on the empty field pays
+    QVERIFY(paid);
+    QStringList asked;
+    for (const MessageBox::Shown& shown : MessageBox::takeShown()) {
+        asked.append(shown.text);
+    }
+    QCOMPARE(asked, (QStringList{"数量：", "整单优惠：输入金额（元），或百分比（如 10%）："})); // and no message
+
+    QCOMPARE(shop.fixture.texts("select name from SALE_OUT order by id"), (QStringList{"可乐", "咖啡"}));
+    QCOMPARE(shop.fixture.scalar("select number from SALE_OUT where name = '可乐'").toDouble(), 3.0);
+    // Each line's amount less its share of the discount, to the fen; together the receipt's total.
+    QCOMPARE(shop.fixture.scalar("select money from SALE_OUT where name = '可乐'").toDouble(), 9.45);
+    QCOMPARE(shop.fixture.scalar("select money from SALE_OUT where name = '咖啡'").toDouble(), 10.80);
+    QCOMPARE(shop.count("select total from RECEIPT"), 2025);
+    QCOMPARE(shop.count("select change_given from RECEIPT"), 2975);
+    QVERIFY(shop.checkout->basket().isEmpty());
+    QVERIFY(shop.checkout->m_lastSaleLabel->text().contains("收据 1 号"));
+    QCOMPARE(shop.window->m_strSaleCount.toInt(), before.toInt() + 2);
+}
+
+void TestCounter::stockShortRefusesTheWholeBasket()
+{
+    Shop shop;
+    shop.type(shop.checkout->m_codeEdit, "6901234567892");
+    for (int i = 0; i < 3; ++i) {
+        shop.type(shop.checkout->m_codeEdit, "A01"); // 3 of a stock of 2
+    }
+    whenShown<CPaymentDlg>([](CPaymentDlg* payment) { payment->Confirm(); });
+    QTest::keyClick(shop.checkout->m_codeEdit, Qt::Key_F12);
+    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(
+        shown.first().text,
+        QString("以下商品的库存不够，这笔销售没有保存：\n第 2 行 A01--咖啡（数量 3.00）\n\n请修改数量，或先进货。"));
+    QCOMPARE(shop.count("select count(*) from SALE_OUT"), 0);
+    QCOMPARE(shop.basketLines(), (QStringList{"6901234567892--可乐 100", "A01--咖啡 300"}));
+}
+
+QTEST_MAIN(TestCounter)
+#include "tst_counter.moc"
