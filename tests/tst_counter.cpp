@@ -1,10 +1,13 @@
 // The counter's screen, driven by real key events: scans, keys, payment, refusals; on both engines.
 #include "LedgerFixture.h"
 
+#include "config/GbkText.h"
 #include "controls/CAutoCompleteCombo.h"
 #include "counter/CCheckoutDlg.h"
 #include "counter/CPaymentDlg.h"
+#include "counter/ReceiptPrinter.h"
 #include "counter/ScannerInput.h"
+#include "export/ReceiptLayout.h"
 #include "ledger/RecordOperations.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "state/AppState.h"
@@ -14,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 namespace
@@ -89,6 +94,8 @@ private slots:
     void scansLandInTheBasketWhereverTheFocusIs();
     void sellFromTheKeyboard();
     void stockShortRefusesTheWholeBasket();
+    void receiptReachesANetworkPrinter();
+    void printerThatRefusesLeavesTheSaleSaved();
 };
 
 void TestCounter::codesFindProducts_data()
@@ -209,6 +216,127 @@ void TestCounter::stockShortRefusesTheWholeBasket()
         QString("以下商品的库存不够，这笔销售没有保存：\n第 2 行 A01--咖啡（数量 3.00）\n\n请修改数量，或先进货。"));
     QCOMPARE(shop.count("select count(*) from SALE_OUT"), 0);
     QCOMPARE(shop.basketLines(), (QStringList{"6901234567892--可乐 100", "A01--咖啡 300"}));
+}
+
+namespace
+{
+// What a receipt printer makes of ESC/POS bytes: the text lines (GB18030), whether the paper was cut and
+// the drawer opened. Unknown commands fail the decoding.
+struct Decoded {
+    QStringList lines;
+    bool chineseMode = false;
+    bool cut = false;
+    bool drawer = false;
+    bool ok = true;
+};
+
+Decoded decodeEscPos(const QByteArray& bytes)
+{
+    Decoded decoded;
+    QByteArray line;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (c == '\x1b' && i + 1 < bytes.size()) {
+            const char command = bytes.at(i + 1);
+            if (command == '@') {
+                i += 1;
+            } else if (command == 'd') {
+                i += 2;
+            } else if (command == 'p') {
+                decoded.drawer = true;
+                i += 4;
+            } else {
+                decoded.ok = false;
+            }
+        } else if (c == '\x1c' && i + 1 < bytes.size() && bytes.at(i + 1) == '&') {
+            decoded.chineseMode = true;
+            i += 1;
+        } else if (c == '\x1d' && i + 1 < bytes.size() && bytes.at(i + 1) == 'V') {
+            decoded.cut = true;
+            i += 3;
+        } else if (c == '\n') {
+            decoded.lines.append(GbkText::decode(line));
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    return decoded;
+}
+
+// Sells one 可乐 for 5.00 cash through the screen.
+void sellOne(Shop& shop)
+{
+    shop.type(shop.checkout->m_codeEdit, "6901234567892");
+    whenShown<CPaymentDlg>([](CPaymentDlg* payment) {
+        payment->m_cashEdit->setText("5");
+        payment->Confirm();
+    });
+    QTest::keyClick(shop.checkout->m_codeEdit, Qt::Key_F12);
+}
+} // namespace
+
+// The receipt goes to a network printer as ESC/POS: Chinese mode, the shop, the lines, total, cash and
+// change in GB18030, the paper cut and the drawer opened for cash.
+void TestCounter::receiptReachesANetworkPrinter()
+{
+    Shop shop;
+    QTcpServer printer;
+    QVERIFY(printer.listen(QHostAddress::LocalHost));
+    ReceiptPrinterSettings settings;
+    settings.kind = ReceiptPrinterSettings::Network;
+    settings.target = QString("127.0.0.1:%1").arg(printer.serverPort());
+    settings.shopName = "美佳便利店";
+    QString error;
+    QVERIFY(settings.save(&error));
+    sellOne(shop);
+    QVERIFY(MessageBox::takeShown().isEmpty());
+    QVERIFY(printer.waitForNewConnection(5000));
+    QTcpSocket* connection = printer.nextPendingConnection();
+    QByteArray bytes = connection->readAll();
+    while (connection->state() == QAbstractSocket::ConnectedState && connection->waitForReadyRead(1000)) {
+        bytes += connection->readAll();
+    }
+    const Decoded receipt = decodeEscPos(bytes);
+    QVERIFY(receipt.ok);
+    QVERIFY(receipt.chineseMode);
+    QVERIFY(receipt.cut);
+    QVERIFY(receipt.drawer);
+    QCOMPARE(receipt.lines.first(), QString(11, ' ') + "美佳便利店"); // centred on 32 columns
+    QVERIFY(receipt.lines.contains("  1.00 × 3.50" + QString(14, ' ') + "3.50")); // × is double width
+    QVERIFY(receipt.lines.contains("合计" + QString(24, ' ') + "3.50"));
+    QVERIFY(receipt.lines.contains("找零" + QString(24, ' ') + "1.50"));
+    for (const QString& line : receipt.lines) {
+        QVERIFY2(ReceiptLayout::columnsOf(line) <= ReceiptLayout::NarrowColumns, qPrintable(line));
+    }
+    for (const QString& line : {QString("收据号：1"), QString("6901234567892--可乐")}) {
+        QVERIFY2(receipt.lines.contains(line), qPrintable(line));
+    }
+}
+
+// A printer that is off: the cashier is told, and the sale stays saved.
+void TestCounter::printerThatRefusesLeavesTheSaleSaved()
+{
+    Shop shop;
+    quint16 port = 0;
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        port = closed.serverPort();
+    }
+    ReceiptPrinterSettings settings;
+    settings.kind = ReceiptPrinterSettings::Network;
+    settings.target = QString("127.0.0.1:%1").arg(port);
+    QString error;
+    QVERIFY(settings.save(&error));
+    sellOne(shop);
+    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().text.startsWith(QString("收据没有打印出来：连接不上网络打印机 127.0.0.1:%1").arg(port)),
+             qPrintable(shown.first().text));
+    QVERIFY(shown.first().text.contains("这笔销售已经保存（收据 1 号）"));
+    QCOMPARE(shop.count("select count(*) from SALE_OUT"), 1);
+    QVERIFY(shop.checkout->basket().isEmpty());
 }
 
 QTEST_MAIN(TestCounter)

@@ -6,10 +6,13 @@
 #include "controls/MessageBox.h"
 #include "counter/BasketModel.h"
 #include "counter/CPaymentDlg.h"
+#include "counter/ReceiptPrinter.h"
 #include "counter/ScannerInput.h"
 #include "db/BookDatabase.h"
 #include "db/DateText.h"
 #include "db/RecordStatements.h"
+#include "export/EscPos.h"
+#include "export/ReceiptLayout.h"
 #include "ledger/CheckoutOperations.h"
 #include "state/AppState.h"
 #include "state/Clock.h"
@@ -301,6 +304,7 @@ void CCheckoutDlg::Pay()
         return;
     }
     m_main->SalesRecorded(outcome.recordIds);
+    printReceipt(outcome, payment.payment(), sale);
     m_lastSaleLabel->setText(
         QStringLiteral("上一笔：收据 %1 号，合计 ¥ %2，实收 ¥ %3，找零 ¥ %4")
             .arg(outcome.receiptNumber)
@@ -309,6 +313,41 @@ void CCheckoutDlg::Pay()
     m_customerCombo->setEditText(QString());
     showBasket(-1);
     m_codeEdit->setFocus();
+}
+
+void CCheckoutDlg::printReceipt(const CheckoutOutcome& outcome, const Payment& payment, const CounterSale& sale)
+{
+    const ReceiptPrinterSettings settings = ReceiptPrinterSettings::load();
+    if (settings.kind == ReceiptPrinterSettings::None) {
+        return;
+    }
+    ReceiptPrintout receipt;
+    receipt.shopName = settings.shopName;
+    receipt.shopAddress = settings.shopAddress;
+    receipt.footer = settings.footer;
+    receipt.number = outcome.receiptNumber;
+    receipt.dateTime = DateText::displayFromStored(sale.date);
+    receipt.till = sale.till;
+    receipt.cashier = sale.cashier;
+    for (const BasketLine& line : m_basket.lines) {
+        receipt.lines.append({line.entry, line.quantity, line.price, line.amount()});
+    }
+    receipt.discount = m_basket.lineDiscounts() + m_basket.wholeDiscount();
+    receipt.total = m_basket.total();
+    receipt.cash = payment.cash;
+    receipt.card = payment.card;
+    receipt.scan = payment.scan;
+    receipt.change = outcome.change;
+    const QString failure = ReceiptPrinter::send(settings,
+                                                 EscPos::receipt(ReceiptLayout::lines(receipt, settings.columns),
+                                                                 true,
+                                                                 settings.openDrawer && payment.cash > 0));
+    if (!failure.isEmpty()) {
+        MessageBox::warning(this,
+                            QStringLiteral("收据没有打印出来：%1\n\n这笔销售已经保存（收据 %2 号）。")
+                                .arg(failure)
+                                .arg(outcome.receiptNumber));
+    }
 }
 
 void CCheckoutDlg::CancelSale()

@@ -2,6 +2,7 @@
 
 #include "counter/ProductLookup.h"
 #include "ledger/Basket.h"
+#include "ledger/CheckoutOperations.h"
 
 #include <QDialog>
 
@@ -56,6 +57,9 @@ private:
     // Asks for a sum of money (or a quantity) for the current line; false when cancelled or unreadable.
     bool askAmount(const QString& question, qint64 current, qint64* value);
     qint64 rememberedPrice(const QString& name);
+    // Prints the receipt of the sale just saved when this till has a receipt printer; a printer that does
+    // not take it is said, and the sale stays saved.
+    void printReceipt(const CheckoutOutcome& outcome, const Payment& payment, const CounterSale& sale);
 
     LedgerWindow* m_main;
     Basket m_basket;

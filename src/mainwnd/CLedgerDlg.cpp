@@ -1,4 +1,5 @@
 #include "mainwnd/CLedgerDlg.h"
+#include "counter/CReceiptPrinterDlg.h"
 
 #include "about/CAboutDlg.h"
 #include "about/CHelpWindow.h"
@@ -225,7 +226,11 @@ void CLedgerDlg::createMenu()
           {0, nullptr, nullptr},
           {CmdCheckout, "收银(&C)...", "F9"}}},
         {"设置(&D)  ",
-         {{CmdTerms, "设置常用名词(&C)...", nullptr}, {0, nullptr, nullptr}, {CmdAutoBackup, "自动备份(&B)", nullptr}}},
+         {{CmdTerms, "设置常用名词(&C)...", nullptr},
+          {0, nullptr, nullptr},
+          {CmdAutoBackup, "自动备份(&B)", nullptr},
+          {0, nullptr, nullptr},
+          {CmdReceiptPrinter, "收银打印机(&R)...", nullptr}}},
         {"管理数据库(&D)  ",
          {{CmdRestore, "导入恢复数据库(&I)...", nullptr},
           {0, nullptr, nullptr},
@@ -444,6 +449,11 @@ void CLedgerDlg::onMenuCommand(int command)
     case CmdCheckout:
         OpenCheckout();
         break;
+    case CmdReceiptPrinter: {
+        CReceiptPrinterDlg printer(this);
+        printer.exec();
+        break;
+    }
     case CmdRestore:
         RestoreBook();
         break;

@@ -66,7 +66,8 @@ public:
         CmdPrint = 32903, // beyond the original menu: print, preview and PDF
         CmdPrintPreview = 32904,
         CmdExportPdf = 32905,
-        CmdCheckout = 32906, // beyond the original menu: the counter
+        CmdCheckout = 32906, // beyond the original menu: the counter and its receipt printer
+        CmdReceiptPrinter = 32907,
         CmdCalculator = 32785,
         CmdNotepad = 32786,
         CmdHelp = 32765,

@@ -34,7 +34,8 @@ const int kAdminCommands[] = {CLedgerDlg::CmdManageUsers,
                               CLedgerDlg::CmdTerms,
                               CLedgerDlg::CmdConnectServer,
                               CLedgerDlg::CmdUploadServer,
-                              CLedgerDlg::CmdAutoBackup};
+                              CLedgerDlg::CmdAutoBackup,
+                              CLedgerDlg::CmdReceiptPrinter};
 // Commands every logged-in user may use.
 const int kUserCommands[] = {CLedgerDlg::CmdChangePassword,
                              CLedgerDlg::CmdChangeUser,

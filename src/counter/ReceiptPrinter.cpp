@@ -1,0 +1,127 @@
+#include "counter/ReceiptPrinter.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTcpSocket>
+
+namespace
+{
+constexpr int NetworkTimeoutMs = 3000;
+const char* const SettingsFile = "counter.ini";
+
+QString sendToNetwork(const QString& target, const QByteArray& bytes)
+{
+    QString host = target.trimmed();
+    quint16 port = 9100;
+    const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0 && !host.endsWith(QLatin1Char(']'))) {
+        bool ok = false;
+        port = host.mid(colon + 1).toUShort(&ok);
+        if (!ok || port == 0) {
+            return QStringLiteral("网络打印机的端口“%1”不对。").arg(host.mid(colon + 1));
+        }
+        host = host.left(colon);
+    }
+    QTcpSocket socket;
+    socket.connectToHost(host, port);
+    if (!socket.waitForConnected(NetworkTimeoutMs)) {
+        return QStringLiteral("连接不上网络打印机 %1:%2（打印机没有开或不在网络上）。\n详细信息：%3")
+            .arg(host)
+            .arg(port)
+            .arg(socket.errorString());
+    }
+    socket.write(bytes);
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(NetworkTimeoutMs)) {
+            return QStringLiteral("网络打印机 %1:%2 没有收下收据。\n详细信息：%3")
+                .arg(host)
+                .arg(port)
+                .arg(socket.errorString());
+        }
+    }
+    socket.disconnectFromHost();
+    if (socket.state() != QAbstractSocket::UnconnectedState) {
+        socket.waitForDisconnected(NetworkTimeoutMs);
+    }
+    return QString();
+}
+
+QString sendToDevice(const QString& path, const QByteArray& bytes)
+{
+    QFile device(path);
+    if (!device.open(QIODevice::WriteOnly | QIODevice::Append) || device.write(bytes) != bytes.size()
+        || !device.flush()) {
+        return QStringLiteral("打印机设备 %1 不能写入（打印机没有接上或没有权限）。\n详细信息：%2")
+            .arg(path, device.errorString());
+    }
+    return QString();
+}
+
+QString sendToCups(const QString& queue, const QByteArray& bytes)
+{
+    QProcess lp;
+    lp.start(QStringLiteral("lp"), {QStringLiteral("-d"), queue, QStringLiteral("-o"), QStringLiteral("raw")});
+    if (!lp.waitForStarted(NetworkTimeoutMs)) {
+        return QStringLiteral("不能运行 lp，无法交给打印队列 %1（CUPS 可能没有安装）。").arg(queue);
+    }
+    lp.write(bytes);
+    lp.closeWriteChannel();
+    if (!lp.waitForFinished(10000) || lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0) {
+        return QStringLiteral("打印队列 %1 没有收下收据。\n详细信息：%2")
+            .arg(queue, QString::fromLocal8Bit(lp.readAllStandardError()).trimmed());
+    }
+    return QString();
+}
+} // namespace
+
+ReceiptPrinterSettings ReceiptPrinterSettings::load()
+{
+    const QSettings file(QString::fromLatin1(SettingsFile), QSettings::IniFormat);
+    ReceiptPrinterSettings settings;
+    settings.kind
+        = Kind(std::clamp(file.value(QStringLiteral("printer/kind"), int(None)).toInt(), int(None), int(Cups)));
+    settings.target = file.value(QStringLiteral("printer/target")).toString();
+    settings.columns = file.value(QStringLiteral("printer/columns"), 32).toInt() == 48 ? 48 : 32;
+    settings.openDrawer = file.value(QStringLiteral("printer/drawer"), true).toBool();
+    settings.shopName = file.value(QStringLiteral("receipt/shop")).toString();
+    settings.shopAddress = file.value(QStringLiteral("receipt/address")).toString();
+    settings.footer = file.value(QStringLiteral("receipt/footer"), settings.footer).toString();
+    return settings;
+}
+
+bool ReceiptPrinterSettings::save(QString* error) const
+{
+    QSettings file(QString::fromLatin1(SettingsFile), QSettings::IniFormat);
+    file.setValue(QStringLiteral("printer/kind"), int(kind));
+    file.setValue(QStringLiteral("printer/target"), target);
+    file.setValue(QStringLiteral("printer/columns"), columns);
+    file.setValue(QStringLiteral("printer/drawer"), openDrawer);
+    file.setValue(QStringLiteral("receipt/shop"), shopName);
+    file.setValue(QStringLiteral("receipt/address"), shopAddress);
+    file.setValue(QStringLiteral("receipt/footer"), footer);
+    file.sync();
+    if (file.status() != QSettings::NoError) {
+        *error = QStringLiteral("收银打印机的设置没有保存：文件 %1 不能写入。").arg(QString::fromLatin1(SettingsFile));
+        return false;
+    }
+    return true;
+}
+
+namespace ReceiptPrinter
+{
+QString send(const ReceiptPrinterSettings& settings, const QByteArray& bytes)
+{
+    switch (settings.kind) {
+    case ReceiptPrinterSettings::Device:
+        return sendToDevice(settings.target, bytes);
+    case ReceiptPrinterSettings::Network:
+        return sendToNetwork(settings.target, bytes);
+    case ReceiptPrinterSettings::Cups:
+        return sendToCups(settings.target, bytes);
+    case ReceiptPrinterSettings::None:
+        break;
+    }
+    return QStringLiteral("没有设置收银打印机。");
+}
+} // namespace ReceiptPrinter

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Where the counter's receipts go and what they say at the top and bottom; kept in counter.ini beside
+// the books (a setting of this computer: each till has its own printer).
+struct ReceiptPrinterSettings {
+    enum Kind {
+        None, // no receipt printer
+        Device, // a printer device file (/dev/usb/lp0)
+        Network, // a network printer taking raw bytes: host or host:port (9100 when none is given)
+        Cups, // a raw CUPS queue
+    };
+    Kind kind = None;
+    QString target;
+    int columns = 32; // 58 mm paper; 48 for 80 mm
+    bool openDrawer = true;
+    QString shopName;
+    QString shopAddress;
+    QString footer = QStringLiteral("谢谢惠顾，欢迎再来！");
+
+    static ReceiptPrinterSettings load();
+    // False with the reason in Chinese when the file could not be written.
+    bool save(QString* error) const;
+};
+
+namespace ReceiptPrinter
+{
+// Sends `bytes` to the printer of `settings`; empty when they were taken, otherwise why not, in
+// Chinese. Waits at most a few seconds for a network printer.
+QString send(const ReceiptPrinterSettings& settings, const QByteArray& bytes);
+} // namespace ReceiptPrinter

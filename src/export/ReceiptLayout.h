@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// A receipt as the counter prints it, in whole fen.
+struct ReceiptPrintout {
+    struct Line {
+        QString product;
+        qint64 quantity = 0; // hundredths
+        qint64 price = 0;
+        qint64 amount = 0; // after the line's discount
+    };
+    QString shopName;
+    QString shopAddress;
+    qint64 number = 0;
+    QString dateTime; // as shown: 2026-12-13 10:00:00
+    QString till;
+    QString cashier;
+    QList<Line> lines;
+    qint64 discount = 0; // the lines' and the whole sale's
+    qint64 total = 0;
+    qint64 cash = 0;
+    qint64 card = 0;
+    qint64 scan = 0;
+    qint64 change = 0;
+    QString footer;
+};
+
+namespace ReceiptLayout
+{
+// Columns of the two paper widths: 58 mm and 80 mm.
+constexpr int NarrowColumns = 32;
+constexpr int WideColumns = 48;
+
+// The width of `text` on a receipt printer in Chinese mode: any character beyond ASCII takes two columns.
+int columnsOf(const QString& text);
+// The receipt as lines of at most `columns` columns.
+QStringList lines(const ReceiptPrintout& receipt, int columns);
+} // namespace ReceiptLayout
