@@ -17,6 +17,8 @@
 #include "charts/ChartData.h"
 #include "controls/CAutoCompleteCombo.h"
 #include "controls/MessageBox.h"
+#include "counter/CCheckoutDlg.h"
+#include "counter/CPaymentDlg.h"
 #include "db/BookBackup.h"
 #include "db/BookDatabase.h"
 #include "db/BookSchema.h"
@@ -316,6 +318,72 @@ void measureTills(CLedgerDlg& window, const QString& bookName, int repeat)
     add(QStringLiteral("sale: stock test and insert, two tills selling the same product at once"),
         -1,
         std::max(perSale[0], perSale[1]));
+}
+
+// The counter on the sale list of 所有记录: a scan reaching the basket with 100,000 catalogue entries, and
+// the checkout of a basket of 20 lines (records, receipt, the list and counters following).
+void measureCounter(CLedgerDlg& window, int repeat)
+{
+    BookConnection db;
+    OpenBookDatabase(&db);
+    QSqlDatabase book = db.database();
+    QVariant entries;
+    queryFirstValue(book, {QStringLiteral("select count(*) from GOODS_ITEMS"), {}}, &entries);
+    if (entries.toLongLong() < 100000) {
+        // Made once and kept with the book: entries of products the book never bought.
+        book.transaction();
+        for (qint64 i = entries.toLongLong(); i < 100000; ++i) {
+            execStatement(book,
+                          {QStringLiteral("insert into GOODS_ITEMS (items) values (?)"),
+                           {QStringLiteral("X%1--目录商品%1").arg(i)}});
+        }
+        book.commit();
+    }
+    QStringList codes;
+    queryTexts(book,
+               {QStringLiteral("select items from GOODS_ITEMS where items like 'A%--%' order by items limit 20"), {}},
+               &codes);
+    for (QString& code : codes) {
+        const QString name = stripProductCode(code);
+        code = code.left(code.indexOf(QStringLiteral("--")));
+        // Stock enough for every run's sales.
+        RecordValues purchase;
+        purchase.date = QStringLiteral("2026-12-31 12:00:00");
+        purchase.name = name;
+        purchase.number = 1000;
+        purchase.money = 2500;
+        purchase.paid = QStringLiteral("已付");
+        purchase.user = QStringLiteral("admin");
+        purchase.unitPrice = QStringLiteral("2.50");
+        RecordOperations::addPurchase(book, purchase, name);
+    }
+    db.close();
+    window.m_nDisplayRange = RangeAll;
+    window.ShowSales();
+    CCheckoutDlg checkout(&window);
+    checkout.show();
+    const double scan = best(repeat * 5, [&] {
+        checkout.CancelSale();
+        return timed([&] {
+            checkout.AddCode(codes.value(0));
+            QCoreApplication::processEvents();
+        });
+    });
+    add(QStringLiteral("counter: scan to line shown (100,000 catalogue entries)"), -1, scan);
+    const double sale = best(repeat, [&] {
+        checkout.CancelSale();
+        for (const QString& code : codes) {
+            checkout.AddCode(code);
+        }
+        QTimer::singleShot(0, [] {
+            if (auto* payment = qobject_cast<CPaymentDlg*>(QApplication::activeModalWidget())) {
+                payment->Confirm();
+            }
+        });
+        return timed([&] { checkout.Pay(); });
+    });
+    add(QStringLiteral("counter: 结账 of 20 lines (records, receipt, list and counters)"), codes.size(), sale);
+    window.ShowPurchases();
 }
 
 // The benchmark's database on the server: made and filled from the book file on the first run (the upload
@@ -788,6 +856,7 @@ int main(int argc, char** argv)
         window->ShowPurchases();
         MessageBox::takeShown(); // the delete questions, answered 是
     }
+    measureCounter(*window, r);
     if (onServer) {
         measureTills(*window, bookName, r);
     }

@@ -16,6 +16,7 @@ struct Page {
 const Page Pages[] = {{"login", "登录与用户"},
                       {"purchases", "进货记录"},
                       {"sales", "销售记录"},
+                      {"counter", "收银"},
                       {"stock", "库存与余量报警"},
                       {"profit", "盈利情况"},
                       {"queries", "查询"},
