@@ -5,6 +5,7 @@
 
 #include "db/BookDatabase.h"
 #include "db/EngineError.h"
+#include "db/RecordStatements.h"
 #include "db/StoredRecord.h"
 #include "ledger/CatalogOperations.h"
 #include "ledger/CheckoutOperations.h"
@@ -92,6 +93,7 @@ private slots:
     void checkoutSavesTheWholeBasket();
     void checkoutIsAllOrNothing();
     void competingBasketsNeverSellPartly();
+    void returnsStayWithinTheSale();
 };
 
 void TestLedger::salesKeepTheStock_data()
@@ -490,6 +492,50 @@ void TestLedger::competingBasketsNeverSellPartly()
         QCOMPARE(book.count("select count(*) from SALE_OUT"), 2);
         QCOMPARE(book.count("select count(*) from RECEIPT"), 1);
     }
+}
+
+// Returns against a receipt take back at most what it sold less what was returned already; all of a line
+// returned in parts refunds exactly its amount, and the stock comes back.
+void TestLedger::returnsStayWithinTheSale()
+{
+    Book book;
+    QVERIFY(RecordOperations::addPurchase(book.db, values("可乐", 10, 20), "可乐").done());
+    Basket basket = basketOf({{"可乐", 3}});
+    basket.setDiscountAmount(50); // 10.50 less 0.50: 10.00 for three
+    const CounterSale sale{"2026-12-13 10:00:00", "admin", "一号台"};
+    const CheckoutOutcome sold = CheckoutOperations::checkout(book.db, basket, {1000, 0, 0}, sale);
+    QVERIFY(sold.done());
+    const auto stock = [&] {
+        QVariant balance;
+        queryFirstValue(book.db, RecordStatements::stockBalance("可乐"), &balance);
+        return balance.toDouble();
+    };
+    QCOMPARE(stock(), 7.0);
+
+    QVERIFY(CheckoutOperations::refund(book.db, 99, {100}, sale).refused(Outcome::NoSuchReceipt));
+    RefundOutcome back = CheckoutOperations::refund(book.db, sold.receiptNumber, {100}, sale);
+    QVERIFY2(back.done(), qPrintable(back.reason));
+    QCOMPARE(back.refunded, qint64(333));
+    QCOMPARE(back.receiptNumber, sold.receiptNumber + 1);
+    QCOMPARE(stock(), 8.0);
+    back = CheckoutOperations::refund(book.db, sold.receiptNumber, {300}, sale);
+    QVERIFY(back.refused(Outcome::BeyondSold));
+    QCOMPARE(back.beyondLines, QList<int>{0});
+    QVERIFY(CheckoutOperations::refund(book.db, sold.receiptNumber, {0}, sale).refused(Outcome::BeyondSold));
+    back = CheckoutOperations::refund(book.db, sold.receiptNumber, {200}, sale);
+    QVERIFY(back.done());
+    QCOMPARE(back.refunded, qint64(667)); // 3.33 + 6.67: the line's 10.00 exactly
+    QCOMPARE(stock(), 10.0);
+    QVERIFY(CheckoutOperations::refund(book.db, sold.receiptNumber, {1}, sale).refused(Outcome::BeyondSold));
+    // A refund's own receipt is no sale to return against.
+    QVERIFY(CheckoutOperations::refund(book.db, back.receiptNumber, {100}, sale).refused(Outcome::NoSuchReceipt));
+
+    ReceiptContents receipt;
+    QVERIFY(CheckoutOperations::readReceipt(book.db, sold.receiptNumber, &receipt).isEmpty());
+    QCOMPARE(receipt.lines.size(), 1);
+    QCOMPARE(receipt.lines.first().returnable(), qint64(0));
+    QCOMPARE(book.count("select count(*) from SALE_OUT where number < 0"), 2);
+    QCOMPARE(book.fixture.scalar("select sum(money) from SALE_OUT").toDouble(), 0.0);
 }
 
 QTEST_GUILESS_MAIN(TestLedger)

@@ -37,6 +37,13 @@ ListQuery lockNumbers(BookEngine engine)
     return Dialect::writerLock(engine, QStringLiteral("korvane receipt numbers"));
 }
 
+ListQuery receiptTableExists(BookEngine engine)
+{
+    return engine == BookEngine::Server
+               ? ListQuery{QStringLiteral("select 1 where to_regclass('receipt') is not null"), {}}
+               : ListQuery{QStringLiteral("select 1 from sqlite_master where type = 'table' and name = 'RECEIPT'"), {}};
+}
+
 ListQuery nextNumber()
 {
     return {QStringLiteral("select coalesce(max(number), 0) + 1 from RECEIPT"), {}};
@@ -78,5 +85,12 @@ ListQuery receiptRecords(qint64 receiptId)
     return {QStringLiteral("select s.* from RECEIPT_LINE l join SALE_OUT s on s.id = l.record where l.receipt = ? "
                            "order by l.line"),
             {receiptId}};
+}
+
+ListQuery returnedOf(qint64 number)
+{
+    return {QStringLiteral("select s.name, sum(s.number) from RECEIPT r join RECEIPT_LINE l on l.receipt = r.id "
+                           "join SALE_OUT s on s.id = l.record where r.refund_of = ? group by s.name"),
+            {number}};
 }
 } // namespace ReceiptStatements

@@ -15,6 +15,8 @@ QString ensureTables(const QSqlDatabase& db);
 
 // Taken before numbering a receipt: receipts are numbered one after another across all tills.
 ListQuery lockNumbers(BookEngine engine);
+// One row when the book has its receipt tables.
+ListQuery receiptTableExists(BookEngine engine);
 ListQuery nextNumber();
 
 struct Receipt {
@@ -38,4 +40,6 @@ ListQuery insertLine(qint64 receiptId, int line, qint64 recordId);
 ListQuery receiptByNumber(qint64 number);
 // The records of a receipt, in line order: SALE_OUT's columns.
 ListQuery receiptRecords(qint64 receiptId);
+// What the refunds against receipt `number` returned, by product: name, sum of their (negative) numbers.
+ListQuery returnedOf(qint64 number);
 } // namespace ReceiptStatements

@@ -2,12 +2,15 @@
 
 #include "config/Fen.h"
 #include "db/Dialect.h"
+#include "db/EngineError.h"
 #include "db/ReceiptStatements.h"
 #include "db/RecordStatements.h"
 #include "ledger/BookTransaction.h"
 
 #include <QMap>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 qint64 Payment::changeFor(qint64 total) const
 {
@@ -128,6 +131,146 @@ CheckoutOutcome checkout(const QSqlDatabase& db, const Basket& basket, const Pay
     if (!outcome.done()) {
         result.recordIds.clear();
         result.receiptNumber = 0;
+    }
+    return result;
+}
+
+QString readReceipt(const QSqlDatabase& db, qint64 number, ReceiptContents* receipt)
+{
+    *receipt = ReceiptContents();
+    QVariant exists;
+    QString error = queryFirstValue(db, ReceiptStatements::receiptTableExists(Dialect::engineOf(db)), &exists);
+    if (!error.isEmpty() || !exists.isValid()) {
+        return error;
+    }
+    QSqlQuery header;
+    if (!runQuery(db, ReceiptStatements::receiptByNumber(number), &header)) {
+        return EngineError::describe(header.lastError());
+    }
+    if (!header.next()) {
+        return QString();
+    }
+    receipt->found = true;
+    receipt->number = number;
+    receipt->date = header.value(2).toString();
+    receipt->customer = header.value(5).toString();
+    receipt->isRefund = !header.value(12).isNull() && header.value(12).toLongLong() > 0;
+    const qint64 receiptId = header.value(0).toLongLong();
+    QSqlQuery records;
+    if (!runQuery(db, ReceiptStatements::receiptRecords(receiptId), &records)) {
+        return EngineError::describe(records.lastError());
+    }
+    while (records.next()) {
+        ReceiptLine line;
+        line.recordId = records.value(0).toLongLong();
+        line.name = records.value(2).toString();
+        line.sold = Fen::fromDouble(records.value(3).toDouble());
+        line.amount = Fen::fromDouble(records.value(4).toDouble());
+        line.price = Fen::parse(records.value(9).toString()).value_or(0);
+        receipt->lines.append(line);
+    }
+    QSqlQuery returned;
+    if (!runQuery(db, ReceiptStatements::returnedOf(number), &returned)) {
+        return EngineError::describe(returned.lastError());
+    }
+    while (returned.next()) {
+        qint64 back = -Fen::fromDouble(returned.value(1).toDouble());
+        for (ReceiptLine& line : receipt->lines) {
+            if (line.name == returned.value(0).toString() && back > 0) {
+                const qint64 share = std::min(back, line.sold);
+                line.returned += share;
+                back -= share;
+            }
+        }
+    }
+    return QString();
+}
+
+RefundOutcome refund(const QSqlDatabase& db, qint64 number, const QList<qint64>& quantities, const CounterSale& sale)
+{
+    RefundOutcome result;
+    const Outcome outcome = BookTransaction::run(db, [&](QSqlDatabase& database) -> Outcome {
+        result = RefundOutcome();
+        QString error = holdLock(database, ReceiptStatements::lockNumbers(Dialect::engineOf(database)));
+        ReceiptContents receipt;
+        if (error.isEmpty()) {
+            error = readReceipt(database, number, &receipt);
+        }
+        if (!error.isEmpty()) {
+            return Outcome::fromError(error);
+        }
+        if (!receipt.found || receipt.isRefund) {
+            return Outcome::refusal(Outcome::NoSuchReceipt);
+        }
+        for (int i = 0; i < receipt.lines.size(); ++i) {
+            const qint64 quantity = quantities.value(i);
+            if (quantity < 0 || quantity > receipt.lines.at(i).returnable()) {
+                result.beyondLines.append(i);
+            }
+        }
+        if (!result.beyondLines.isEmpty() || quantities.size() > receipt.lines.size()) {
+            return Outcome::refusal(Outcome::BeyondSold);
+        }
+        for (int i = 0; error.isEmpty() && i < receipt.lines.size(); ++i) {
+            const ReceiptLine& line = receipt.lines.at(i);
+            const qint64 quantity = quantities.value(i);
+            if (quantity == 0) {
+                continue;
+            }
+            // The amount of what was returned before and now, less what was refunded before: all of a
+            // line returned refunds exactly its amount.
+            const qint64 before = line.sold == 0 ? 0 : (line.amount * line.returned + line.sold / 2) / line.sold;
+            const qint64 after
+                = line.sold == 0 ? 0 : (line.amount * (line.returned + quantity) + line.sold / 2) / line.sold;
+            const qint64 refunded = after - before;
+            RecordValues values;
+            values.date = sale.date;
+            values.name = line.name;
+            values.number = -Fen::toDouble(quantity);
+            values.money = -Fen::toDouble(refunded);
+            values.paid = QStringLiteral("已付");
+            values.person = receipt.customer;
+            values.remark = QStringLiteral("退货（收据 %1 号）").arg(number);
+            values.user = sale.cashier;
+            values.unitPrice = Fen::text(line.price);
+            qint64 id = 0;
+            error = execInsert(database, RecordStatements::insertRecord(RecordTable::Sales, values), &id);
+            result.recordIds.append(id);
+            result.refunded += refunded;
+        }
+        if (result.recordIds.isEmpty()) {
+            return Outcome::refusal(Outcome::BeyondSold); // nothing chosen to return
+        }
+        QVariant next;
+        if (error.isEmpty()) {
+            error = queryFirstValue(database, ReceiptStatements::nextNumber(), &next);
+        }
+        ReceiptStatements::Receipt refundReceipt;
+        refundReceipt.number = next.toLongLong();
+        refundReceipt.date = sale.date;
+        refundReceipt.till = sale.till;
+        refundReceipt.cashier = sale.cashier;
+        refundReceipt.customer = receipt.customer;
+        refundReceipt.total = -result.refunded;
+        refundReceipt.cash = -result.refunded;
+        refundReceipt.refundOf = number;
+        qint64 receiptId = 0;
+        if (error.isEmpty()) {
+            error = execInsert(database, ReceiptStatements::insertReceipt(refundReceipt), &receiptId);
+        }
+        for (int i = 0; error.isEmpty() && i < result.recordIds.size(); ++i) {
+            error = execStatement(database, ReceiptStatements::insertLine(receiptId, i + 1, result.recordIds.at(i)));
+        }
+        result.receiptNumber = refundReceipt.number;
+        return Outcome::fromError(error);
+    });
+    result.kind = outcome.kind;
+    result.rule = outcome.rule;
+    result.reason = outcome.reason;
+    if (!outcome.done()) {
+        result.recordIds.clear();
+        result.receiptNumber = 0;
+        result.refunded = 0;
     }
     return result;
 }

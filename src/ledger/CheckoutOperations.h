@@ -34,8 +34,46 @@ struct CheckoutOutcome : Outcome {
     QList<int> shortLines; // StockShort: the lines the stock no longer covers
 };
 
+// A line of a receipt as a return sees it: what it sold and what refunds took back already.
+struct ReceiptLine {
+    qint64 recordId = 0;
+    QString name;
+    qint64 sold = 0; // hundredths
+    qint64 amount = 0; // fen, the record's amount
+    qint64 price = 0; // fen, the record's unit price
+    qint64 returned = 0; // hundredths, what refunds took back
+
+    qint64 returnable() const { return sold - returned; }
+};
+struct ReceiptContents {
+    bool found = false;
+    qint64 number = 0;
+    QString date;
+    QString customer;
+    bool isRefund = false; // a refund's own receipt: nothing to return against it
+    QList<ReceiptLine> lines;
+};
+
+struct RefundOutcome : Outcome {
+    qint64 receiptNumber = 0; // the refund's own receipt
+    QList<qint64> recordIds;
+    qint64 refunded = 0; // fen paid back
+    QList<int> beyondLines; // BeyondSold: the lines asked for more than they can return
+};
+
 namespace CheckoutOperations
 {
+// Reads receipt `number` with what was returned of each line; the engine's error text, empty on success
+// (a book that never had a checkout has no receipt: found stays false).
+QString readReceipt(const QSqlDatabase& db, qint64 number, ReceiptContents* receipt);
+
+// Takes back `quantities` (hundredths, one per line of receipt `number`, 0 for a line kept) in one
+// transaction: sale records of negative quantity (the stock comes back), each refunding its share of the
+// line's amount to the fen (all of a line returned refunds all of it), and a refund receipt that names
+// the receipt it returns against. Refused with NoSuchReceipt, or with BeyondSold (naming the lines) when
+// a line would return more than it sold less what was returned already.
+RefundOutcome refund(const QSqlDatabase& db, qint64 number, const QList<qint64>& quantities, const CounterSale& sale);
+
 // Sells the whole basket in one transaction: each line becomes a sale record (its amount after its
 // share of the whole discount), the receipt gets the next number of the book, and the stock of every
 // line is tested inside the transaction under its product's lock (locks taken in the order of the

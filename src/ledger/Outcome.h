@@ -17,6 +17,8 @@ struct Outcome {
         StockShort, // a sale the stock does not cover
         ChangedMeanwhile, // another till changed or deleted what the user saw
         NameTaken, // the name (user, contact, entry) is another's
+        NoSuchReceipt, // a return against a receipt the book does not have
+        BeyondSold, // a return of more than the receipt sold less what was returned already
     };
 
     Kind kind = Done;
