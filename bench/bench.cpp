@@ -363,15 +363,15 @@ void measureCounter(CLedgerDlg& window, int repeat)
     CCheckoutDlg checkout(&window);
     checkout.show();
     const double scan = best(repeat * 5, [&] {
-        checkout.CancelSale();
-        return timed([&] {
+        const double seconds = timed([&] {
             checkout.AddCode(codes.value(0));
             QCoreApplication::processEvents();
         });
+        checkout.RemoveLine();
+        return seconds;
     });
     add(QStringLiteral("counter: scan to line shown (100,000 catalogue entries)"), -1, scan);
     const double sale = best(repeat, [&] {
-        checkout.CancelSale();
         for (const QString& code : codes) {
             checkout.AddCode(code);
         }

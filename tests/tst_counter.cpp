@@ -5,6 +5,7 @@
 #include "controls/CAutoCompleteCombo.h"
 #include "counter/CCheckoutDlg.h"
 #include "counter/CPaymentDlg.h"
+#include "counter/CReturnDlg.h"
 #include "counter/ReceiptPrinter.h"
 #include "counter/ScannerInput.h"
 #include "export/ReceiptLayout.h"
@@ -96,6 +97,7 @@ private slots:
     void stockShortRefusesTheWholeBasket();
     void receiptReachesANetworkPrinter();
     void printerThatRefusesLeavesTheSaleSaved();
+    void returnAgainstAReceipt();
 };
 
 void TestCounter::codesFindProducts_data()
@@ -337,6 +339,43 @@ void TestCounter::printerThatRefusesLeavesTheSaleSaved()
     QVERIFY(shown.first().text.contains("这笔销售已经保存（收据 1 号）"));
     QCOMPARE(shop.count("select count(*) from SALE_OUT"), 1);
     QVERIFY(shop.checkout->basket().isEmpty());
+}
+
+// F8 on the counter: the receipt found by its number, a quantity chosen with F2, F12 refunds it; a second
+// return of the same units is refused.
+void TestCounter::returnAgainstAReceipt()
+{
+    Shop shop;
+    sellOne(shop);
+    MessageBox::takeShown();
+    bool shown = false;
+    QStringList messages;
+    whenShown<CReturnDlg>(
+        [&](CReturnDlg* returns) {
+            QTest::keyClicks(returns->m_numberEdit, "1");
+            QTest::keyClick(returns->m_numberEdit, Qt::Key_Return);
+            QCOMPARE(returns->receipt().lines.size(), 1);
+            MessageBox::setNextText("1");
+            QTest::keyClick(returns->m_numberEdit, Qt::Key_F2);
+            QTest::keyClick(returns->m_numberEdit, Qt::Key_F12);
+            MessageBox::setNextText("1");
+            QTest::keyClick(returns->m_numberEdit, Qt::Key_F2); // nothing left to return
+            for (const MessageBox::Shown& message : MessageBox::takeShown()) {
+                messages.append(message.text);
+            }
+            returns->reject();
+        },
+        &shown);
+    QTest::keyClick(shop.checkout->m_codeEdit, Qt::Key_F8);
+    QVERIFY(shown);
+    QCOMPARE(messages,
+             (QStringList{"退货数量（最多 1.00）：",
+                          "退货完成：退款 ¥ 3.50，退货收据 2 号。",
+                          "退货数量（最多 0.00）：",
+                          "退货数量要在 0 到 0.00 之间。"}));
+    QCOMPARE(shop.fixture.scalar("select number from SALE_OUT where number < 0").toDouble(), -1.0);
+    QCOMPARE(shop.fixture.scalar("select remark from SALE_OUT where number < 0").toString(),
+             QString("退货（收据 1 号）"));
 }
 
 QTEST_MAIN(TestCounter)

@@ -6,6 +6,7 @@
 #include "controls/MessageBox.h"
 #include "counter/BasketModel.h"
 #include "counter/CPaymentDlg.h"
+#include "counter/CReturnDlg.h"
 #include "counter/ReceiptPrinter.h"
 #include "counter/ScannerInput.h"
 #include "db/BookDatabase.h"
@@ -65,7 +66,7 @@ CCheckoutDlg::CCheckoutDlg(LedgerWindow* mainWindow)
     m_detailLabel = new QLabel(this);
     m_lastSaleLabel = new QLabel(this);
     auto* keys = new QLabel(QStringLiteral("回车 添加/结账　↑↓ 选择　F2 数量　F3 单价　F4 单项折扣　F5 整单折扣　"
-                                           "Delete 删除行　F12 结账　Esc 取消"),
+                                           "Delete 删除行　F8 退货　F12 结账　Esc 取消"),
                             this);
     keys->setStyleSheet(QStringLiteral("color: #555;"));
 
@@ -392,6 +393,12 @@ void CCheckoutDlg::keyPressEvent(QKeyEvent* event)
     case Qt::Key_F5:
         ChangeWholeDiscount();
         return;
+    case Qt::Key_F8: {
+        CReturnDlg returns(m_main);
+        returns.exec();
+        m_codeEdit->setFocus();
+        return;
+    }
     case Qt::Key_F12:
         Pay();
         return;

@@ -17,8 +17,8 @@ class ScannerInput;
 // 收银: the counter's screen. The code field always has the focus: a scan or a typed code or name and
 // Enter adds a line (the same product again adds one to its quantity), Enter on an empty field takes
 // the money. Keys: ↑↓ choose a line, F2 quantity, F3 unit price, F4 the line's discount, F5 the
-// discount on the whole sale, Delete (empty field) removes the line, F12 pays, Esc empties the basket
-// or closes the screen.
+// discount on the whole sale, Delete (empty field) removes the line, F8 takes goods back against a
+// receipt, F12 pays, Esc empties the basket or closes the screen.
 class CCheckoutDlg : public QDialog
 {
     Q_OBJECT
