@@ -371,6 +371,7 @@ void measureCounter(CLedgerDlg& window, int repeat)
         return seconds;
     });
     add(QStringLiteral("counter: scan to line shown (100,000 catalogue entries)"), -1, scan);
+    double transaction = 1e9;
     const double sale = best(repeat, [&] {
         for (const QString& code : codes) {
             checkout.AddCode(code);
@@ -380,9 +381,14 @@ void measureCounter(CLedgerDlg& window, int repeat)
                 payment->Confirm();
             }
         });
-        return timed([&] { checkout.Pay(); });
+        const double seconds = timed([&] { checkout.Pay(); });
+        transaction = std::min(transaction, double(checkout.lastCheckoutNanoseconds()) / 1e9);
+        return seconds;
     });
-    add(QStringLiteral("counter: 结账 of 20 lines (records, receipt, list and counters)"), codes.size(), sale);
+    add(QStringLiteral("counter: 结账 of 20 lines, its transaction (stock tests, records, receipt)"),
+        codes.size(),
+        transaction);
+    add(QStringLiteral("counter: 结账 of 20 lines, all (records, receipt, list and counters)"), codes.size(), sale);
     window.ShowPurchases();
 }
 

@@ -283,7 +283,8 @@ void CCheckoutDlg::Pay()
     if (!openBookOrReport(this, &db)) {
         return;
     }
-    const CheckoutOutcome outcome = CheckoutOperations::checkout(db.database(), m_basket, payment.payment(), sale);
+    const CheckoutOutcome outcome
+        = CheckoutOperations::checkout(db.database(), m_basket, payment.payment(), sale, &m_lastCheckoutNs);
     db.close();
     if (outcome.refused(Outcome::StockShort)) {
         QStringList lines;

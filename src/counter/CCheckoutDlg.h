@@ -33,6 +33,8 @@ public:
     QLabel* m_lastSaleLabel = nullptr;
 
     const Basket& basket() const { return m_basket; }
+    // How long the last checkout's transaction took.
+    qint64 lastCheckoutNanoseconds() const { return m_lastCheckoutNs; }
     // What the code field or a scan delivered: adds its product, or says why not.
     void AddCode(const QString& code);
     void ChangeQuantity();
@@ -66,4 +68,5 @@ private:
     BasketModel* m_model = nullptr;
     ProductLookup m_products;
     ScannerInput* m_scanner = nullptr;
+    qint64 m_lastCheckoutNs = 0;
 };

@@ -79,5 +79,10 @@ RefundOutcome refund(const QSqlDatabase& db, qint64 number, const QList<qint64>&
 // line is tested inside the transaction under its product's lock (locks taken in the order of the
 // products' names, so two baskets never wait on each other in a circle). Refused with StockShort,
 // naming the lines, when the stock no longer covers them; then nothing is saved.
-CheckoutOutcome checkout(const QSqlDatabase& db, const Basket& basket, const Payment& payment, const CounterSale& sale);
+// *elapsedNs, when given, receives the time of its transaction.
+CheckoutOutcome checkout(const QSqlDatabase& db,
+                         const Basket& basket,
+                         const Payment& payment,
+                         const CounterSale& sale,
+                         qint64* elapsedNs = nullptr);
 } // namespace CheckoutOperations
