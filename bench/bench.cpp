@@ -330,7 +330,8 @@ void measureCounter(CLedgerDlg& window, int repeat)
     QVariant entries;
     queryFirstValue(book, {QStringLiteral("select count(*) from GOODS_ITEMS"), {}}, &entries);
     if (entries.toLongLong() < 100000) {
-        // Made once and kept with the book: entries of products the book never bought.
+        // Entries of products the book never bought, removed again at the end: the book's own dialogs
+        // list every entry, and later runs measure the book as it was made.
         book.transaction();
         for (qint64 i = entries.toLongLong(); i < 100000; ++i) {
             execStatement(book,
@@ -347,14 +348,10 @@ void measureCounter(CLedgerDlg& window, int repeat)
         const QString name = stripProductCode(code);
         code = code.left(code.indexOf(QStringLiteral("--")));
         // Stock enough for every run's sales.
-        RecordValues purchase;
-        purchase.date = QStringLiteral("2026-12-31 12:00:00");
+        RecordValues purchase = benchPurchase();
         purchase.name = name;
         purchase.number = 1000;
         purchase.money = 2500;
-        purchase.paid = QStringLiteral("已付");
-        purchase.user = QStringLiteral("admin");
-        purchase.unitPrice = QStringLiteral("2.50");
         RecordOperations::addPurchase(book, purchase, name);
     }
     db.close();
@@ -389,6 +386,13 @@ void measureCounter(CLedgerDlg& window, int repeat)
         codes.size(),
         transaction);
     add(QStringLiteral("counter: 结账 of 20 lines, all (records, receipt, list and counters)"), codes.size(), sale);
+    checkout.close();
+    if (OpenBookDatabase(&db)) {
+        execStatement(
+            db.database(),
+            {QStringLiteral("delete from GOODS_ITEMS where items like ?"), {QStringLiteral("X%--目录商品%")}});
+        db.close();
+    }
     window.ShowPurchases();
 }
 
