@@ -11,6 +11,7 @@
 #include "export/ReceiptLayout.h"
 #include "ledger/RecordOperations.h"
 #include "mainwnd/CLedgerDlg.h"
+#include "mainwnd/CRecordListCtrl.h"
 #include "state/AppState.h"
 #include "state/Clock.h"
 
@@ -42,6 +43,7 @@ struct Shop {
         window->resize(1200, 800);
         window->show();
         logIn(*window, "admin", "");
+        window->m_nDisplayRange = RangeAll;
         window->ShowSales();
         checkout = std::make_unique<CCheckoutDlg>(window.get());
         checkout->show();
@@ -200,6 +202,24 @@ void TestCounter::sellFromTheKeyboard()
     QVERIFY(shop.checkout->basket().isEmpty());
     QVERIFY(shop.checkout->m_lastSaleLabel->text().contains("收据 1 号"));
     QCOMPARE(shop.window->m_strSaleCount.toInt(), before.toInt() + 2);
+    // The sale list took the records in as a fill shows them.
+    const auto listed = [&] {
+        QStringList rows;
+        for (int row = 0; row < shop.window->m_recordList->GetItemCount(); ++row) {
+            QStringList cells;
+            for (int column = 1; column <= 10; ++column) {
+                cells.append(shop.window->m_recordList->GetItemText(row, column));
+            }
+            rows.append(cells.join('|'));
+        }
+        return rows;
+    };
+    const QStringList followed = listed();
+    const QString summary = shop.window->m_strSummary;
+    QCOMPARE(followed.size(), 2);
+    shop.window->FillSaleList();
+    QCOMPARE(listed(), followed);
+    QCOMPARE(shop.window->m_strSummary, summary);
 }
 
 void TestCounter::stockShortRefusesTheWholeBasket()

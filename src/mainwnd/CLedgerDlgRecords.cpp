@@ -632,6 +632,48 @@ void CLedgerDlg::SelectListRow(int row)
                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+void CLedgerDlg::SalesRecorded(const QList<qint64>& ids)
+{
+    // Each record joins the window as a sale saved in the sale dialog does: its row last in the sale list,
+    // the summary and the counters moved by what it counts. A record that cannot be read back fills the
+    // list again.
+    const bool listShown = AppState::instance().m_nModule == ModuleSales;
+    bool refill = false;
+    for (const qint64 id : ids) {
+        if (listShown && !refill) {
+            StoredRecord record;
+            if (ensureConnection() && readStoredRecord(m_db.database(), RecordTable::Sales, id, &record).isEmpty()
+                && record.exists) {
+                const QStringList texts = {DateText::displayFromStored(record.date()),
+                                           record.name(),
+                                           record.number(),
+                                           record.unitPrice(),
+                                           record.money(),
+                                           record.paid(),
+                                           record.person(),
+                                           record.remark(),
+                                           record.user()};
+                for (int i = 0; i < texts.size(); ++i) {
+                    m_strSaved[i + 1] = texts.at(i);
+                }
+                AppendSavedRecord(id);
+            } else {
+                refill = true;
+            }
+        }
+        if (!refill) {
+            RecordChanged(RecordTable::Sales, RecordShare::absent(), id);
+        }
+    }
+    if (refill) {
+        FillSaleList();
+        UpdateRecordCounts();
+        UpdateStatusTexts();
+    } else if (listShown && RecordRowCount() > 0) {
+        SelectListRow(RecordRowCount() - 1);
+    }
+}
+
 void CLedgerDlg::OpenCheckout()
 {
     if (!ensureConnection()) {

@@ -134,28 +134,3 @@ void CLedgerDlg::followOwnAccount()
         }
     }
 }
-
-void CLedgerDlg::SalesRecorded(const QList<qint64>& ids)
-{
-    // The new rows join the sale list on screen as another till's sales do; the counters move by what
-    // each record counts.
-    const bool listShown = AppState::instance().m_nModule == ModuleSales;
-    bool countersKnown = m_bTableTotalsKnown;
-    for (const qint64 id : ids) {
-        if (listShown) {
-            followListRow(RecordTable::Sales, id);
-        }
-        const RecordShare share = ShareOfRecord(RecordTable::Sales, id);
-        if (countersKnown && share.known) {
-            m_tableTotals[1].apply(RecordShare::absent(), share, false);
-        } else {
-            countersKnown = false;
-        }
-    }
-    if (countersKnown) {
-        showTableTotals();
-    } else {
-        UpdateRecordCounts();
-    }
-    UpdateStatusTexts();
-}
