@@ -331,9 +331,24 @@ void TestCounter::receiptReachesANetworkPrinter()
     for (const QString& line : receipt.lines) {
         QVERIFY2(ReceiptLayout::columnsOf(line) <= ReceiptLayout::NarrowColumns, qPrintable(line));
     }
-    for (const QString& line : {QString("收据号：1"), QString("6901234567892--可乐")}) {
+    for (const QString& line : {QString("收据号：1"), QString("可乐")}) {
         QVERIFY2(receipt.lines.contains(line), qPrintable(line));
     }
+
+    // F7 prints it again from the book, marked as a copy, without opening the drawer.
+    MessageBox::setNextText("1");
+    QTest::keyClick(shop.checkout->m_codeEdit, Qt::Key_F7);
+    QVERIFY(printer.waitForNewConnection(5000));
+    QTcpSocket* again = printer.nextPendingConnection();
+    QByteArray copyBytes = again->readAll();
+    while (again->state() == QAbstractSocket::ConnectedState && again->waitForReadyRead(1000)) {
+        copyBytes += again->readAll();
+    }
+    const Decoded copy = decodeEscPos(copyBytes);
+    QVERIFY(copy.ok && copy.cut && !copy.drawer);
+    QVERIFY(copy.lines.contains(QString(14, ' ') + "重印"));
+    QVERIFY(copy.lines.contains("合计" + QString(24, ' ') + "3.50"));
+    QCOMPARE(MessageBox::takeShown().size(), 1); // the question for the number, and nothing else
 }
 
 // A printer that is off: the cashier is told, and the sale stays saved.

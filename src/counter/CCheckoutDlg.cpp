@@ -12,8 +12,6 @@
 #include "db/BookDatabase.h"
 #include "db/DateText.h"
 #include "db/RecordStatements.h"
-#include "export/EscPos.h"
-#include "export/ReceiptLayout.h"
 #include "ledger/CheckoutOperations.h"
 #include "state/AppState.h"
 #include "state/Clock.h"
@@ -66,7 +64,7 @@ CCheckoutDlg::CCheckoutDlg(LedgerWindow* mainWindow)
     m_detailLabel = new QLabel(this);
     m_lastSaleLabel = new QLabel(this);
     auto* keys = new QLabel(QStringLiteral("回车 添加/结账　↑↓ 选择　F2 数量　F3 单价　F4 单项折扣　F5 整单折扣　"
-                                           "Delete 删除行　F8 退货　F12 结账　Esc 取消"),
+                                           "Delete 删除行　F7 重打收据　F8 退货　F12 结账　Esc 取消"),
                             this);
     keys->setStyleSheet(QStringLiteral("color: #555;"));
 
@@ -306,7 +304,7 @@ void CCheckoutDlg::Pay()
         return;
     }
     m_main->SalesRecorded(outcome.recordIds);
-    printReceipt(outcome, payment.payment(), sale);
+    printReceipt(outcome.receiptNumber);
     m_lastSaleLabel->setText(
         QStringLiteral("上一笔：收据 %1 号，合计 ¥ %2，实收 ¥ %3，找零 ¥ %4")
             .arg(outcome.receiptNumber)
@@ -317,39 +315,34 @@ void CCheckoutDlg::Pay()
     m_codeEdit->setFocus();
 }
 
-void CCheckoutDlg::printReceipt(const CheckoutOutcome& outcome, const Payment& payment, const CounterSale& sale)
+void CCheckoutDlg::printReceipt(qint64 number)
+{
+    const QString failure = ReceiptPrinter::printStored(ReceiptPrinterSettings::load(), number, QString());
+    if (!failure.isEmpty()) {
+        MessageBox::warning(
+            this, QStringLiteral("收据没有打印出来：%1\n\n这笔销售已经保存（收据 %2 号）。").arg(failure).arg(number));
+    }
+}
+
+void CCheckoutDlg::PrintAgain()
 {
     const ReceiptPrinterSettings settings = ReceiptPrinterSettings::load();
     if (settings.kind == ReceiptPrinterSettings::None) {
+        MessageBox::warning(this, QStringLiteral("这台电脑还没有设置收银打印机（设置 → 收银打印机）。"));
+        m_codeEdit->setFocus();
         return;
     }
-    ReceiptPrintout receipt;
-    receipt.shopName = settings.shopName;
-    receipt.shopAddress = settings.shopAddress;
-    receipt.footer = settings.footer;
-    receipt.number = outcome.receiptNumber;
-    receipt.dateTime = DateText::displayFromStored(sale.date);
-    receipt.till = sale.till;
-    receipt.cashier = sale.cashier;
-    for (const BasketLine& line : m_basket.lines) {
-        receipt.lines.append({line.entry, line.quantity, line.price, line.amount()});
+    QString text;
+    if (MessageBox::askText(this, QStringLiteral("重新打印收据号："), QStringLiteral("收银"), &text)) {
+        bool ok = false;
+        const qint64 number = text.trimmed().toLongLong(&ok);
+        const QString failure = ok ? ReceiptPrinter::printStored(settings, number, QStringLiteral("重印"))
+                                   : QStringLiteral("“%1”不是收据号。").arg(text);
+        if (!failure.isEmpty()) {
+            MessageBox::warning(this, QStringLiteral("收据没有打印出来：%1").arg(failure));
+        }
     }
-    receipt.discount = m_basket.lineDiscounts() + m_basket.wholeDiscount();
-    receipt.total = m_basket.total();
-    receipt.cash = payment.cash;
-    receipt.card = payment.card;
-    receipt.scan = payment.scan;
-    receipt.change = outcome.change;
-    const QString failure = ReceiptPrinter::send(settings,
-                                                 EscPos::receipt(ReceiptLayout::lines(receipt, settings.columns),
-                                                                 true,
-                                                                 settings.openDrawer && payment.cash > 0));
-    if (!failure.isEmpty()) {
-        MessageBox::warning(this,
-                            QStringLiteral("收据没有打印出来：%1\n\n这笔销售已经保存（收据 %2 号）。")
-                                .arg(failure)
-                                .arg(outcome.receiptNumber));
-    }
+    m_codeEdit->setFocus();
 }
 
 void CCheckoutDlg::CancelSale()
@@ -393,6 +386,9 @@ void CCheckoutDlg::keyPressEvent(QKeyEvent* event)
         return;
     case Qt::Key_F5:
         ChangeWholeDiscount();
+        return;
+    case Qt::Key_F7:
+        PrintAgain();
         return;
     case Qt::Key_F8: {
         CReturnDlg returns(m_main);

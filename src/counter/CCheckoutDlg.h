@@ -17,8 +17,8 @@ class ScannerInput;
 // 收银: the counter's screen. The code field always has the focus: a scan or a typed code or name and
 // Enter adds a line (the same product again adds one to its quantity), Enter on an empty field takes
 // the money. Keys: ↑↓ choose a line, F2 quantity, F3 unit price, F4 the line's discount, F5 the
-// discount on the whole sale, Delete (empty field) removes the line, F8 takes goods back against a
-// receipt, F12 pays, Esc empties the basket or closes the screen.
+// discount on the whole sale, Delete (empty field) removes the line, F7 prints a receipt again, F8
+// takes goods back against a receipt, F12 pays, Esc empties the basket or closes the screen.
 class CCheckoutDlg : public QDialog
 {
     Q_OBJECT
@@ -45,6 +45,8 @@ public:
     // Takes the money and sells the basket in one step; the basket empties when it is sold.
     void Pay();
     void CancelSale();
+    // F7: a receipt of the book printed again, found by its number.
+    void PrintAgain();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -59,9 +61,9 @@ private:
     // Asks for a sum of money (or a quantity) for the current line; false when cancelled or unreadable.
     bool askAmount(const QString& question, qint64 current, qint64* value);
     qint64 rememberedPrice(const QString& name);
-    // Prints the receipt of the sale just saved when this till has a receipt printer; a printer that does
-    // not take it is said, and the sale stays saved.
-    void printReceipt(const CheckoutOutcome& outcome, const Payment& payment, const CounterSale& sale);
+    // Prints receipt `number`, just saved, when this till has a receipt printer; a printer that does not
+    // take it is said, and the sale stays saved.
+    void printReceipt(qint64 number);
 
     LedgerWindow* m_main;
     Basket m_basket;

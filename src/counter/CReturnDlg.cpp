@@ -2,6 +2,7 @@
 
 #include "config/Fen.h"
 #include "controls/MessageBox.h"
+#include "counter/ReceiptPrinter.h"
 #include "counter/ReturnLinesModel.h"
 #include "db/BookDatabase.h"
 #include "db/DateText.h"
@@ -146,6 +147,14 @@ void CReturnDlg::Refund()
         return;
     }
     m_main->SalesRecorded(outcome.recordIds);
+    const QString failure
+        = ReceiptPrinter::printStored(ReceiptPrinterSettings::load(), outcome.receiptNumber, QString());
+    if (!failure.isEmpty()) {
+        MessageBox::warning(this,
+                            QStringLiteral("退货收据没有打印出来：%1\n\n退货已经保存（退货收据 %2 号）。")
+                                .arg(failure)
+                                .arg(outcome.receiptNumber));
+    }
     MessageBox::show(this,
                      QStringLiteral("退货完成：退款 ¥ %1，退货收据 %2 号。")
                          .arg(Fen::text(outcome.refunded))

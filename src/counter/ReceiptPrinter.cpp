@@ -1,5 +1,12 @@
 #include "counter/ReceiptPrinter.h"
 
+#include "db/BookDatabase.h"
+#include "db/DateText.h"
+#include "export/EscPos.h"
+#include "export/ReceiptLayout.h"
+#include "ledger/CheckoutOperations.h"
+#include "state/AppState.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -123,5 +130,49 @@ QString send(const ReceiptPrinterSettings& settings, const QByteArray& bytes)
         break;
     }
     return QStringLiteral("没有设置收银打印机。");
+}
+
+QString printStored(const ReceiptPrinterSettings& settings, qint64 number, const QString& heading)
+{
+    if (settings.kind == ReceiptPrinterSettings::None) {
+        return QString();
+    }
+    BookConnection db;
+    if (!OpenBookDatabase(&db)) {
+        return db.lastError();
+    }
+    ReceiptContents stored;
+    const QString error = CheckoutOperations::readReceipt(db.database(), number, &stored);
+    db.close();
+    if (!error.isEmpty()) {
+        return error;
+    }
+    if (!stored.found) {
+        return QStringLiteral("帐本中没有收据 %1 号。").arg(number);
+    }
+    ReceiptPrintout receipt;
+    receipt.shopName = settings.shopName;
+    receipt.shopAddress = settings.shopAddress;
+    receipt.footer = settings.footer;
+    receipt.heading = stored.isRefund ? QStringLiteral("退货（原收据 %1 号）").arg(stored.refundOf) : QString();
+    if (!heading.isEmpty()) {
+        receipt.heading = receipt.heading.isEmpty() ? heading : receipt.heading + QLatin1Char(' ') + heading;
+    }
+    receipt.number = stored.number;
+    receipt.dateTime = DateText::displayFromStored(stored.date);
+    receipt.till = stored.till;
+    receipt.cashier = stored.cashier;
+    for (const ReceiptLine& line : stored.lines) {
+        receipt.lines.append({line.name, line.sold, line.price, line.amount});
+    }
+    receipt.discount = stored.discount;
+    receipt.total = stored.total;
+    receipt.cash = stored.cash;
+    receipt.card = stored.card;
+    receipt.scan = stored.scan;
+    receipt.change = stored.change;
+    // The drawer opens for cash taken or paid back, not for a copy.
+    const bool drawer = settings.openDrawer && heading.isEmpty() && stored.cash != 0;
+    return send(settings, EscPos::receipt(ReceiptLayout::lines(receipt, settings.columns), true, drawer));
 }
 } // namespace ReceiptPrinter

@@ -25,8 +25,15 @@ struct ReceiptPrinterSettings {
     bool save(QString* error) const;
 };
 
+struct ReceiptContents;
+
 namespace ReceiptPrinter
 {
+// Prints receipt `number` of the current book as the book keeps it (`heading` under the shop's name:
+// empty for a sale as it is made, "重印" for a copy). Empty when the printer took it or this till has
+// none; otherwise why not, in Chinese.
+QString printStored(const ReceiptPrinterSettings& settings, qint64 number, const QString& heading);
+
 // Sends `bytes` to the printer of `settings`; empty when they were taken, otherwise why not, in
 // Chinese. Waits at most a few seconds for a network printer.
 QString send(const ReceiptPrinterSettings& settings, const QByteArray& bytes);

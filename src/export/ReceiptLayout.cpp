@@ -62,6 +62,9 @@ QStringList lines(const ReceiptPrintout& r, int columns)
         out.append(centred(r.shopAddress, columns));
     }
     out.append(rule);
+    if (!r.heading.isEmpty()) {
+        out.append(centred(r.heading, columns));
+    }
     out.append(QStringLiteral("收据号：%1").arg(r.number));
     out.append(QStringLiteral("时间：%1").arg(r.dateTime));
     out.append(spread(QStringLiteral("收银台：%1").arg(r.till), QStringLiteral("收银员：%1").arg(r.cashier), columns));

@@ -14,6 +14,7 @@ struct ReceiptPrintout {
     };
     QString shopName;
     QString shopAddress;
+    QString heading; // under the shop: "退货" with the receipt returned against, or "重印"
     qint64 number = 0;
     QString dateTime; // as shown: 2026-12-13 10:00:00
     QString till;

@@ -162,7 +162,16 @@ QString readReceipt(const QSqlDatabase& db, qint64 number, ReceiptContents* rece
     receipt->number = number;
     receipt->date = header.value(2).toString();
     receipt->customer = header.value(5).toString();
-    receipt->isRefund = !header.value(12).isNull() && header.value(12).toLongLong() > 0;
+    receipt->till = header.value(3).toString();
+    receipt->cashier = header.value(4).toString();
+    receipt->total = header.value(6).toLongLong();
+    receipt->discount = header.value(7).toLongLong();
+    receipt->cash = header.value(8).toLongLong();
+    receipt->card = header.value(9).toLongLong();
+    receipt->scan = header.value(10).toLongLong();
+    receipt->change = header.value(11).toLongLong();
+    receipt->refundOf = header.value(12).isNull() ? 0 : header.value(12).toLongLong();
+    receipt->isRefund = receipt->refundOf > 0;
     const qint64 receiptId = header.value(0).toLongLong();
     QSqlQuery records;
     if (!runQuery(db, ReceiptStatements::receiptRecords(receiptId), &records)) {

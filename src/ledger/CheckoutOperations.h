@@ -50,8 +50,17 @@ struct ReceiptContents {
     qint64 number = 0;
     QString date;
     QString customer;
+    QString till;
+    QString cashier;
+    qint64 total = 0; // fen; negative for a refund
+    qint64 discount = 0;
+    qint64 cash = 0;
+    qint64 card = 0;
+    qint64 scan = 0;
+    qint64 change = 0;
+    qint64 refundOf = 0; // a refund: the receipt it returned against
     bool isRefund = false; // a refund's own receipt: nothing to return against it
-    QList<ReceiptLine> lines;
+    QList<ReceiptLine> lines; // a refund's lines have negative quantities and amounts
 };
 
 struct RefundOutcome : Outcome {
