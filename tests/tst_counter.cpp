@@ -286,6 +286,20 @@ Decoded decodeEscPos(const QByteArray& bytes)
     return decoded;
 }
 
+// The bytes of the next connection the printer gets, until the sender closes it; empty when none comes.
+QByteArray receivedBy(QTcpServer& printer)
+{
+    if (!printer.waitForNewConnection(5000)) {
+        return {};
+    }
+    QTcpSocket* connection = printer.nextPendingConnection();
+    QByteArray bytes = connection->readAll();
+    while (connection->state() == QAbstractSocket::ConnectedState && connection->waitForReadyRead(1000)) {
+        bytes += connection->readAll();
+    }
+    return bytes;
+}
+
 // Sells one 可乐 for 5.00 cash through the screen.
 void sellOne(Shop& shop)
 {
@@ -313,13 +327,7 @@ void TestCounter::receiptReachesANetworkPrinter()
     QVERIFY(settings.save(&error));
     sellOne(shop);
     QVERIFY(MessageBox::takeShown().isEmpty());
-    QVERIFY(printer.waitForNewConnection(5000));
-    QTcpSocket* connection = printer.nextPendingConnection();
-    QByteArray bytes = connection->readAll();
-    while (connection->state() == QAbstractSocket::ConnectedState && connection->waitForReadyRead(1000)) {
-        bytes += connection->readAll();
-    }
-    const Decoded receipt = decodeEscPos(bytes);
+    const Decoded receipt = decodeEscPos(receivedBy(printer));
     QVERIFY(receipt.ok);
     QVERIFY(receipt.chineseMode);
     QVERIFY(receipt.cut);
@@ -338,13 +346,7 @@ void TestCounter::receiptReachesANetworkPrinter()
     // F7 prints it again from the book, marked as a copy, without opening the drawer.
     MessageBox::setNextText("1");
     QTest::keyClick(shop.checkout->m_codeEdit, Qt::Key_F7);
-    QVERIFY(printer.waitForNewConnection(5000));
-    QTcpSocket* again = printer.nextPendingConnection();
-    QByteArray copyBytes = again->readAll();
-    while (again->state() == QAbstractSocket::ConnectedState && again->waitForReadyRead(1000)) {
-        copyBytes += again->readAll();
-    }
-    const Decoded copy = decodeEscPos(copyBytes);
+    const Decoded copy = decodeEscPos(receivedBy(printer));
     QVERIFY(copy.ok && copy.cut && !copy.drawer);
     QVERIFY(copy.lines.contains(QString(14, ' ') + "重印"));
     QVERIFY(copy.lines.contains("合计" + QString(24, ' ') + "3.50"));
