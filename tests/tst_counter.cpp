@@ -1,10 +1,13 @@
 // The counter's screen, driven by real key events: scans, keys, payment, refusals; on both engines.
 #include "LedgerFixture.h"
 
+#include "catalog/CTermDlg.h"
 #include "config/GbkText.h"
 #include "controls/CAutoCompleteCombo.h"
+#include "controls/CHoverButton.h"
 #include "counter/CCheckoutDlg.h"
 #include "counter/CPaymentDlg.h"
+#include "counter/CReprintDlg.h"
 #include "counter/CReturnDlg.h"
 #include "counter/ReceiptPrinter.h"
 #include "counter/ScannerInput.h"
@@ -16,20 +19,25 @@
 #include "state/Clock.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QTableView>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace
 {
 // A book with three products (one under a retail barcode), a stock of 10 可乐 and 2 咖啡, and its window
-// logged in as admin on the sale list.
+// logged in as `user` (admin, or 李四 a 销售员) on the sale list.
 struct Shop {
-    Shop()
+    explicit Shop(const char* user = "admin")
     {
+        fixture.addUser("李四", "销售员", "");
         Clock::setNowForTesting(QDateTime(QDate(2026, 3, 15), QTime(14, 30)));
         for (const char* entry : {"6901234567892--可乐", "A01--咖啡", "茶"}) {
             fixture.exec("insert into GOODS_ITEMS (items) values (?)", {QString::fromUtf8(entry)});
@@ -42,7 +50,7 @@ struct Shop {
         window = std::make_unique<CLedgerDlg>();
         window->resize(1200, 800);
         window->show();
-        logIn(*window, "admin", "");
+        logIn(*window, user, "");
         window->m_nDisplayRange = RangeAll;
         window->ShowSales();
         checkout = std::make_unique<CCheckoutDlg>(window.get());
@@ -93,12 +101,16 @@ private slots:
     void initTestCase() { MessageBox::enableTestMode(true); }
     void codesFindProducts_data();
     void codesFindProducts();
+    void unknownCodeMayBeAddedByAnAdministrator_data();
+    void unknownCodeMayBeAddedByAnAdministrator();
     void scansLandInTheBasketWhereverTheFocusIs_data();
     void scansLandInTheBasketWhereverTheFocusIs();
     void sellFromTheKeyboard();
     void stockShortRefusesTheWholeBasket();
     void receiptReachesANetworkPrinter();
     void printerThatRefusesLeavesTheSaleSaved();
+    void receiptAsAPdfAtThePapersWidth_data();
+    void receiptAsAPdfAtThePapersWidth();
     void returnAgainstAReceipt();
 };
 
@@ -114,7 +126,6 @@ void TestCounter::codesFindProducts_data()
                                         << QStringList{"A01--咖啡 100", "茶 100", "6901234567892--可乐 100"} << "";
     QTest::newRow("check digit wrong") << QStringList{"6901234567893"} << QStringList{}
                                        << "条码 6901234567893 的校验位不对";
-    QTest::newRow("unknown") << QStringList{"B99"} << QStringList{} << "没有找到代码或名称为“B99”的商品";
 }
 
 void TestCounter::codesFindProducts()
@@ -134,6 +145,67 @@ void TestCounter::codesFindProducts()
     }
     QVERIFY(shop.checkout->m_codeEdit->hasFocus());
     QVERIFY(shop.checkout->m_codeEdit->text().isEmpty());
+}
+
+void TestCounter::unknownCodeMayBeAddedByAnAdministrator_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("agree"); // to add the product
+    QTest::addColumn<QStringList>("basket");
+    QTest::addColumn<QString>("told"); // the start of what the cashier is told
+    QTest::newRow("admin adds a scanned code")
+        << "admin"
+        << "4006381333931" << true << QStringList{"4006381333931--饼干 100"}
+        << "没有找到代码或名称为“4006381333931”的商品。\n\n要把它登记为新商品吗？";
+    QTest::newRow("admin adds a typed name") << "admin"
+                                             << "饼干" << true << QStringList{"X9--饼干 100"}
+                                             << "没有找到代码或名称为“饼干”的商品。\n\n要把它登记为新商品吗？";
+    QTest::newRow("admin declines") << "admin"
+                                    << "4006381333931" << false << QStringList{}
+                                    << "没有找到代码或名称为“4006381333931”的商品。\n\n要把它登记为新商品吗？";
+    QTest::newRow("销售员 is only told") << "李四"
+                                         << "4006381333931" << true << QStringList{}
+                                         << "没有找到代码或名称为“4006381333931”的商品。\n商品要先由管理员";
+}
+
+// A code the catalogue does not hold: an administrator may add the product there and then (the code or
+// the name filled in as read), and the line is added at the sale price given; anyone else is told whom
+// to ask.
+void TestCounter::unknownCodeMayBeAddedByAnAdministrator()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, typed);
+    QFETCH(bool, agree);
+    QFETCH(QStringList, basket);
+    QFETCH(QString, told);
+    Shop shop(qPrintable(user));
+    MessageBox::setNextAnswer(agree ? MessageBox::Yes : MessageBox::No);
+    bool asked = false;
+    whenShown<CTermDlg>(
+        [&](CTermDlg* product) {
+            if (product->m_codeEdit->text().isEmpty()) {
+                product->m_codeEdit->setText("X9");
+            }
+            if (product->m_contentEdit->text().isEmpty()) {
+                product->m_contentEdit->setText("饼干");
+            }
+            product->m_salePriceEdit->setText("6");
+            QTest::mouseClick(product->m_saveButton, Qt::LeftButton);
+        },
+        &asked);
+    shop.checkout->AddCode(typed);
+    QCOMPARE(asked, agree && user == "admin");
+    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    QVERIFY(!shown.isEmpty());
+    QVERIFY2(shown.first().text.startsWith(told), qPrintable(shown.first().text));
+    QCOMPARE(shop.basketLines(), basket);
+    if (!basket.isEmpty()) {
+        QCOMPARE(shop.checkout->basket().lines.first().price, 600);
+        QCOMPARE(shop.count("select count(*) from GOODS_ITEMS"), 4);
+        shop.type(shop.checkout->m_codeEdit, basket.first().section("--", 0, 0)); // found from now on
+        QCOMPARE(shop.checkout->basket().lines.first().quantity, 200);
+    }
 }
 
 void TestCounter::scansLandInTheBasketWhereverTheFocusIs_data()
@@ -343,14 +415,29 @@ void TestCounter::receiptReachesANetworkPrinter()
         QVERIFY2(receipt.lines.contains(line), qPrintable(line));
     }
 
-    // F7 prints it again from the book, marked as a copy, without opening the drawer.
-    MessageBox::setNextText("1");
+    // F7 lists the day's receipts, the latest chosen: Enter prints it again from the book, marked as a
+    // copy, without opening the drawer. PgUp shows the day before, which has none.
+    QStringList listed;
+    int dayBefore = -1;
+    whenShown<CReprintDlg>([&](CReprintDlg* reprint) {
+        for (int row = 0; row < reprint->m_receiptView->model()->rowCount(); ++row) {
+            listed.append(reprint->m_receiptView->model()->index(row, 0).data().toString() + ' '
+                          + reprint->m_receiptView->model()->index(row, 1).data().toString());
+        }
+        QTest::keyClick(reprint->m_numberEdit, Qt::Key_Return);
+        QTest::keyClick(reprint->m_numberEdit, Qt::Key_PageUp);
+        dayBefore = reprint->m_receiptView->model()->rowCount();
+        QCOMPARE(reprint->m_dateEdit->date(), QDate(2026, 3, 14));
+        reprint->reject();
+    });
     QTest::keyClick(shop.checkout->m_codeEdit, Qt::Key_F7);
+    QCOMPARE(listed, QStringList{"1 14:30:00"});
+    QCOMPARE(dayBefore, 0);
     const Decoded copy = decodeEscPos(receivedBy(printer));
     QVERIFY(copy.ok && copy.cut && !copy.drawer);
     QVERIFY(copy.lines.contains(QString(14, ' ') + "重印"));
     QVERIFY(copy.lines.contains("合计" + QString(24, ' ') + "3.50"));
-    QCOMPARE(MessageBox::takeShown().size(), 1); // the question for the number, and nothing else
+    QVERIFY(MessageBox::takeShown().isEmpty());
 }
 
 // A printer that is off: the cashier is told, and the sale stays saved.
@@ -376,6 +463,50 @@ void TestCounter::printerThatRefusesLeavesTheSaleSaved()
     QVERIFY(shown.first().text.contains("这笔销售已经保存（收据 1 号）"));
     QCOMPARE(shop.count("select count(*) from SALE_OUT"), 1);
     QVERIFY(shop.checkout->basket().isEmpty());
+}
+
+void TestCounter::receiptAsAPdfAtThePapersWidth_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QString>("pageWidth"); // points, as pdfinfo gives it
+    QTest::newRow("58 mm") << 32 << "164";
+    QTest::newRow("80 mm") << 48 << "227";
+}
+
+// Through Qt's page printing the receipt is a page of the paper's width, the same lines in the same
+// columns as on the roll; here a PDF per receipt in a folder.
+void TestCounter::receiptAsAPdfAtThePapersWidth()
+{
+    QFETCH(int, columns);
+    QFETCH(QString, pageWidth);
+    Shop shop;
+    QTemporaryDir folder;
+    ReceiptPrinterSettings settings;
+    settings.kind = ReceiptPrinterSettings::PdfFolder;
+    settings.target = folder.path();
+    settings.columns = columns;
+    settings.shopName = "美佳便利店";
+    QString error;
+    QVERIFY(settings.save(&error));
+    sellOne(shop);
+    QVERIFY(MessageBox::takeShown().isEmpty());
+    const QString path = folder.filePath("收据-1.pdf");
+    QVERIFY(QFile::exists(path));
+    QProcess info;
+    info.start("pdfinfo", {path});
+    QVERIFY(info.waitForFinished());
+    const QString pageInfo = info.readAllStandardOutput();
+    QVERIFY2(pageInfo.contains(QRegularExpression("Page size: +" + pageWidth + " x")), qPrintable(pageInfo));
+    QProcess text;
+    text.start("pdftotext", {"-layout", path, "-"});
+    QVERIFY(text.waitForFinished());
+    QStringList read = QString::fromUtf8(text.readAllStandardOutput()).split('\n');
+    for (QString& line : read) {
+        line = line.simplified();
+    }
+    for (const char* line : {"美佳便利店", "收据号：1", "可乐", "合计 3.50", "找零 1.50"}) {
+        QVERIFY2(read.contains(line), qPrintable(line + ("\n" + read.join('\n'))));
+    }
 }
 
 // F8 on the counter: the receipt found by its number, a quantity chosen with F2, F12 refunds it; a second

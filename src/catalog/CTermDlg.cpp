@@ -27,7 +27,19 @@ QString titleOf(Category category, CTermDlg::Mode mode)
 } // namespace
 
 CTermDlg::CTermDlg(CTermsDlg* owner, Category category, Mode mode)
-    : QDialog(owner)
+    : CTermDlg(owner, owner, category, mode)
+{
+}
+
+CTermDlg::CTermDlg(QWidget* parent, const QString& productCode, const QString& productName)
+    : CTermDlg(parent, nullptr, TermStatements::Products, AddMode)
+{
+    m_codeEdit->setText(productCode);
+    m_contentEdit->setText(productName);
+}
+
+CTermDlg::CTermDlg(QWidget* parent, CTermsDlg* owner, Category category, Mode mode)
+    : QDialog(parent)
     , m_owner(owner)
     , m_category(category)
     , m_mode(mode)
@@ -86,6 +98,13 @@ void CTermDlg::showEvent(QShowEvent* event)
         m_contentEdit->setFocus();
     }
     QDialog::showEvent(event);
+}
+
+void CTermDlg::reloadOwner()
+{
+    if (m_owner) {
+        m_owner->ReloadList();
+    }
 }
 
 bool CTermDlg::alreadyExists(const QString& entry, const QString& name)
@@ -175,7 +194,7 @@ void CTermDlg::SaveTerm()
                                                written);
     db.close();
     if (outcome.refused(Outcome::ChangedMeanwhile)) {
-        m_owner->ReloadList();
+        reloadOwner();
         if (!outcome.stillThere) {
             MessageBox::warning(this, outcome.change + QStringLiteral("\n\n修改没有保存。"));
             reject();
@@ -193,13 +212,16 @@ void CTermDlg::SaveTerm()
     }
     if (outcome.refused(Outcome::NameTaken)) {
         MessageBox::warning(this, QStringLiteral("此项已存在!"));
-        m_owner->ReloadList();
+        reloadOwner();
         return;
     }
     if (reportIfFailed(this, outcome)) {
         return;
     }
-    if (m_mode == ModifyMode) {
+    if (!m_owner) {
+        m_strOldText = entry;
+    }
+    if (m_mode == ModifyMode || !m_owner) {
         accept();
         return;
     }

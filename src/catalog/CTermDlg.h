@@ -22,6 +22,9 @@ public:
     };
 
     CTermDlg(CTermsDlg* owner, TermStatements::Category category, Mode mode);
+    // Adds one product, its code or name filled in, from outside the catalogue's dialog (what the counter
+    // did not find); it closes accepted once the product is added, its entry in m_strOldText.
+    CTermDlg(QWidget* parent, const QString& productCode, const QString& productName);
 
     // Modify mode: the entry as stored and, for products, its prices and contact.
     QString m_strOldText;
@@ -44,10 +47,14 @@ protected:
 
 private:
     bool isProduct() const { return m_category == TermStatements::Products; }
+    // The catalogue's list behind the dialog shows the book again.
+    void reloadOwner();
     // True after saying so when the entry would duplicate another one.
     bool alreadyExists(const QString& entry, const QString& name);
 
-    CTermsDlg* m_owner;
+    CTermDlg(QWidget* parent, CTermsDlg* owner, TermStatements::Category category, Mode mode);
+
+    CTermsDlg* m_owner; // null when opened from outside the catalogue's dialog
     TermStatements::Category m_category;
     Mode m_mode;
     bool m_bInitialised = false;

@@ -1,11 +1,13 @@
 #include "counter/CCheckoutDlg.h"
 
+#include "catalog/CTermDlg.h"
 #include "config/Barcode.h"
 #include "config/Fen.h"
 #include "controls/CAutoCompleteCombo.h"
 #include "controls/MessageBox.h"
 #include "counter/BasketModel.h"
 #include "counter/CPaymentDlg.h"
+#include "counter/CReprintDlg.h"
 #include "counter/CReturnDlg.h"
 #include "counter/ReceiptPrinter.h"
 #include "counter/ScannerInput.h"
@@ -22,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSysInfo>
 #include <QTableView>
@@ -126,12 +129,11 @@ void CCheckoutDlg::AddCode(const QString& code)
         m_codeEdit->setFocus();
         return;
     }
-    const QString entry = m_products.find(code);
+    QString entry = m_products.find(code);
     if (entry.isEmpty()) {
-        MessageBox::warning(this,
-                            QStringLiteral("没有找到代码或名称为“%1”的商品。\n"
-                                           "商品要先在“设置常用名词”的商品中登记（代码--名称），才能在收银时找到。")
-                                .arg(code));
+        entry = registerUnknown(code);
+    }
+    if (entry.isEmpty()) {
         m_codeEdit->setFocus();
         return;
     }
@@ -142,6 +144,30 @@ void CCheckoutDlg::AddCode(const QString& code)
     }
     const int line = m_basket.addOne(entry, name, known ? 0 : rememberedPrice(name));
     showBasket(line);
+}
+
+QString CCheckoutDlg::registerUnknown(const QString& code)
+{
+    const QString unknown = QStringLiteral("没有找到代码或名称为“%1”的商品。").arg(code);
+    if (AppState::instance().m_strRole != Role::Admin) {
+        MessageBox::warning(this,
+                            unknown
+                                + QStringLiteral("\n商品要先由管理员在“设置常用名词”的商品中登记（代码--名称），"
+                                                 "才能在收银时找到。"));
+        return QString();
+    }
+    if (!MessageBox::askYesNo(this, unknown + QStringLiteral("\n\n要把它登记为新商品吗？"))) {
+        return QString();
+    }
+    // What a scanner reads is a code; anything else was a name typed by hand.
+    static const QRegularExpression codeForm(QStringLiteral("^[0-9A-Za-z]+$"));
+    const bool isCode = codeForm.match(code).hasMatch();
+    CTermDlg product(this, isCode ? code : QString(), isCode ? QString() : code);
+    if (product.exec() != QDialog::Accepted) {
+        return QString();
+    }
+    m_products.load(this);
+    return product.m_strOldText;
 }
 
 int CCheckoutDlg::currentLine() const
@@ -326,21 +352,11 @@ void CCheckoutDlg::printReceipt(qint64 number)
 
 void CCheckoutDlg::PrintAgain()
 {
-    const ReceiptPrinterSettings settings = ReceiptPrinterSettings::load();
-    if (settings.kind == ReceiptPrinterSettings::None) {
+    if (ReceiptPrinterSettings::load().kind == ReceiptPrinterSettings::None) {
         MessageBox::warning(this, QStringLiteral("这台电脑还没有设置收银打印机（设置 → 收银打印机）。"));
-        m_codeEdit->setFocus();
-        return;
-    }
-    QString text;
-    if (MessageBox::askText(this, QStringLiteral("重新打印收据号："), QStringLiteral("收银"), &text)) {
-        bool ok = false;
-        const qint64 number = text.trimmed().toLongLong(&ok);
-        const QString failure = ok ? ReceiptPrinter::printStored(settings, number, QStringLiteral("重印"))
-                                   : QStringLiteral("“%1”不是收据号。").arg(text);
-        if (!failure.isEmpty()) {
-            MessageBox::warning(this, QStringLiteral("收据没有打印出来：%1").arg(failure));
-        }
+    } else {
+        CReprintDlg reprint(this);
+        reprint.exec();
     }
     m_codeEdit->setFocus();
 }

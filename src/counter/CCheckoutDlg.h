@@ -45,7 +45,7 @@ public:
     // Takes the money and sells the basket in one step; the basket empties when it is sold.
     void Pay();
     void CancelSale();
-    // F7: a receipt of the book printed again, found by its number.
+    // F7: a receipt of the book printed again, found by its number or date.
     void PrintAgain();
 
 protected:
@@ -61,6 +61,9 @@ private:
     // Asks for a sum of money (or a quantity) for the current line; false when cancelled or unreadable.
     bool askAmount(const QString& question, qint64 current, qint64* value);
     qint64 rememberedPrice(const QString& name);
+    // A code or name the catalogue does not hold: an administrator may add it as a product there and then;
+    // the new entry, or empty when it was not added (said to anyone else).
+    QString registerUnknown(const QString& code);
     // Prints receipt `number`, just saved, when this till has a receipt printer; a printer that does not
     // take it is said, and the sale stays saved.
     void printReceipt(qint64 number);

@@ -2,7 +2,6 @@
 
 #include "controls/MessageBox.h"
 #include "counter/ReceiptPrinter.h"
-#include "export/EscPos.h"
 #include "export/ReceiptLayout.h"
 
 #include <QCheckBox>
@@ -38,7 +37,9 @@ CReceiptPrinterDlg::CReceiptPrinterDlg(QWidget* parent)
     m_kindCombo->addItems({QStringLiteral("不打印收据"),
                            QStringLiteral("打印机设备（如 /dev/usb/lp0）"),
                            QStringLiteral("网络打印机（地址:端口，端口默认 9100）"),
-                           QStringLiteral("CUPS 打印队列（原始数据）")});
+                           QStringLiteral("CUPS 打印队列（原始数据）"),
+                           QStringLiteral("系统打印机（按收据纸宽打印；不填名称为默认打印机）"),
+                           QStringLiteral("PDF 文件（每张收据一个文件，保存到文件夹）")});
     m_targetEdit = new QLineEdit(this);
     m_widthCombo = new QComboBox(this);
     m_widthCombo->addItems({QStringLiteral("58 毫米（每行 32 个字符）"), QStringLiteral("80 毫米（每行 48 个字符）")});
@@ -58,7 +59,7 @@ CReceiptPrinterDlg::CReceiptPrinterDlg(QWidget* parent)
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("打印到："), m_kindCombo);
-    form->addRow(QStringLiteral("设备/地址/队列："), m_targetEdit);
+    form->addRow(QStringLiteral("设备/地址/队列/打印机/文件夹："), m_targetEdit);
     form->addRow(QStringLiteral("纸宽："), m_widthCombo);
     form->addRow(QString(), m_drawerCheck);
     form->addRow(QStringLiteral("店名："), m_shopEdit);
@@ -93,8 +94,7 @@ void CReceiptPrinterDlg::PrintTest()
     sample.lines = {{QStringLiteral("测试商品"), 100, 100, 100}};
     sample.total = 100;
     sample.cash = 100;
-    const QString failure = ReceiptPrinter::send(
-        settings, EscPos::receipt(ReceiptLayout::lines(sample, settings.columns), true, settings.openDrawer));
+    const QString failure = ReceiptPrinter::print(settings, sample, settings.openDrawer);
     if (failure.isEmpty()) {
         MessageBox::show(this, QStringLiteral("测试收据已经交给打印机。"), QString(), MessageBox::Information);
     } else {
@@ -105,8 +105,9 @@ void CReceiptPrinterDlg::PrintTest()
 void CReceiptPrinterDlg::Save()
 {
     const ReceiptPrinterSettings settings = settingsOf(this);
-    if (settings.kind != ReceiptPrinterSettings::None && settings.target.isEmpty()) {
-        MessageBox::warning(this, QStringLiteral("请填写打印机的设备、地址或队列名。"));
+    if (settings.kind != ReceiptPrinterSettings::None && settings.kind != ReceiptPrinterSettings::PagePrinter
+        && settings.target.isEmpty()) {
+        MessageBox::warning(this, QStringLiteral("请填写打印机的设备、地址、队列名或保存收据的文件夹。"));
         m_targetEdit->setFocus();
         return;
     }

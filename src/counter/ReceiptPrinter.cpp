@@ -4,10 +4,14 @@
 #include "db/DateText.h"
 #include "export/EscPos.h"
 #include "export/ReceiptLayout.h"
+#include "export/ReceiptPage.h"
 #include "ledger/CheckoutOperations.h"
 #include "state/AppState.h"
 
+#include <QDir>
 #include <QFile>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTcpSocket>
@@ -80,6 +84,24 @@ QString sendToCups(const QString& queue, const QByteArray& bytes)
     }
     return QString();
 }
+QString printOnPage(const QString& printerName, const QStringList& lines, int columns)
+{
+    const QPrinterInfo info
+        = printerName.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(printerName);
+    if (info.isNull()) {
+        return printerName.isEmpty() ? QStringLiteral("这台电脑没有默认打印机。")
+                                     : QStringLiteral("这台电脑上没有名为“%1”的打印机。").arg(printerName);
+    }
+    QPrinter printer(info, QPrinter::HighResolution);
+    printer.setDocName(QStringLiteral("收据"));
+    printer.setPageSize(ReceiptPage::pageSize(columns, int(lines.size())));
+    printer.setFullPage(true);
+    QString error;
+    if (!ReceiptPage::draw(&printer, lines, columns, &error)) {
+        return error;
+    }
+    return QString();
+}
 } // namespace
 
 ReceiptPrinterSettings ReceiptPrinterSettings::load()
@@ -87,7 +109,7 @@ ReceiptPrinterSettings ReceiptPrinterSettings::load()
     const QSettings file(QString::fromLatin1(SettingsFile), QSettings::IniFormat);
     ReceiptPrinterSettings settings;
     settings.kind
-        = Kind(std::clamp(file.value(QStringLiteral("printer/kind"), int(None)).toInt(), int(None), int(Cups)));
+        = Kind(std::clamp(file.value(QStringLiteral("printer/kind"), int(None)).toInt(), int(None), int(PdfFolder)));
     settings.target = file.value(QStringLiteral("printer/target")).toString();
     settings.columns = file.value(QStringLiteral("printer/columns"), 32).toInt() == 48 ? 48 : 32;
     settings.openDrawer = file.value(QStringLiteral("printer/drawer"), true).toBool();
@@ -117,15 +139,32 @@ bool ReceiptPrinterSettings::save(QString* error) const
 
 namespace ReceiptPrinter
 {
-QString send(const ReceiptPrinterSettings& settings, const QByteArray& bytes)
+QString pdfPathOf(const QString& folder, const ReceiptPrintout& receipt)
 {
+    const QString copy = receipt.heading.endsWith(QStringLiteral("重印")) ? QStringLiteral("-重印") : QString();
+    return QDir(folder).filePath(QStringLiteral("收据-%1%2.pdf").arg(receipt.number).arg(copy));
+}
+
+QString print(const ReceiptPrinterSettings& settings, const ReceiptPrintout& receipt, bool openDrawer)
+{
+    const QStringList lines = ReceiptLayout::lines(receipt, settings.columns);
     switch (settings.kind) {
     case ReceiptPrinterSettings::Device:
-        return sendToDevice(settings.target, bytes);
+        return sendToDevice(settings.target, EscPos::receipt(lines, true, openDrawer));
     case ReceiptPrinterSettings::Network:
-        return sendToNetwork(settings.target, bytes);
+        return sendToNetwork(settings.target, EscPos::receipt(lines, true, openDrawer));
     case ReceiptPrinterSettings::Cups:
-        return sendToCups(settings.target, bytes);
+        return sendToCups(settings.target, EscPos::receipt(lines, true, openDrawer));
+    case ReceiptPrinterSettings::PagePrinter:
+        return printOnPage(settings.target, lines, settings.columns);
+    case ReceiptPrinterSettings::PdfFolder: {
+        QString error;
+        if (!QDir(settings.target).exists()) {
+            return QStringLiteral("保存收据的文件夹 %1 不存在。").arg(settings.target);
+        }
+        ReceiptPage::writePdf(pdfPathOf(settings.target, receipt), lines, settings.columns, &error);
+        return error;
+    }
     case ReceiptPrinterSettings::None:
         break;
     }
@@ -173,6 +212,6 @@ QString printStored(const ReceiptPrinterSettings& settings, qint64 number, const
     receipt.change = stored.change;
     // The drawer opens for cash taken or paid back, not for a copy.
     const bool drawer = settings.openDrawer && heading.isEmpty() && stored.cash != 0;
-    return send(settings, EscPos::receipt(ReceiptLayout::lines(receipt, settings.columns), true, drawer));
+    return print(settings, receipt, drawer);
 }
 } // namespace ReceiptPrinter

@@ -11,6 +11,8 @@ struct ReceiptPrinterSettings {
         Device, // a printer device file (/dev/usb/lp0)
         Network, // a network printer taking raw bytes: host or host:port (9100 when none is given)
         Cups, // a raw CUPS queue
+        PagePrinter, // any printer of the system, a page of the receipt's width (empty: the default printer)
+        PdfFolder, // a PDF file per receipt in a folder
     };
     Kind kind = None;
     QString target;
@@ -26,6 +28,7 @@ struct ReceiptPrinterSettings {
 };
 
 struct ReceiptContents;
+struct ReceiptPrintout;
 
 namespace ReceiptPrinter
 {
@@ -34,7 +37,10 @@ namespace ReceiptPrinter
 // none; otherwise why not, in Chinese.
 QString printStored(const ReceiptPrinterSettings& settings, qint64 number, const QString& heading);
 
-// Sends `bytes` to the printer of `settings`; empty when they were taken, otherwise why not, in
+// Prints `receipt` on the printer of `settings`: ESC/POS bytes (cut, and the drawer opened when
+// `openDrawer`) or a page of the paper's width. Empty when the printer took it, otherwise why not, in
 // Chinese. Waits at most a few seconds for a network printer.
-QString send(const ReceiptPrinterSettings& settings, const QByteArray& bytes);
+QString print(const ReceiptPrinterSettings& settings, const ReceiptPrintout& receipt, bool openDrawer);
+// The PDF file receipt `receipt` becomes in `folder`: 收据-<number>.pdf, a copy 收据-<number>-重印.pdf.
+QString pdfPathOf(const QString& folder, const ReceiptPrintout& receipt);
 } // namespace ReceiptPrinter

@@ -80,6 +80,13 @@ ListQuery receiptByNumber(qint64 number)
             {number}};
 }
 
+ListQuery receiptsBetween(const QString& from, const QString& to)
+{
+    return {QStringLiteral("select number, \"date\", till, cashier, customer, total, refund_of from RECEIPT "
+                           "where \"date\" >= ? and \"date\" < ? order by number"),
+            {from, to}};
+}
+
 ListQuery receiptRecords(qint64 receiptId)
 {
     return {QStringLiteral("select s.* from RECEIPT_LINE l join SALE_OUT s on s.id = l.record where l.receipt = ? "

@@ -38,6 +38,9 @@ ListQuery insertLine(qint64 receiptId, int line, qint64 recordId);
 // The receipt of a number: id, number, date, till, cashier, customer, total, discount, cash, card, scan,
 // change_given, refund_of.
 ListQuery receiptByNumber(qint64 number);
+// The receipts dated from `from` up to but not including `to` ('YYYY-MM-DD HH:MM:SS'), by number:
+// number, date, till, cashier, customer, total, refund_of.
+ListQuery receiptsBetween(const QString& from, const QString& to);
 // The records of a receipt, in line order: SALE_OUT's columns.
 ListQuery receiptRecords(qint64 receiptId);
 // What the refunds against receipt `number` returned, by product: name, sum of their (negative) numbers.

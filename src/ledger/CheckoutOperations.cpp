@@ -7,6 +7,7 @@
 #include "db/RecordStatements.h"
 #include "ledger/BookTransaction.h"
 
+#include <QDate>
 #include <QMap>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -141,6 +142,39 @@ CheckoutOutcome checkout(const QSqlDatabase& db,
         result.receiptNumber = 0;
     }
     return result;
+}
+
+QString receiptsOfDay(const QSqlDatabase& db, const QString& day, QList<ReceiptContents>* receipts)
+{
+    receipts->clear();
+    QVariant exists;
+    const QString error = queryFirstValue(db, ReceiptStatements::receiptTableExists(Dialect::engineOf(db)), &exists);
+    if (!error.isEmpty() || !exists.isValid()) {
+        return error;
+    }
+    const QDate date = QDate::fromString(day, Qt::ISODate);
+    QSqlQuery query;
+    if (!runQuery(
+            db,
+            ReceiptStatements::receiptsBetween(day + QStringLiteral(" 00:00:00"),
+                                               date.addDays(1).toString(Qt::ISODate) + QStringLiteral(" 00:00:00")),
+            &query)) {
+        return EngineError::describe(query.lastError());
+    }
+    while (query.next()) {
+        ReceiptContents receipt;
+        receipt.found = true;
+        receipt.number = query.value(0).toLongLong();
+        receipt.date = query.value(1).toString();
+        receipt.till = query.value(2).toString();
+        receipt.cashier = query.value(3).toString();
+        receipt.customer = query.value(4).toString();
+        receipt.total = query.value(5).toLongLong();
+        receipt.refundOf = query.value(6).isNull() ? 0 : query.value(6).toLongLong();
+        receipt.isRefund = receipt.refundOf > 0;
+        receipts->append(receipt);
+    }
+    return QString();
 }
 
 QString readReceipt(const QSqlDatabase& db, qint64 number, ReceiptContents* receipt)
