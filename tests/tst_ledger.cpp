@@ -10,6 +10,7 @@
 #include "ledger/CatalogOperations.h"
 #include "ledger/CheckoutOperations.h"
 #include "ledger/RecordOperations.h"
+#include "ledger/ShiftOperations.h"
 #include "ledger/UserOperations.h"
 
 #include "config/Fen.h"
@@ -94,6 +95,10 @@ private slots:
     void checkoutIsAllOrNothing();
     void competingBasketsNeverSellPartly();
     void returnsStayWithinTheSale();
+    void shiftFiguresInFen_data();
+    void shiftFiguresInFen();
+    void zReportIsKeptAsClosed();
+    void tillsClosingAtOnceGetTheirOwnNumbers();
 };
 
 void TestLedger::salesKeepTheStock_data()
@@ -536,6 +541,178 @@ void TestLedger::returnsStayWithinTheSale()
     QCOMPARE(receipt.lines.first().returnable(), qint64(0));
     QCOMPARE(book.count("select count(*) from SALE_OUT where number < 0"), 2);
     QCOMPARE(book.fixture.scalar("select sum(money) from SALE_OUT").toDouble(), 0.0);
+}
+
+namespace
+{
+const QString FirstTill = QStringLiteral("一号台");
+
+// Runs the events of a shift on till 一号台: "sale UNITS CASH CARD SCAN [DISCOUNT]" sells UNITS of 可乐 at
+// 3.50 (less DISCOUNT fen), "refund UNITS" takes UNITS back from the last sale, "in FEN" and "out FEN"
+// put money into or take it from the drawer.
+void runShift(Book& book, const QStringList& events)
+{
+    const CounterSale sale{"2026-12-13 10:00:00", "admin", FirstTill};
+    qint64 lastReceipt = 0;
+    for (const QString& event : events) {
+        const QStringList w = event.split(' ');
+        if (w[0] == "sale") {
+            Basket basket = basketOf({{"可乐", w[1].toInt()}});
+            basket.setDiscountAmount(w.value(5, "0").toLongLong());
+            const CheckoutOutcome sold = CheckoutOperations::checkout(
+                book.db, basket, {w[2].toLongLong(), w[3].toLongLong(), w[4].toLongLong()}, sale);
+            QVERIFY2(sold.done(), qPrintable(event + sold.reason));
+            lastReceipt = sold.receiptNumber;
+        } else if (w[0] == "refund") {
+            QVERIFY(CheckoutOperations::refund(book.db, lastReceipt, {w[1].toLongLong() * 100}, sale).done());
+        } else {
+            const qint64 amount = w[1].toLongLong() * (w[0] == "in" ? 1 : -1);
+            QVERIFY(ShiftOperations::moveCash(book.db, FirstTill, "admin", sale.date, amount, "找零备用").done());
+        }
+    }
+}
+} // namespace
+
+void TestLedger::shiftFiguresInFen_data()
+{
+    QTest::addColumn<qint64>("openingFloat");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<qint64>("counted");
+    // sales, discounts, refunds, cash sales, cash refunds, card, scan, expected cash, difference
+    QTest::addColumn<QList<qint64>>("figures");
+    QTest::newRow("float only") << qint64(10000) << QStringList{} << qint64(10000)
+                                << QList<qint64>{0, 0, 0, 0, 0, 0, 0, 10000, 0};
+    QTest::newRow("cash with change, short by a jiao")
+        << qint64(5000) << QStringList{"sale 3 2000 0 0", "sale 1 350 0 0"} << qint64(6390)
+        << QList<qint64>{1400, 0, 0, 1400, 0, 0, 0, 6400, -10};
+    QTest::newRow("card and scan stay out of the drawer")
+        << qint64(0) << QStringList{"sale 2 0 700 0", "sale 2 0 0 700", "sale 2 100 600 0"} << qint64(100)
+        << QList<qint64>{2100, 0, 0, 100, 0, 1300, 700, 100, 0};
+    QTest::newRow("discount and a return in part")
+        << qint64(2000) << QStringList{"sale 3 1000 0 0 50", "refund 1"} << qint64(2700)
+        << QList<qint64>{1000, 50, 333, 1000, 333, 0, 0, 2667, 33};
+    QTest::newRow("cash in and out") << qint64(1000) << QStringList{"in 2000", "sale 1 500 0 0", "out 2500"}
+                                     << qint64(850) << QList<qint64>{350, 0, 0, 350, 0, 0, 0, 850, 0};
+}
+
+// A shift's X and Z figures from its receipts and cash moves, to the fen: expected cash = float + cash
+// sales - cash refunds + cash in - cash out, and the counted cash's difference from it.
+void TestLedger::shiftFiguresInFen()
+{
+    QFETCH(qint64, openingFloat);
+    QFETCH(QStringList, events);
+    QFETCH(qint64, counted);
+    QFETCH(QList<qint64>, figures);
+    Book book;
+    QVERIFY(RecordOperations::addPurchase(book.db, values("可乐", 100, 200), "可乐").done());
+    QVERIFY(ShiftOperations::openShift(book.db, FirstTill, "admin", "2026-12-13 08:00:00", openingFloat).done());
+    QVERIFY(
+        ShiftOperations::openShift(book.db, FirstTill, "admin", "2026-12-13 08:00:00", 0).refused(Outcome::ShiftOpen));
+    runShift(book, events);
+    ShiftReport x;
+    QVERIFY(ShiftOperations::readXReport(book.db, FirstTill, "2026-12-13 12:00:00", &x).isEmpty());
+    const ShiftCloseOutcome z
+        = ShiftOperations::closeShift(book.db, FirstTill, "admin", "2026-12-13 20:00:00", counted, QString());
+    QVERIFY2(z.done(), qPrintable(z.reason));
+    for (const ShiftReport& report : {x, z.report}) {
+        const QList<qint64> shown{report.sales,
+                                  report.discounts,
+                                  report.refunds,
+                                  report.cashSales,
+                                  report.cashRefunds,
+                                  report.card,
+                                  report.scan,
+                                  report.expectedCash(),
+                                  counted - report.expectedCash()};
+        QCOMPARE(shown, figures);
+    }
+    QCOMPARE(z.report.difference(), figures.last());
+    // The receipts' figures are the records' amounts in the sale list.
+    qint64 recorded = 0;
+    QVERIFY(ShiftOperations::recordTotal(book.db, z.report.shift, &recorded).isEmpty());
+    QCOMPARE(recorded, z.report.netSales());
+}
+
+// A Z report is kept as it was closed: later sales, a return against its receipt and a corrected record
+// belong to the next shift or change the records only; the stored report reads back the same.
+void TestLedger::zReportIsKeptAsClosed()
+{
+    Book book;
+    QVERIFY(RecordOperations::addPurchase(book.db, values("可乐", 100, 200), "可乐").done());
+    QVERIFY(ShiftOperations::closeShift(book.db, FirstTill, "admin", "2026-12-13 20:00:00", 0, QString())
+                .refused(Outcome::NoOpenShift));
+    runShift(book, {"sale 2 1000 0 0", "sale 1 0 350 0"}); // the first sale opens the shift, no float
+    const ShiftCloseOutcome z = ShiftOperations::closeShift(
+        book.db, FirstTill, "张三", "2026-12-13 20:00:00", 650, QStringLiteral("5元×1，1元×1，5角×1"));
+    QVERIFY(z.done());
+    QCOMPARE(z.report.zNumber, qint64(1));
+    QCOMPARE(z.report.receipts, qint64(2));
+    QCOMPARE(z.report.cashiers.size(), 1);
+    QCOMPARE(z.report.cashiers.first().sales, qint64(1050));
+
+    runShift(book, {"sale 1 350 0 0"});
+    QVERIFY(CheckoutOperations::refund(book.db, 1, {100}, {"2026-12-14 09:00:00", "admin", FirstTill}).done());
+    const qint64 soldFirst = book.fixture.scalar("select min(id) from SALE_OUT").toLongLong();
+    const RecordValues corrected = values("可乐", 2, 6);
+    QVERIFY(RecordOperations::modifySale(
+                book.db, soldFirst, book.stored(RecordTable::Sales, soldFirst), corrected, ListQuery())
+                .done());
+
+    ShiftReport kept;
+    QVERIFY(ShiftOperations::readZReport(book.db, 1, &kept).isEmpty());
+    QVERIFY(kept.found);
+    QCOMPARE(kept.sales, z.report.sales);
+    QCOMPARE(kept.countedCash, qint64(650));
+    QCOMPARE(kept.countedNotes, QString("5元×1，1元×1，5角×1"));
+    QCOMPARE(kept.difference(), z.report.difference());
+    QCOMPARE(kept.closedBy, QString("张三"));
+    ShiftReport next;
+    QVERIFY(ShiftOperations::readXReport(book.db, FirstTill, "2026-12-14 10:00:00", &next).isEmpty());
+    QCOMPARE(next.receipts, qint64(1));
+    QCOMPARE(next.refunds, qint64(350)); // the return against the closed shift's receipt is this shift's
+    QCOMPARE(next.expectedCash(), qint64(0));
+    QList<ShiftReport> listed;
+    QVERIFY(ShiftOperations::closedReports(book.db, "2026-12-13", "2026-12-13", &listed).isEmpty());
+    QCOMPARE(listed.size(), 1);
+    QVERIFY(ShiftOperations::closedReports(book.db, "2026-12-14", "2026-12-14", &listed).isEmpty());
+    QCOMPARE(listed.size(), 0);
+}
+
+// Tills closing their shifts at the same moment on a shared book each get a Z number of their own;
+// neither close touches the other's shift.
+void TestLedger::tillsClosingAtOnceGetTheirOwnNumbers()
+{
+    if (!LedgerFixture::onServer()) {
+        QSKIP("tills share a server book");
+    }
+    Book book;
+    QVERIFY(RecordOperations::addPurchase(book.db, values("可乐", 100, 200), "可乐").done());
+    for (int round = 0; round < 5; ++round) {
+        ShiftCloseOutcome outcomes[2];
+        std::thread tills[2];
+        for (int till = 0; till < 2; ++till) {
+            tills[till] = std::thread([&, till] {
+                const QString name = QString("till-%1-%2").arg(round).arg(till);
+                {
+                    QSqlDatabase db = book.fixture.openBook(name);
+                    const CounterSale sale{"2026-12-13 10:00:00", "admin", name};
+                    CheckoutOperations::checkout(db, basketOf({{"可乐", 1}}), {350, 0, 0}, sale);
+                    outcomes[till] = ShiftOperations::closeShift(db, name, "admin", sale.date, 350, QString());
+                }
+                QSqlDatabase::removeDatabase(name);
+            });
+        }
+        tills[0].join();
+        tills[1].join();
+        QVERIFY2(outcomes[0].done() && outcomes[1].done(), qPrintable(outcomes[0].reason + outcomes[1].reason));
+        QCOMPARE(outcomes[0].report.zNumber + outcomes[1].report.zNumber, qint64(4 * round + 3));
+        QVERIFY(outcomes[0].report.zNumber != outcomes[1].report.zNumber);
+        for (const ShiftCloseOutcome& outcome : outcomes) {
+            QCOMPARE(outcome.report.receipts, qint64(1));
+            QCOMPARE(outcome.report.difference(), qint64(0));
+        }
+    }
+    QCOMPARE(book.count("select count(*) from SHIFT where closed is null"), 0);
 }
 
 QTEST_GUILESS_MAIN(TestLedger)

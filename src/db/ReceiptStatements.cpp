@@ -14,19 +14,44 @@ QString ensureTables(const QSqlDatabase& db)
                               : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
     const QString integer = server ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER");
     const QStringList statements = {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS RECEIPT (id %1, number %2 NOT NULL UNIQUE, \"date\" TEXT NOT NULL, "
-                       "till TEXT, cashier TEXT, customer TEXT, total %2 NOT NULL, discount %2 NOT NULL, cash %2 "
-                       "NOT NULL, card %2 NOT NULL, scan %2 NOT NULL, change_given %2 NOT NULL, refund_of %2)")
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS RECEIPT (id %1, number %2 NOT NULL UNIQUE, \"date\" TEXT NOT NULL, "
+            "till TEXT, cashier TEXT, customer TEXT, total %2 NOT NULL, discount %2 NOT NULL, cash %2 "
+            "NOT NULL, card %2 NOT NULL, scan %2 NOT NULL, change_given %2 NOT NULL, refund_of %2, shift %2)")
             .arg(id, integer),
         QStringLiteral("CREATE TABLE IF NOT EXISTS RECEIPT_LINE (receipt %1 NOT NULL, line %1 NOT NULL, record %1 "
                        "NOT NULL, PRIMARY KEY (receipt, line))")
             .arg(integer),
+        // A till's shifts: at most one open (not yet closed) per till; a closed one keeps its Z report as
+        // it was printed.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS SHIFT (id %1, till TEXT NOT NULL, opened TEXT NOT NULL, opened_by "
+                       "TEXT, opening_float %2 NOT NULL, closed TEXT, closed_by TEXT, z_number %2 UNIQUE, report TEXT)")
+            .arg(id, integer),
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS SHIFT_OPEN_PER_TILL ON SHIFT (till) WHERE closed IS NULL"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS CASH_MOVE (id %1, shift %2 NOT NULL, \"date\" TEXT NOT NULL, "
+                       "cashier TEXT, amount %2 NOT NULL, reason TEXT)")
+            .arg(id, integer),
     };
     // Run as they stand: a server prepares no DDL.
     for (const QString& statement : statements) {
         QSqlQuery query(db);
         if (!query.exec(statement)) {
             return EngineError::describe(query.lastError());
+        }
+    }
+    // Receipt tables made before shifts were kept have no shift column yet.
+    const QString hasShift = server ? QStringLiteral("select 1 from information_schema.columns where table_schema = "
+                                                     "current_schema() and table_name = 'receipt' and column_name = "
+                                                     "'shift'")
+                                    : QStringLiteral("select 1 from pragma_table_info('RECEIPT') where name = 'shift'");
+    QSqlQuery check(db);
+    if (!check.exec(hasShift)) {
+        return EngineError::describe(check.lastError());
+    }
+    if (!check.next()) {
+        QSqlQuery alter(db);
+        if (!alter.exec(QStringLiteral("ALTER TABLE RECEIPT ADD COLUMN shift %1").arg(integer))) {
+            return EngineError::describe(alter.lastError());
         }
     }
     return QString();
@@ -44,6 +69,13 @@ ListQuery receiptTableExists(BookEngine engine)
                : ListQuery{QStringLiteral("select 1 from sqlite_master where type = 'table' and name = 'RECEIPT'"), {}};
 }
 
+ListQuery shiftTableExists(BookEngine engine)
+{
+    return engine == BookEngine::Server
+               ? ListQuery{QStringLiteral("select 1 where to_regclass('shift') is not null"), {}}
+               : ListQuery{QStringLiteral("select 1 from sqlite_master where type = 'table' and name = 'SHIFT'"), {}};
+}
+
 ListQuery nextNumber()
 {
     return {QStringLiteral("select coalesce(max(number), 0) + 1 from RECEIPT"), {}};
@@ -51,20 +83,22 @@ ListQuery nextNumber()
 
 ListQuery insertReceipt(const Receipt& r)
 {
-    return {QStringLiteral("insert into RECEIPT (number, \"date\", till, cashier, customer, total, discount, cash, "
-                           "card, scan, change_given, refund_of) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {r.number,
-             r.date,
-             r.till,
-             r.cashier,
-             r.customer,
-             r.total,
-             r.discount,
-             r.cash,
-             r.card,
-             r.scan,
-             r.change,
-             r.refundOf > 0 ? QVariant(r.refundOf) : QVariant(QMetaType::fromType<qint64>())}};
+    return {
+        QStringLiteral("insert into RECEIPT (number, \"date\", till, cashier, customer, total, discount, cash, "
+                       "card, scan, change_given, refund_of, shift) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {r.number,
+         r.date,
+         r.till,
+         r.cashier,
+         r.customer,
+         r.total,
+         r.discount,
+         r.cash,
+         r.card,
+         r.scan,
+         r.change,
+         r.refundOf > 0 ? QVariant(r.refundOf) : QVariant(QMetaType::fromType<qint64>()),
+         r.shift}};
 }
 
 ListQuery insertLine(qint64 receiptId, int line, qint64 recordId)

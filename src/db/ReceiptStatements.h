@@ -10,13 +10,16 @@
 // Money in whole fen.
 namespace ReceiptStatements
 {
-// Makes the receipt tables when the book has none yet; the engine's error text, empty on success.
+// Makes the counter's tables when the book has none yet (RECEIPT, RECEIPT_LINE, SHIFT, CASH_MOVE), and
+// adds what tables of an earlier version lack; the engine's error text, empty on success.
 QString ensureTables(const QSqlDatabase& db);
 
 // Taken before numbering a receipt: receipts are numbered one after another across all tills.
 ListQuery lockNumbers(BookEngine engine);
 // One row when the book has its receipt tables.
 ListQuery receiptTableExists(BookEngine engine);
+// One row when the book has its shift tables (SHIFT, CASH_MOVE; made with the receipt tables or after them).
+ListQuery shiftTableExists(BookEngine engine);
 ListQuery nextNumber();
 
 struct Receipt {
@@ -32,6 +35,7 @@ struct Receipt {
     qint64 scan = 0; // 扫码支付
     qint64 change = 0;
     qint64 refundOf = 0; // a refund: the number of the receipt it returns against
+    qint64 shift = 0; // the till's shift it belongs to
 };
 ListQuery insertReceipt(const Receipt& receipt);
 ListQuery insertLine(qint64 receiptId, int line, qint64 recordId);

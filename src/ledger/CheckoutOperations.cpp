@@ -6,6 +6,7 @@
 #include "db/ReceiptStatements.h"
 #include "db/RecordStatements.h"
 #include "ledger/BookTransaction.h"
+#include "ledger/ShiftOperations.h"
 
 #include <QDate>
 #include <QMap>
@@ -80,6 +81,10 @@ CheckoutOutcome checkout(const QSqlDatabase& db,
             if (error.isEmpty()) {
                 error = ReceiptStatements::ensureTables(database);
             }
+            qint64 shift = 0;
+            if (error.isEmpty()) {
+                error = ShiftOperations::shiftForReceipt(database, sale.till, sale.cashier, sale.date, &shift);
+            }
             for (int i = 0; error.isEmpty() && i < basket.lines.size(); ++i) {
                 const BasketLine& line = basket.lines.at(i);
                 RecordValues values;
@@ -120,6 +125,7 @@ CheckoutOutcome checkout(const QSqlDatabase& db,
                 receipt.card = payment.card;
                 receipt.scan = payment.scan;
                 receipt.change = payment.changeFor(basket.total());
+                receipt.shift = shift;
                 error = execInsert(database, ReceiptStatements::insertReceipt(receipt), &receiptId);
             }
             for (int i = 0; error.isEmpty() && i < result.recordIds.size(); ++i) {
@@ -243,6 +249,9 @@ RefundOutcome refund(const QSqlDatabase& db, qint64 number, const QList<qint64>&
     const Outcome outcome = BookTransaction::run(db, [&](QSqlDatabase& database) -> Outcome {
         result = RefundOutcome();
         QString error = holdLock(database, ReceiptStatements::lockNumbers(Dialect::engineOf(database)));
+        if (error.isEmpty()) {
+            error = ReceiptStatements::ensureTables(database);
+        }
         ReceiptContents receipt;
         if (error.isEmpty()) {
             error = readReceipt(database, number, &receipt);
@@ -305,6 +314,10 @@ RefundOutcome refund(const QSqlDatabase& db, qint64 number, const QList<qint64>&
         refundReceipt.total = -result.refunded;
         refundReceipt.cash = -result.refunded;
         refundReceipt.refundOf = number;
+        if (error.isEmpty()) {
+            error
+                = ShiftOperations::shiftForReceipt(database, sale.till, sale.cashier, sale.date, &refundReceipt.shift);
+        }
         qint64 receiptId = 0;
         if (error.isEmpty()) {
             error = execInsert(database, ReceiptStatements::insertReceipt(refundReceipt), &receiptId);

@@ -19,6 +19,8 @@ struct Outcome {
         NameTaken, // the name (user, contact, entry) is another's
         NoSuchReceipt, // a return against a receipt the book does not have
         BeyondSold, // a return of more than the receipt sold less what was returned already
+        ShiftOpen, // a shift opened on a till that has one open
+        NoOpenShift, // cash moved or a shift closed on a till without an open shift
     };
 
     Kind kind = Done;
