@@ -6,22 +6,28 @@
 #include "controls/CAutoCompleteCombo.h"
 #include "controls/CHoverButton.h"
 #include "counter/CCheckoutDlg.h"
+#include "counter/CCloseShiftDlg.h"
 #include "counter/CPaymentDlg.h"
 #include "counter/CReprintDlg.h"
 #include "counter/CReturnDlg.h"
+#include "counter/CShiftReportDlg.h"
 #include "counter/ReceiptPrinter.h"
 #include "counter/ScannerInput.h"
 #include "export/ReceiptLayout.h"
 #include "ledger/RecordOperations.h"
+#include "ledger/ShiftOperations.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CRecordListCtrl.h"
 #include "state/AppState.h"
 #include "state/Clock.h"
+#include "users/CConfirmPasswordDlg.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
@@ -29,6 +35,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace
 {
@@ -112,6 +119,7 @@ private slots:
     void receiptAsAPdfAtThePapersWidth_data();
     void receiptAsAPdfAtThePapersWidth();
     void returnAgainstAReceipt();
+    void shiftFromOpenToClose();
 };
 
 void TestCounter::codesFindProducts_data()
@@ -544,6 +552,88 @@ void TestCounter::returnAgainstAReceipt()
     QCOMPARE(shop.fixture.scalar("select number from SALE_OUT where number < 0").toDouble(), -1.0);
     QCOMPARE(shop.fixture.scalar("select remark from SALE_OUT where number < 0").toString(),
              QString("退货（收据 1 号）"));
+}
+
+namespace
+{
+// Runs `act` on the first modal dialog of type D to appear while the test goes on (polled, so that a
+// dialog opened after another one closes is caught too).
+template <typename D>
+void whenAppears(std::function<void(D*)> act)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            act(dialog);
+        }
+    });
+    poll->start(10);
+}
+} // namespace
+
+// A shift from the keyboard: the float when the screen opens, a sale, cash taken out with F6, the X
+// report with F10, and F11 counting the drawer by notes; a difference beyond the limit wants an
+// administrator (a 销售员's password does not do), and the Z report is kept in the book.
+void TestCounter::shiftFromOpenToClose()
+{
+    Shop shop;
+    MessageBox::setNextText("100");
+    shop.checkout->EnsureShift();
+    sellOne(shop); // 3.50, paid 5.00 in cash
+    MessageBox::setNextText("-20");
+    MessageBox::setNextText("存银行");
+    QTest::keyClick(shop.checkout->m_codeEdit, Qt::Key_F6);
+    QCOMPARE(shop.checkout->m_lastSaleLabel->text(), QString("已取出 ¥ 20.00"));
+
+    QString xReport;
+    whenAppears<CShiftReportDlg>([&](CShiftReportDlg* report) {
+        xReport = report->m_textView->toPlainText();
+        report->reject();
+    });
+    QTest::keyClick(shop.checkout->m_codeEdit, Qt::Key_F10);
+    QVERIFY2(xReport.contains(QRegularExpression("应有现金 +¥ 83.50")), qPrintable(xReport));
+    QVERIFY(xReport.contains("X 报表（未日结）"));
+
+    QStringList seen;
+    QString zReport;
+    whenAppears<CCloseShiftDlg>([&](CCloseShiftDlg* close) {
+        // 50 + 20 + 10 + 3 × 1 元 = 83.00: five jiao short, beyond a limit of 0.20
+        for (const auto& [note, count] : {std::pair{1, "1"}, {2, "1"}, {3, "1"}, {5, "3"}}) {
+            QTest::keyClicks(close->m_noteEdits.at(note), count);
+        }
+        seen.append(close->m_countedLabel->text());
+        seen.append(close->m_differenceLabel->text());
+        whenAppears<CConfirmPasswordDlg>([&](CConfirmPasswordDlg* confirm) {
+            confirm->m_userCombo->setCurrentText("李四");
+            confirm->Confirm(); // a 销售员: refused
+            confirm->m_userCombo->setCurrentText("admin");
+            confirm->Confirm();
+        });
+        whenAppears<CShiftReportDlg>([&](CShiftReportDlg* report) {
+            zReport = report->m_textView->toPlainText();
+            report->reject();
+        });
+        QTest::keyClick(close->m_noteEdits.first(), Qt::Key_Return);
+    });
+    ReceiptPrinterSettings limit;
+    limit.closeLimit = 20;
+    QString error;
+    QVERIFY(limit.save(&error));
+    QTest::keyClick(shop.checkout->m_codeEdit, Qt::Key_F11);
+    QCOMPARE(seen, (QStringList{"实点现金：¥ 83.00", "差额：¥ -0.50"}));
+    QVERIFY2(zReport.contains("日结单 第 1 号"), qPrintable(zReport));
+    QVERIFY(zReport.contains(QRegularExpression("差额 +¥ -0.50")));
+    QVERIFY(zReport.contains("50元×1，20元×1，10元×1，1元×3"));
+    QStringList messages;
+    for (const MessageBox::Shown& shown : MessageBox::takeShown()) {
+        messages.append(shown.text);
+    }
+    QVERIFY2(messages.contains("“李四”不是管理员，请由管理员确认。"), qPrintable(messages.join('\n')));
+    QCOMPARE(shop.count("select z_number from SHIFT where closed is not null"), 1);
+    QCOMPARE(shop.count("select count(*) from SHIFT where closed is null"), 0);
+    QCOMPARE(shop.count("select count(*) from CASH_MOVE where amount = -2000"), 1);
 }
 
 QTEST_MAIN(TestCounter)

@@ -6,15 +6,18 @@
 #include "controls/CAutoCompleteCombo.h"
 #include "controls/MessageBox.h"
 #include "counter/BasketModel.h"
+#include "counter/CCloseShiftDlg.h"
 #include "counter/CPaymentDlg.h"
 #include "counter/CReprintDlg.h"
 #include "counter/CReturnDlg.h"
+#include "counter/CShiftReportDlg.h"
 #include "counter/ReceiptPrinter.h"
 #include "counter/ScannerInput.h"
 #include "db/BookDatabase.h"
 #include "db/DateText.h"
 #include "db/RecordStatements.h"
 #include "ledger/CheckoutOperations.h"
+#include "ledger/ShiftOperations.h"
 #include "state/AppState.h"
 #include "state/Clock.h"
 #include "state/LedgerWindow.h"
@@ -28,7 +31,17 @@
 #include <QSqlQuery>
 #include <QSysInfo>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
+
+namespace
+{
+// The till a sale, a shift or a cash move belongs to: this computer.
+QString thisTill()
+{
+    return QSysInfo::machineHostName();
+}
+} // namespace
 
 CCheckoutDlg::CCheckoutDlg(LedgerWindow* mainWindow)
     : QDialog(mainWindow->dialogParent())
@@ -66,10 +79,12 @@ CCheckoutDlg::CCheckoutDlg(LedgerWindow* mainWindow)
     m_totalLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_detailLabel = new QLabel(this);
     m_lastSaleLabel = new QLabel(this);
-    auto* keys = new QLabel(QStringLiteral("回车 添加/结账　↑↓ 选择　F2 数量　F3 单价　F4 单项折扣　F5 整单折扣　"
-                                           "Delete 删除行　F7 重打收据　F8 退货　F12 结账　Esc 取消"),
-                            this);
+    auto* keys = new QLabel(
+        QStringLiteral("回车 添加/结账　↑↓ 选择　F2 数量　F3 单价　F4 单项折扣　F5 整单折扣　"
+                       "Delete 删除行　F6 存入/取出　F7 重打收据　F8 退货　F10 X 报表　F11 日结　F12 结账　Esc 取消"),
+        this);
     keys->setStyleSheet(QStringLiteral("color: #555;"));
+    keys->setWordWrap(true);
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("条码/商品："), this));
@@ -302,7 +317,7 @@ void CCheckoutDlg::Pay()
     }
     m_basket.customer = m_customerCombo->currentText().trimmed();
     const AppState& state = AppState::instance();
-    const CounterSale sale{DateText::toStored(Clock::now()), state.m_strUserName, QSysInfo::machineHostName()};
+    const CounterSale sale{DateText::toStored(Clock::now()), state.m_strUserName, thisTill()};
     BookConnection db;
     if (!openBookOrReport(this, &db)) {
         return;
@@ -361,6 +376,136 @@ void CCheckoutDlg::PrintAgain()
     m_codeEdit->setFocus();
 }
 
+void CCheckoutDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_shiftAsked) {
+        m_shiftAsked = true;
+        QTimer::singleShot(0, this, &CCheckoutDlg::EnsureShift);
+    }
+}
+
+void CCheckoutDlg::EnsureShift()
+{
+    BookConnection db;
+    if (!openBookOrReport(this, &db)) {
+        return;
+    }
+    ShiftState shift;
+    const QString error = ShiftOperations::currentShift(db.database(), thisTill(), &shift);
+    if (!error.isEmpty()) {
+        reportDatabaseError(this, error);
+        return;
+    }
+    qint64 openingFloat = 0;
+    if (!shift.open && askAmount(QStringLiteral("新的班次开始。钱箱中的备用金（元）："), 0, &openingFloat)) {
+        const AppState& state = AppState::instance();
+        const Outcome opened = ShiftOperations::openShift(
+            db.database(), thisTill(), state.m_strUserName, DateText::toStored(Clock::now()), openingFloat);
+        // Another screen of this till may have opened the shift meanwhile: then that one counts.
+        if (!opened.refused(Outcome::ShiftOpen)) {
+            reportIfFailed(this, opened);
+        }
+    }
+    m_codeEdit->setFocus();
+}
+
+void CCheckoutDlg::MoveCash()
+{
+    QString text;
+    if (!MessageBox::askText(
+            this, QStringLiteral("存入钱箱的金额（元）；取出写负数，如 -200："), QStringLiteral("存入/取出"), &text)) {
+        m_codeEdit->setFocus();
+        return;
+    }
+    const std::optional<qint64> amount = Fen::parse(text);
+    if (!amount || *amount == 0) {
+        MessageBox::warning(this, QStringLiteral("“%1”不是一个金额。").arg(text));
+        m_codeEdit->setFocus();
+        return;
+    }
+    QString reason;
+    if (!MessageBox::askText(this, QStringLiteral("原因："), QStringLiteral("存入/取出"), &reason)) {
+        m_codeEdit->setFocus();
+        return;
+    }
+    BookConnection db;
+    if (openBookOrReport(this, &db)) {
+        const AppState& state = AppState::instance();
+        const Outcome outcome = ShiftOperations::moveCash(db.database(),
+                                                          thisTill(),
+                                                          state.m_strUserName,
+                                                          DateText::toStored(Clock::now()),
+                                                          *amount,
+                                                          reason.trimmed());
+        db.close();
+        if (outcome.refused(Outcome::NoOpenShift)) {
+            MessageBox::warning(this, QStringLiteral("这台收银台还没有开班：请先结一笔账或重新打开收银窗口。"));
+        } else if (!reportIfFailed(this, outcome)) {
+            m_lastSaleLabel->setText(*amount > 0 ? QStringLiteral("已存入 ¥ %1").arg(Fen::text(*amount))
+                                                 : QStringLiteral("已取出 ¥ %1").arg(Fen::text(-*amount)));
+        }
+    }
+    m_codeEdit->setFocus();
+}
+
+void CCheckoutDlg::ShowXReport()
+{
+    BookConnection db;
+    if (!openBookOrReport(this, &db)) {
+        return;
+    }
+    ShiftReport report;
+    const QString error
+        = ShiftOperations::readXReport(db.database(), thisTill(), DateText::toStored(Clock::now()), &report);
+    db.close();
+    if (!error.isEmpty()) {
+        reportDatabaseError(this, error);
+    } else if (!report.found) {
+        MessageBox::warning(this, QStringLiteral("这台收银台没有未日结的班次。"));
+    } else {
+        report.closedBy = AppState::instance().m_strUserName;
+        CShiftReportDlg shown(report, this);
+        shown.exec();
+    }
+    m_codeEdit->setFocus();
+}
+
+void CCheckoutDlg::CloseShift()
+{
+    if (!m_basket.isEmpty()) {
+        MessageBox::warning(this, QStringLiteral("清单中还有商品：请先结账或取消这笔销售，再日结。"));
+        m_codeEdit->setFocus();
+        return;
+    }
+    BookConnection db;
+    if (!openBookOrReport(this, &db)) {
+        return;
+    }
+    ShiftReport expected;
+    const QString error
+        = ShiftOperations::readXReport(db.database(), thisTill(), DateText::toStored(Clock::now()), &expected);
+    db.close();
+    if (!error.isEmpty()) {
+        reportDatabaseError(this, error);
+    } else if (!expected.found) {
+        MessageBox::warning(this, QStringLiteral("这台收银台没有未日结的班次。"));
+    } else {
+        CCloseShiftDlg close(expected, thisTill(), this);
+        if (close.exec() == QDialog::Accepted) {
+            CShiftReportDlg shown(close.closedReport(), this);
+            if (ReceiptPrinterSettings::load().kind != ReceiptPrinterSettings::None) {
+                shown.PrintReceipt();
+            }
+            shown.exec();
+            m_lastSaleLabel->setText(
+                QStringLiteral("已日结：日结单第 %1 号。下一笔销售开始新的班次。").arg(close.closedReport().zNumber));
+            m_shiftAsked = false; // the next screen, or this one shown again, asks for the new float
+        }
+    }
+    m_codeEdit->setFocus();
+}
+
 void CCheckoutDlg::CancelSale()
 {
     if (m_basket.isEmpty() || MessageBox::askYesNo(this, QStringLiteral("取消这笔销售，清空所有商品吗？"))) {
@@ -403,8 +548,17 @@ void CCheckoutDlg::keyPressEvent(QKeyEvent* event)
     case Qt::Key_F5:
         ChangeWholeDiscount();
         return;
+    case Qt::Key_F6:
+        MoveCash();
+        return;
     case Qt::Key_F7:
         PrintAgain();
+        return;
+    case Qt::Key_F10:
+        ShowXReport();
+        return;
+    case Qt::Key_F11:
+        CloseShift();
         return;
     case Qt::Key_F8: {
         CReturnDlg returns(m_main);

@@ -17,8 +17,10 @@ class ScannerInput;
 // 收银: the counter's screen. The code field always has the focus: a scan or a typed code or name and
 // Enter adds a line (the same product again adds one to its quantity), Enter on an empty field takes
 // the money. Keys: ↑↓ choose a line, F2 quantity, F3 unit price, F4 the line's discount, F5 the
-// discount on the whole sale, Delete (empty field) removes the line, F7 prints a receipt again, F8
-// takes goods back against a receipt, F12 pays, Esc empties the basket or closes the screen.
+// discount on the whole sale, Delete (empty field) removes the line, F6 puts money into or takes it from
+// the drawer, F7 prints a receipt again, F8 takes goods back against a receipt, F10 shows the shift's X
+// report, F11 closes the shift (日结, the Z report), F12 pays, Esc empties the basket or closes the
+// screen. The first screen of a shift asks for the drawer's opening float.
 class CCheckoutDlg : public QDialog
 {
     Q_OBJECT
@@ -47,8 +49,17 @@ public:
     void CancelSale();
     // F7: a receipt of the book printed again, found by its number or date.
     void PrintAgain();
+    // Opens this till's shift with the float the cashier gives, unless one is open.
+    void EnsureShift();
+    // F6: money put into the drawer or taken from it, with its reason.
+    void MoveCash();
+    // F10: the X report of this till's shift.
+    void ShowXReport();
+    // F11: the drawer counted and the shift closed with its Z report.
+    void CloseShift();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void reject() override;
@@ -74,4 +85,5 @@ private:
     ProductLookup m_products;
     ScannerInput* m_scanner = nullptr;
     qint64 m_lastCheckoutNs = 0;
+    bool m_shiftAsked = false;
 };

@@ -1,5 +1,6 @@
 #include "counter/CReceiptPrinterDlg.h"
 
+#include "config/Fen.h"
 #include "controls/MessageBox.h"
 #include "counter/ReceiptPrinter.h"
 #include "export/ReceiptLayout.h"
@@ -25,6 +26,7 @@ ReceiptPrinterSettings settingsOf(const CReceiptPrinterDlg* dialog)
     settings.shopName = dialog->m_shopEdit->text().trimmed();
     settings.shopAddress = dialog->m_addressEdit->text().trimmed();
     settings.footer = dialog->m_footerEdit->text().trimmed();
+    settings.closeLimit = Fen::parse(dialog->m_limitEdit->text()).value_or(-1);
     return settings;
 }
 } // namespace
@@ -47,6 +49,7 @@ CReceiptPrinterDlg::CReceiptPrinterDlg(QWidget* parent)
     m_shopEdit = new QLineEdit(this);
     m_addressEdit = new QLineEdit(this);
     m_footerEdit = new QLineEdit(this);
+    m_limitEdit = new QLineEdit(this);
 
     const ReceiptPrinterSettings settings = ReceiptPrinterSettings::load();
     m_kindCombo->setCurrentIndex(int(settings.kind));
@@ -56,6 +59,7 @@ CReceiptPrinterDlg::CReceiptPrinterDlg(QWidget* parent)
     m_shopEdit->setText(settings.shopName);
     m_addressEdit->setText(settings.shopAddress);
     m_footerEdit->setText(settings.footer);
+    m_limitEdit->setText(Fen::text(settings.closeLimit));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("打印到："), m_kindCombo);
@@ -65,6 +69,7 @@ CReceiptPrinterDlg::CReceiptPrinterDlg(QWidget* parent)
     form->addRow(QStringLiteral("店名："), m_shopEdit);
     form->addRow(QStringLiteral("地址："), m_addressEdit);
     form->addRow(QStringLiteral("收据末行："), m_footerEdit);
+    form->addRow(QStringLiteral("日结现金差额上限（元）："), m_limitEdit);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* test = buttons->addButton(QStringLiteral("打印测试(&T)"), QDialogButtonBox::ActionRole);
     buttons->addButton(QStringLiteral("保存(&S)"), QDialogButtonBox::AcceptRole);
@@ -109,6 +114,11 @@ void CReceiptPrinterDlg::Save()
         && settings.target.isEmpty()) {
         MessageBox::warning(this, QStringLiteral("请填写打印机的设备、地址、队列名或保存收据的文件夹。"));
         m_targetEdit->setFocus();
+        return;
+    }
+    if (settings.closeLimit < 0) {
+        MessageBox::warning(this, QStringLiteral("日结现金差额上限要填一个不小于 0 的金额。"));
+        m_limitEdit->setFocus();
         return;
     }
     QString error;

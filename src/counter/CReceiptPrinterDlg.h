@@ -21,6 +21,7 @@ public:
     QLineEdit* m_shopEdit = nullptr;
     QLineEdit* m_addressEdit = nullptr;
     QLineEdit* m_footerEdit = nullptr;
+    QLineEdit* m_limitEdit = nullptr;
 
     void PrintTest();
     void Save();

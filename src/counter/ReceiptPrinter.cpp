@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -116,6 +117,8 @@ ReceiptPrinterSettings ReceiptPrinterSettings::load()
     settings.shopName = file.value(QStringLiteral("receipt/shop")).toString();
     settings.shopAddress = file.value(QStringLiteral("receipt/address")).toString();
     settings.footer = file.value(QStringLiteral("receipt/footer"), settings.footer).toString();
+    settings.closeLimit
+        = std::max<qint64>(0, file.value(QStringLiteral("close/limit"), settings.closeLimit).toLongLong());
     return settings;
 }
 
@@ -129,6 +132,7 @@ bool ReceiptPrinterSettings::save(QString* error) const
     file.setValue(QStringLiteral("receipt/shop"), shopName);
     file.setValue(QStringLiteral("receipt/address"), shopAddress);
     file.setValue(QStringLiteral("receipt/footer"), footer);
+    file.setValue(QStringLiteral("close/limit"), closeLimit);
     file.sync();
     if (file.status() != QSettings::NoError) {
         *error = QStringLiteral("收银打印机的设置没有保存：文件 %1 不能写入。").arg(QString::fromLatin1(SettingsFile));
@@ -145,9 +149,9 @@ QString pdfPathOf(const QString& folder, const ReceiptPrintout& receipt)
     return QDir(folder).filePath(QStringLiteral("收据-%1%2.pdf").arg(receipt.number).arg(copy));
 }
 
-QString print(const ReceiptPrinterSettings& settings, const ReceiptPrintout& receipt, bool openDrawer)
+QString
+printLines(const ReceiptPrinterSettings& settings, const QStringList& lines, bool openDrawer, const QString& pdfName)
 {
-    const QStringList lines = ReceiptLayout::lines(receipt, settings.columns);
     switch (settings.kind) {
     case ReceiptPrinterSettings::Device:
         return sendToDevice(settings.target, EscPos::receipt(lines, true, openDrawer));
@@ -162,13 +166,21 @@ QString print(const ReceiptPrinterSettings& settings, const ReceiptPrintout& rec
         if (!QDir(settings.target).exists()) {
             return QStringLiteral("保存收据的文件夹 %1 不存在。").arg(settings.target);
         }
-        ReceiptPage::writePdf(pdfPathOf(settings.target, receipt), lines, settings.columns, &error);
+        ReceiptPage::writePdf(QDir(settings.target).filePath(pdfName), lines, settings.columns, &error);
         return error;
     }
     case ReceiptPrinterSettings::None:
         break;
     }
     return QStringLiteral("没有设置收银打印机。");
+}
+
+QString print(const ReceiptPrinterSettings& settings, const ReceiptPrintout& receipt, bool openDrawer)
+{
+    return printLines(settings,
+                      ReceiptLayout::lines(receipt, settings.columns),
+                      openDrawer,
+                      QFileInfo(pdfPathOf(settings.target, receipt)).fileName());
 }
 
 QString printStored(const ReceiptPrinterSettings& settings, qint64 number, const QString& heading)

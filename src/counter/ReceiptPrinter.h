@@ -21,6 +21,9 @@ struct ReceiptPrinterSettings {
     QString shopName;
     QString shopAddress;
     QString footer = QStringLiteral("谢谢惠顾，欢迎再来！");
+    // A shift whose counted cash differs from what it should hold by more than this (fen) closes only
+    // with an administrator's password.
+    qint64 closeLimit = 2000;
 
     static ReceiptPrinterSettings load();
     // False with the reason in Chinese when the file could not be written.
@@ -41,6 +44,9 @@ QString printStored(const ReceiptPrinterSettings& settings, qint64 number, const
 // `openDrawer`) or a page of the paper's width. Empty when the printer took it, otherwise why not, in
 // Chinese. Waits at most a few seconds for a network printer.
 QString print(const ReceiptPrinterSettings& settings, const ReceiptPrintout& receipt, bool openDrawer);
+// Prints `lines` (of the settings' width) as print() does; a PDF folder receives them as `pdfName`.
+QString
+printLines(const ReceiptPrinterSettings& settings, const QStringList& lines, bool openDrawer, const QString& pdfName);
 // The PDF file receipt `receipt` becomes in `folder`: 收据-<number>.pdf, a copy 收据-<number>-重印.pdf.
 QString pdfPathOf(const QString& folder, const ReceiptPrintout& receipt);
 } // namespace ReceiptPrinter

@@ -25,19 +25,6 @@ QString fitted(const QString& text, int columns)
     return result;
 }
 
-// `left` and `right` on one line of `columns`, `right` against the right edge.
-QString spread(const QString& left, const QString& right, int columns)
-{
-    const QString start = fitted(left, std::max(0, columns - ReceiptLayout::columnsOf(right) - 1));
-    const int gap = columns - ReceiptLayout::columnsOf(start) - ReceiptLayout::columnsOf(right);
-    return start + QString(std::max(1, gap), QLatin1Char(' ')) + right;
-}
-
-QString centred(const QString& text, int columns)
-{
-    const QString shown = fitted(text, columns);
-    return QString((columns - ReceiptLayout::columnsOf(shown)) / 2, QLatin1Char(' ')) + shown;
-}
 } // namespace
 
 namespace ReceiptLayout
@@ -49,6 +36,19 @@ int columnsOf(const QString& text)
         columns += columnsOfChar(c);
     }
     return columns;
+}
+
+QString spread(const QString& left, const QString& right, int columns)
+{
+    const QString start = fitted(left, std::max(0, columns - columnsOf(right) - 1));
+    const int gap = columns - columnsOf(start) - columnsOf(right);
+    return start + QString(std::max(1, gap), QLatin1Char(' ')) + right;
+}
+
+QString centred(const QString& text, int columns)
+{
+    const QString shown = fitted(text, columns);
+    return QString((columns - columnsOf(shown)) / 2, QLatin1Char(' ')) + shown;
 }
 
 QStringList lines(const ReceiptPrintout& r, int columns)

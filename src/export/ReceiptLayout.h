@@ -37,6 +37,10 @@ constexpr int WideColumns = 48;
 
 // The width of `text` on a receipt printer in Chinese mode: any character beyond ASCII takes two columns.
 int columnsOf(const QString& text);
+// `left` and `right` on one line of `columns`, `right` against the right edge (`left` cut to fit).
+QString spread(const QString& left, const QString& right, int columns);
+// `text` centred on a line of `columns`.
+QString centred(const QString& text, int columns);
 // The receipt as lines of at most `columns` columns.
 QStringList lines(const ReceiptPrintout& receipt, int columns);
 } // namespace ReceiptLayout

@@ -1,5 +1,6 @@
 #include "mainwnd/CLedgerDlg.h"
 #include "counter/CReceiptPrinterDlg.h"
+#include "counter/CShiftHistoryDlg.h"
 
 #include "about/CAboutDlg.h"
 #include "about/CHelpWindow.h"
@@ -224,7 +225,8 @@ void CLedgerDlg::createMenu()
           {0, nullptr, nullptr},
           {CmdChart, "图表分析(&T)", nullptr},
           {0, nullptr, nullptr},
-          {CmdCheckout, "收银(&C)...", "F9"}}},
+          {CmdCheckout, "收银(&C)...", "F9"},
+          {CmdShiftHistory, "日结历史(&Z)...", nullptr}}},
         {"设置(&D)  ",
          {{CmdTerms, "设置常用名词(&C)...", nullptr},
           {0, nullptr, nullptr},
@@ -449,6 +451,11 @@ void CLedgerDlg::onMenuCommand(int command)
     case CmdCheckout:
         OpenCheckout();
         break;
+    case CmdShiftHistory: {
+        CShiftHistoryDlg history(this);
+        history.exec();
+        break;
+    }
     case CmdReceiptPrinter: {
         CReceiptPrinterDlg printer(this);
         printer.exec();

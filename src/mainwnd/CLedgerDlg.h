@@ -68,6 +68,7 @@ public:
         CmdExportPdf = 32905,
         CmdCheckout = 32906, // beyond the original menu: the counter and its receipt printer
         CmdReceiptPrinter = 32907,
+        CmdShiftHistory = 32908,
         CmdCalculator = 32785,
         CmdNotepad = 32786,
         CmdHelp = 32765,

@@ -46,6 +46,7 @@ const int kUserCommands[] = {CLedgerDlg::CmdChangePassword,
                              CLedgerDlg::CmdContacts,
                              CLedgerDlg::CmdChart,
                              CLedgerDlg::CmdCheckout,
+                             CLedgerDlg::CmdShiftHistory,
                              CLedgerDlg::CmdPrint,
                              CLedgerDlg::CmdPrintPreview,
                              CLedgerDlg::CmdExportPdf};

@@ -6,6 +6,7 @@
 #include "db/BookDatabase.h"
 #include "db/ListStatements.h"
 #include "db/PasswordHash.h"
+#include "state/AppState.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -39,11 +40,13 @@ CConfirmPasswordDlg::CConfirmPasswordDlg(const QString& book, int action, QWidge
     , m_strBook(book)
     , m_nAction(action)
 {
-    const bool deleting = action == DeleteAction;
-    setWindowTitle(deleting ? QStringLiteral("确认“删除”操作") : QStringLiteral("确认“重命名”操作"));
-    m_promptLabel = new QLabel(deleting ? QStringLiteral("请输入正确的密码以确认您有权限执行“删除”操作：")
-                                        : QStringLiteral("请输入正确的密码以确认您有权限执行“重命名”操作："),
-                               this);
+    const char* const titles[] = {"确认“删除”操作", "确认“重命名”操作", "确认“日结”操作"};
+    const char* const prompts[] = {"请输入正确的密码以确认您有权限执行“删除”操作：",
+                                   "请输入正确的密码以确认您有权限执行“重命名”操作：",
+                                   "现金差额超出上限，请管理员输入密码确认日结："};
+    const int shown = std::clamp(action, int(DeleteAction), int(CloseShiftAction)) - 1;
+    setWindowTitle(QString::fromUtf8(titles[shown]));
+    m_promptLabel = new QLabel(QString::fromUtf8(prompts[shown]), this);
     m_userCombo = new QComboBox(this);
     m_userCombo->setEditable(true);
     m_userCombo->setInsertPolicy(QComboBox::NoInsert);
@@ -116,6 +119,11 @@ void CConfirmPasswordDlg::Confirm()
     }
     if (!PasswordHash::matches(query.value(2).toString(), m_passwordEdit->text())) {
         MessageBox::warning(this, QStringLiteral("请输入正确的密码!"), QStringLiteral("密码错误"));
+        return;
+    }
+    if (m_nAction == CloseShiftAction && query.value(1).toString() != Role::Admin) {
+        MessageBox::warning(
+            this, QStringLiteral("“%1”不是管理员，请由管理员确认。").arg(name), QStringLiteral("没有权限"));
         return;
     }
     accept();

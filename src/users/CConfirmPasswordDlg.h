@@ -9,6 +9,7 @@ class QLineEdit;
 
 // "确认操作": before a book other than the open one is deleted or renamed, someone names a user of that
 // book and gives his password. The book is reachable under its own name for as long as the dialog lives.
+// A shift closed with more cash difference than the till allows needs an administrator of the open book.
 class CConfirmPasswordDlg : public QDialog
 {
     Q_OBJECT
@@ -16,6 +17,7 @@ public:
     enum Action {
         DeleteAction = 1,
         RenameAction = 2,
+        CloseShiftAction = 3,
     };
 
     CConfirmPasswordDlg(const QString& book, int action, QWidget* parent = nullptr);
