@@ -5,11 +5,13 @@
 #include "config/GbkText.h"
 #include "controls/CAutoCompleteCombo.h"
 #include "controls/CHoverButton.h"
+#include "controls/PrintDialogs.h"
 #include "counter/CCheckoutDlg.h"
 #include "counter/CCloseShiftDlg.h"
 #include "counter/CPaymentDlg.h"
 #include "counter/CReprintDlg.h"
 #include "counter/CReturnDlg.h"
+#include "counter/CShiftHistoryDlg.h"
 #include "counter/CShiftReportDlg.h"
 #include "counter/ReceiptPrinter.h"
 #include "counter/ScannerInput.h"
@@ -624,7 +626,7 @@ void TestCounter::shiftFromOpenToClose()
     QTest::keyClick(shop.checkout->m_codeEdit, Qt::Key_F11);
     QCOMPARE(seen, (QStringList{"实点现金：¥ 83.00", "差额：¥ -0.50"}));
     QVERIFY2(zReport.contains("日结单 第 1 号"), qPrintable(zReport));
-    QVERIFY(zReport.contains(QRegularExpression("差额 +¥ -0.50")));
+    QVERIFY(zReport.contains(QRegularExpression("差额 +¥ -0.50\n")));
     QVERIFY(zReport.contains("50元×1，20元×1，10元×1，1元×3"));
     QStringList messages;
     for (const MessageBox::Shown& shown : MessageBox::takeShown()) {
@@ -634,6 +636,25 @@ void TestCounter::shiftFromOpenToClose()
     QCOMPARE(shop.count("select z_number from SHIFT where closed is not null"), 1);
     QCOMPARE(shop.count("select count(*) from SHIFT where closed is null"), 0);
     QCOMPARE(shop.count("select count(*) from CASH_MOVE where amount = -2000"), 1);
+
+    // 日结历史 lists it as it was closed, and prints it on an A4 page.
+    CShiftHistoryDlg history(shop.window.get());
+    QCOMPARE(history.m_reportView->model()->rowCount(), 1);
+    QCOMPARE(history.m_reportView->model()->index(0, 7).data().toString(), QString("-0.50"));
+    QTemporaryDir folder;
+    PrintDialogs::setNextPrintFile(folder.filePath("z.pdf"));
+    whenAppears<CShiftReportDlg>([](CShiftReportDlg* report) {
+        report->PrintPage();
+        report->reject();
+    });
+    QTest::keyClick(history.m_reportView, Qt::Key_Return);
+    QProcess text;
+    text.start("pdftotext", {"-layout", folder.filePath("z.pdf"), "-"});
+    QVERIFY(text.waitForFinished());
+    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char* expected : {"日结单 第 1 号", "应有现金", "¥ 83.50", "实点现金", "¥ 83.00"}) {
+        QVERIFY2(page.contains(expected), qPrintable(page));
+    }
 }
 
 QTEST_MAIN(TestCounter)

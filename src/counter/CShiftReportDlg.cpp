@@ -32,7 +32,7 @@ CShiftReportDlg::CShiftReportDlg(const ShiftReport& report, QWidget* parent)
             .join(QLatin1Char('\n')));
     const QFontMetrics metrics(mono);
     m_textView->setMinimumWidth(metrics.horizontalAdvance(QString(ReceiptLayout::WideColumns + 4, QLatin1Char('0'))));
-    resize(minimumWidth() + 40, 560);
+    resize(minimumWidth() + 40, std::min(720, metrics.lineSpacing() * (m_textView->blockCount() + 2) + 80));
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* roll = buttons->addButton(QStringLiteral("打印收据(&R)"), QDialogButtonBox::ActionRole);

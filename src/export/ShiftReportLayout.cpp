@@ -53,7 +53,8 @@ QList<QPair<QString, QString>> figures(const ShiftReport& r)
         if (!r.countedNotes.isEmpty()) {
             add(QStringLiteral("点钞"), r.countedNotes);
         }
-        add(QStringLiteral("差额"), (r.difference() > 0 ? QStringLiteral("+") : QString()) + money(r.difference()));
+        add(QStringLiteral("差额"),
+            QStringLiteral("¥ %1%2").arg(r.difference() > 0 ? QStringLiteral("+") : QString(), Fen::text(r.difference())));
     }
     for (const CashierTotals& cashier : r.cashiers) {
         add(QStringLiteral("收银员 %1").arg(cashier.cashier),
