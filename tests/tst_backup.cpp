@@ -8,6 +8,8 @@
 #include "db/BookBackup.h"
 #include "db/BookDatabase.h"
 #include "db/BookSchema.h"
+#include "ledger/CheckoutOperations.h"
+#include "ledger/ShiftOperations.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CProgStatusBar.h"
 #include "mainwnd/CRecordListCtrl.h"
@@ -151,6 +153,7 @@ private slots:
     void offeredName();
     void backupIsAConsistentSnapshot();
     void restoreKeepsTodaysUsers();
+    void receiptsAndShiftsTravelWithTheBook();
     void ownFileRefused();
     void unusableBackupsRefused_data();
     void unusableBackupsRefused();
@@ -247,6 +250,49 @@ void TestBackup::restoreKeepsTodaysUsers()
     QTest::mouseClick(shop.window->m_loginButton, Qt::LeftButton);
     QVERIFY(shop.window->m_bLoggedIn);
     QCOMPARE(AppState::instance().m_strUserName, QString("张三"));
+}
+
+// A book's receipts, shifts and cash moves are part of its backup and come back with its restore, on a
+// book file and on a server book (where they are copied table by table).
+void TestBackup::receiptsAndShiftsTravelWithTheBook()
+{
+    Shop shop;
+    const CounterSale sale{"2024-03-07 10:00:00", "admin", "一号台"};
+    const auto sellRice = [&](qint64 cash) {
+        BookConnection db;
+        QVERIFY(OpenBookDatabase(&db, "mervalo"));
+        Basket basket;
+        basket.addOne("米", "米", 600);
+        QVERIFY(CheckoutOperations::checkout(db.database(), basket, {cash, 0, 0}, sale).done());
+    };
+    {
+        BookConnection db;
+        QVERIFY(OpenBookDatabase(&db, "mervalo"));
+        QVERIFY(ShiftOperations::openShift(db.database(), "一号台", "admin", sale.date, 10000).done());
+        QVERIFY(ShiftOperations::moveCash(db.database(), "一号台", "admin", sale.date, -500, "零钱").done());
+    }
+    sellRice(1000);
+    {
+        BookConnection db;
+        QVERIFY(OpenBookDatabase(&db, "mervalo"));
+        QVERIFY(ShiftOperations::closeShift(db.database(), "一号台", "admin", sale.date, 10100, QString()).done());
+    }
+    const QString counterRows = "select 'R', number, total, shift from RECEIPT union all select 'L', receipt, line, "
+                                "record from RECEIPT_LINE union all select 'S', id, z_number, opening_float from SHIFT "
+                                "union all select 'C', id, shift, amount from CASH_MOVE order by 1, 2";
+    const QStringList before = shop.fixture.texts(counterRows);
+    QCOMPARE(before.size(), 4); // a receipt, its line, the shift, the cash move
+    const QString backup = shop.fixture.file("counter.sto");
+    QCOMPARE(shop.backupTo(backup).first().text, QString("数据库备份成功!"));
+    QCOMPARE(shop.fixture.texts(counterRows, {}, "../counter"), before);
+
+    sellRice(600); // a second receipt, and a new shift, after the backup
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    QCOMPARE(shop.restoreFrom(backup).last().text, QString("数据库恢复成功!"));
+    QCOMPARE(shop.fixture.texts(counterRows), before);
+    sellRice(600); // numbered after the backup's receipt, in a shift of its own
+    QCOMPARE(shop.fixture.texts("select number from RECEIPT order by number"), (QStringList{"1", "2"}));
+    QCOMPARE(shop.fixture.scalar("select count(*) from SHIFT where closed is null").toInt(), 1);
 }
 
 void TestBackup::ownFileRefused()

@@ -18,6 +18,7 @@
 #include "db/ListStatements.h"
 #include "db/PasswordHash.h"
 #include "db/QueryStatements.h"
+#include "db/ReceiptStatements.h"
 #include "db/RecordStatements.h"
 #include "db/RowCursor.h"
 #include "db/ServerBook.h"
@@ -417,7 +418,52 @@ void makeShopFile(const QString& path)
     QVERIFY(runScript(db,
                       "insert into \"USER\" (userName, power, code) values ('李四', '销售员', 'x');"
                       "delete from BUY_IN where id = (select max(id) from BUY_IN)"));
+    // The counter's tables: a closed shift with its report, a cash move whose reason COPY must escape, a
+    // receipt of two lines, and counters past the largest ids.
+    QVERIFY(ReceiptStatements::ensureTables(db).isEmpty());
+    QVERIFY(runScript(db,
+                      "insert into SHIFT (id, till, opened, opened_by, opening_float, closed, closed_by, z_number, "
+                      "report) values (4, '一号台', '2026-12-01 08:00:00', 'admin', 10000, '2026-12-01 20:00:00', "
+                      "'admin', 1, '{\"z\":1,\"till\":\"一号台\"}');"
+                      "insert into CASH_MOVE (id, shift, \"date\", cashier, amount, reason) values (7, 4, "
+                      "'2026-12-01 12:00:00', 'admin', -500, '零钱' || char(9) || '备用' || char(10) || '\\ 第二行');"
+                      "insert into RECEIPT (id, number, \"date\", till, cashier, customer, total, discount, cash, "
+                      "card, scan, change_given, refund_of, shift) values (3, 1, '2026-12-01 10:00:00', '一号台', "
+                      "'admin', NULL, 700, 0, 1000, 0, 0, 300, NULL, 4);"
+                      "insert into RECEIPT_LINE (receipt, line, record) values (3, 1, 1), (3, 2, 2);"
+                      "update sqlite_sequence set seq = 9 where name in ('SHIFT', 'RECEIPT', 'CASH_MOVE')"));
     db.close();
+}
+
+// The counter's tables row by row and, when asked, the ids their counters hand out next (a probe that
+// uses one up).
+QStringList counterRows(const QSqlDatabase& db, bool nextIds = false)
+{
+    QStringList all;
+    for (const char* table : {"SHIFT", "CASH_MOVE", "RECEIPT", "RECEIPT_LINE"}) {
+        QString error;
+        all.append(rowsOf(db, {QString("select * from %1 order by 1, 2").arg(table), {}}, &error));
+        all.append(error);
+    }
+    for (const char* table : {"SHIFT", "RECEIPT"}) {
+        if (!nextIds) {
+            break;
+        }
+        QSqlDatabase probe = db;
+        QSqlQuery query(probe);
+        const bool server = db.driverName() == "QPSQL";
+        query.exec(QString("insert into %1 (%2) values (%3)")
+                       .arg(table,
+                            QString(table) == "SHIFT" ? "till, opened, opening_float"
+                                                      : "number, \"date\", total, discount, cash, card, scan, "
+                                                        "change_given",
+                            QString(table) == "SHIFT" ? "'探针', '', 0" : "99, '', 0, 0, 0, 0, 0, 0")
+                   + (server ? " returning id" : ""));
+        const QVariant id = server ? (query.next() ? query.value(0) : QVariant()) : query.lastInsertId();
+        all.append(QString("%1 next id %2").arg(table, id.toString()));
+        query.exec(QString("delete from %1 where id = %2").arg(table, id.toString()));
+    }
+    return all;
 }
 } // namespace
 
@@ -441,6 +487,10 @@ void TestServer::bookMovesBetweenEngines()
                  qPrintable(error));
         const QStringList original = everything(fileBook);
         QCOMPARE(everything(server), original);
+        const QStringList counters = counterRows(fileBook);
+        QCOMPARE(counterRows(server), counters);
+        const QStringList probed = counterRows(server, true);
+        QCOMPARE(probed.mid(probed.size() - 2), (QStringList{"SHIFT next id 10", "RECEIPT next id 10"}));
         QCOMPARE(nextPurchaseId(server), nextPurchaseId(fileBook));
         QCOMPARE(nextPurchaseId(server), nextPurchaseId(fileBook)); // the probe's number is not handed out again
 
@@ -458,6 +508,7 @@ void TestServer::bookMovesBetweenEngines()
             copy.setDatabaseName(backup);
             QVERIFY(copy.open());
             QCOMPARE(everything(copy), original);
+            QCOMPARE(counterRows(copy), counters);
             QCOMPARE(nextPurchaseId(copy), nextPurchaseId(server));
             QVariant indexes; // the list indexes, made again after the rows went in
             QVERIFY(queryFirstValue(
@@ -465,7 +516,7 @@ void TestServer::bookMovesBetweenEngines()
                         {"select count(*) from sqlite_master where type = 'index' and name not like 'sqlite_%'", {}},
                         &indexes)
                         .isEmpty());
-            QCOMPARE(indexes.toInt(), 6);
+            QCOMPARE(indexes.toInt(), 7); // and the counter's one open shift per till
             copy.close();
         }
         QSqlDatabase::removeDatabase("copy");
@@ -478,7 +529,10 @@ void TestServer::bookMovesBetweenEngines()
                           "update GOODS_ITEMS set items = '可乐' where items = 'A01--可乐'"));
         const QStringList changed = everything(server);
         QString trashed;
+        QVERIFY(runScript(
+            server, "delete from RECEIPT_LINE; insert into CASH_MOVE (shift, \"date\", amount) values (4, '', 1)"));
         QVERIFY2(BookBackup::restoreServer(server, "二店", backup, &trashed, &error), qPrintable(error));
+        QCOMPARE(counterRows(server), counters);
         QStringList restored = everything(server);
         QVERIFY(restored.last().startsWith("contacts whole"));
         QCOMPARE(restored.mid(0, restored.size() - 2), original.mid(0, original.size() - 2));
@@ -548,6 +602,7 @@ void TestServer::serverBookFromTheCommandLine()
         int code = 0;
         QCOMPARE(BookSchema::checkLayout(server, &detail, &code), BookSchema::LayoutCheck::Matches);
         QCOMPARE(everything(server), everything(fileBook));
+        QCOMPARE(counterRows(server, true), counterRows(fileBook, true));
         QCOMPARE(nextPurchaseId(server), nextPurchaseId(fileBook)); // the account owns what it writes to
         server.close();
         fileBook.close();

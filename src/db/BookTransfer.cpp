@@ -1,14 +1,17 @@
 #include "db/BookTransfer.h"
 
 #include "db/BookSchema.h"
+#include "db/Dialect.h"
 #include "db/EngineError.h"
 #include "db/EngineHandles.h"
+#include "db/ReceiptStatements.h"
 #include "db/RowCursor.h"
 
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUuid>
 #include <QVariantList>
 #include <cmath>
@@ -348,6 +351,108 @@ bool copyBook(const QSqlDatabase& from, const QSqlDatabase& to, bool skipUsers, 
     return true;
 }
 
+// Whether `db` has the table `exists` looks for.
+bool hasTable(const QSqlDatabase& db, const ListQuery& exists, bool* found, QString* error)
+{
+    QVariant value;
+    *error = queryFirstValue(db, exists, &value);
+    *found = value.isValid();
+    return error->isEmpty();
+}
+
+// The counter's tables (receipts, shifts, cash moves) of `from` replace those of `to`: a copy of a book
+// holds its receipts and Z reports as the eight tables hold its records. A book without them copies to
+// a book without them. Only columns both sides know are copied (a book of an earlier version lacks some).
+bool copyCounterTables(const QSqlDatabase& from, const QSqlDatabase& to, QString* error)
+{
+    bool sourceHas = false;
+    bool sourceHasShifts = false;
+    bool targetHas = false;
+    if (!hasTable(from, ReceiptStatements::receiptTableExists(Dialect::engineOf(from)), &sourceHas, error)
+        || !hasTable(from, ReceiptStatements::shiftTableExists(Dialect::engineOf(from)), &sourceHasShifts, error)
+        || !hasTable(to, ReceiptStatements::receiptTableExists(Dialect::engineOf(to)), &targetHas, error)) {
+        return false;
+    }
+    if (!sourceHas && !targetHas) {
+        return true;
+    }
+    *error = ReceiptStatements::ensureTables(to);
+    if (!error->isEmpty()) {
+        return false;
+    }
+    const QList<ReceiptStatements::CounterTable> tables = ReceiptStatements::counterTables();
+    for (const ReceiptStatements::CounterTable& table : tables) {
+        QSqlQuery clear(to);
+        if (!clear.exec(QStringLiteral("delete from ") + table.name)) {
+            *error = EngineError::describe(clear.lastError());
+            return false;
+        }
+    }
+    QSqlError engine;
+    for (const ReceiptStatements::CounterTable& table : tables) {
+        const bool shiftTable = table.name == QLatin1String("SHIFT") || table.name == QLatin1String("CASH_MOVE");
+        if (!sourceHas || (shiftTable && !sourceHasShifts)) {
+            continue;
+        }
+        QSqlQuery probe(from);
+        if (!probe.exec(QStringLiteral("select * from %1 where 1 = 0").arg(table.name))) {
+            *error = EngineError::describe(probe.lastError());
+            return false;
+        }
+        QStringList columns;
+        for (const QString& column : table.columns) {
+            if (probe.record().indexOf(column) >= 0) {
+                columns.append(QLatin1Char('"') + column + QLatin1Char('"'));
+            }
+        }
+        QSqlQuery rows(from);
+        rows.setForwardOnly(true);
+        if (!rows.exec(
+                QStringLiteral("select %1 from %2 order by 1").arg(columns.join(QLatin1Char(',')), table.name))) {
+            *error = EngineError::describe(rows.lastError());
+            return false;
+        }
+        QSqlQuery insert(to);
+        insert.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
+                           .arg(table.name,
+                                columns.join(QLatin1Char(',')),
+                                QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))));
+        qint64 copied = 0;
+        while (rows.next()) {
+            for (int column = 0; column < columns.size(); ++column) {
+                insert.bindValue(column, rows.value(column));
+            }
+            if (!insert.exec()) {
+                *error = EngineError::describe(insert.lastError());
+                return false;
+            }
+            ++copied;
+        }
+        if (rows.lastError().isValid()) {
+            *error = EngineError::describe(rows.lastError());
+            return false;
+        }
+        qint64 counter = 0;
+        if (table.hasId
+            && (!readCounter(from, table.name, &counter, &engine) || !writeCounter(to, table.name, counter, &engine))) {
+            *error = EngineError::describe(engine);
+            return false;
+        }
+        QVariant count;
+        *error = queryFirstValue(to, {QStringLiteral("select count(*) from ") + table.name, {}}, &count);
+        if (error->isEmpty() && count.toLongLong() != copied) {
+            *error = QStringLiteral("表 %1 的复制与原帐本不一致（%2 行，复制后 %3 行）。")
+                         .arg(table.name)
+                         .arg(copied)
+                         .arg(count.toLongLong());
+        }
+        if (!error->isEmpty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The schema's "CREATE INDEX name ON …" statements.
 QStringList indexStatements()
 {
@@ -517,7 +622,7 @@ bool serverToFile(const QSqlDatabase& server, const QString& file, QString* erro
             target.rollback();
             return false;
         }
-        const bool copied = copyBook(source, target, false, error);
+        const bool copied = copyBook(source, target, false, error) && copyCounterTables(source, target, error);
         source.rollback(); // it only read
         if (!copied) {
             target.rollback();
@@ -571,7 +676,7 @@ bool fileToServer(const QString& file, const QSqlDatabase& server, ServerTarget 
             return fail(EngineError::describe(engine));
         }
         const bool keepUsers = target == ServerTarget::Restore;
-        if (!copyBook(source, db, keepUsers, error)) {
+        if (!copyBook(source, db, keepUsers, error) || !copyCounterTables(source, db, error)) {
             return fail(*error);
         }
         if (keepUsers) {
@@ -594,6 +699,122 @@ bool fileToServer(const QString& file, const QSqlDatabase& server, ServerTarget 
     });
 }
 
+namespace
+{
+// One row of `rows` (its first `columns` values) as a line of COPY's text format: tab between values, \N
+// for NULL, backslash, tab, newline and carriage return escaped.
+QByteArray copyLine(const QSqlQuery& rows, int columns)
+{
+    QByteArray line;
+    for (int column = 0; column < columns; ++column) {
+        if (column > 0) {
+            line += '\t';
+        }
+        const QVariant value = rows.value(column);
+        if (value.isNull()) {
+            line += "\\N";
+        } else if (value.typeId() == QMetaType::Double) {
+            line += QByteArray::number(value.toDouble(), 'g', 17);
+        } else {
+            for (const char c : value.toString().toUtf8()) {
+                switch (c) {
+                case '\\':
+                    line += "\\\\";
+                    break;
+                case '\t':
+                    line += "\\t";
+                    break;
+                case '\n':
+                    line += "\\n";
+                    break;
+                case '\r':
+                    line += "\\r";
+                    break;
+                default:
+                    line += c;
+                }
+            }
+        }
+    }
+    return line + '\n';
+}
+
+// The counter's tables of the book file `source` (when it has them) as statements and COPY blocks of
+// the script, their counters set after their rows.
+bool writeCounterTables(const QSqlDatabase& source, const std::function<bool(const QByteArray&)>& write, QString* error)
+{
+    bool hasReceipts = false;
+    bool hasShifts = false;
+    if (!hasTable(source, ReceiptStatements::receiptTableExists(BookEngine::File), &hasReceipts, error)
+        || !hasTable(source, ReceiptStatements::shiftTableExists(BookEngine::File), &hasShifts, error)) {
+        return false;
+    }
+    if (!hasReceipts) {
+        return true;
+    }
+    for (const QString& statement : ReceiptStatements::createStatements(BookEngine::Server)) {
+        if (!write(statement.toUtf8() + ";\n")) {
+            return false;
+        }
+    }
+    QSqlError engine;
+    for (const ReceiptStatements::CounterTable& table : ReceiptStatements::counterTables()) {
+        if (!hasShifts && (table.name == QLatin1String("SHIFT") || table.name == QLatin1String("CASH_MOVE"))) {
+            continue;
+        }
+        QSqlQuery probe(source);
+        if (!probe.exec(QStringLiteral("select * from %1 where 1 = 0").arg(table.name))) {
+            *error = EngineError::describe(probe.lastError());
+            return false;
+        }
+        QStringList columns;
+        for (const QString& column : table.columns) {
+            if (probe.record().indexOf(column) >= 0) {
+                columns.append(QLatin1Char('"') + column + QLatin1Char('"'));
+            }
+        }
+        QSqlQuery rows(source);
+        rows.setForwardOnly(true);
+        if (!rows.exec(
+                QStringLiteral("select %1 from %2 order by 1").arg(columns.join(QLatin1Char(',')), table.name))) {
+            *error = EngineError::describe(rows.lastError());
+            return false;
+        }
+        if (!write(QStringLiteral("COPY %1 (%2) FROM stdin;\n")
+                       .arg(table.name, columns.join(QLatin1Char(',')))
+                       .toUtf8())) {
+            return false;
+        }
+        while (rows.next()) {
+            if (!write(copyLine(rows, int(columns.size())))) {
+                return false;
+            }
+        }
+        if (rows.lastError().isValid()) {
+            *error = EngineError::describe(rows.lastError());
+            return false;
+        }
+        QString tail = QStringLiteral("\\.\n");
+        qint64 counter = 0;
+        if (table.hasId) {
+            if (!readCounter(source, table.name, &counter, &engine)) {
+                *error = EngineError::describe(engine);
+                return false;
+            }
+            tail += QStringLiteral("select setval(pg_get_serial_sequence('%1', 'id'), greatest(%2, (select "
+                                   "coalesce(max(id), 0) from %1), 1), greatest(%2, (select coalesce(max(id), 0) "
+                                   "from %1)) > 0);\n")
+                        .arg(table.name)
+                        .arg(counter);
+        }
+        if (!write(tail.toUtf8())) {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
 bool writeServerScript(const QString& file, const std::function<bool(const QByteArray&)>& write, QString* error)
 {
     return withFile(file, true, error, [&](QSqlDatabase& source) {
@@ -615,41 +836,8 @@ bool writeServerScript(const QString& file, const std::function<bool(const QByte
                     QStringLiteral("COPY %1 (%2) FROM stdin;\n").arg(quotedTable(table), columnList(table)).toUtf8())) {
                 return false;
             }
-            QByteArray line;
             while (rows.next()) {
-                line.clear();
-                for (int column = 0; column < columns; ++column) {
-                    if (column > 0) {
-                        line += '\t';
-                    }
-                    const QVariant value = rows.value(column);
-                    if (value.isNull()) {
-                        line += "\\N";
-                    } else if (value.typeId() == QMetaType::Double) {
-                        line += QByteArray::number(value.toDouble(), 'g', 17);
-                    } else {
-                        // COPY's text format: backslash, tab, newline and carriage return escaped.
-                        for (const char c : value.toString().toUtf8()) {
-                            switch (c) {
-                            case '\\':
-                                line += "\\\\";
-                                break;
-                            case '\t':
-                                line += "\\t";
-                                break;
-                            case '\n':
-                                line += "\\n";
-                                break;
-                            case '\r':
-                                line += "\\r";
-                                break;
-                            default:
-                                line += c;
-                            }
-                        }
-                    }
-                }
-                if (!write(line + '\n')) {
+                if (!write(copyLine(rows, columns))) {
                     return false;
                 }
             }
@@ -691,7 +879,7 @@ bool writeServerScript(const QString& file, const std::function<bool(const QByte
                 return false;
             }
         }
-        return true;
+        return writeCounterTables(source, write, error);
     });
 }
 } // namespace BookTransfer

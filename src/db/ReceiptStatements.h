@@ -10,9 +10,20 @@
 // Money in whole fen.
 namespace ReceiptStatements
 {
+// The statements that make the counter's tables in `engine`'s spelling (each "IF NOT EXISTS").
+QStringList createStatements(BookEngine engine);
 // Makes the counter's tables when the book has none yet (RECEIPT, RECEIPT_LINE, SHIFT, CASH_MOVE), and
 // adds what tables of an earlier version lack; the engine's error text, empty on success.
 QString ensureTables(const QSqlDatabase& db);
+
+// The counter's tables in the order a copy of a book writes them, with their columns; `hasId` when the
+// first column is a counter the engine hands out.
+struct CounterTable {
+    QString name;
+    QStringList columns;
+    bool hasId = true;
+};
+QList<CounterTable> counterTables();
 
 // Taken before numbering a receipt: receipts are numbered one after another across all tills.
 ListQuery lockNumbers(BookEngine engine);
