@@ -188,6 +188,41 @@ ListQuery listMember(const ListQuery& list, qint64 id)
     return {QStringLiteral("select 1 from (%1) as list where id = ?").arg(list.sql), values};
 }
 
+namespace
+{
+QString placeholders(qsizetype count)
+{
+    return QStringList(count, QStringLiteral("?")).join(QLatin1Char(','));
+}
+} // namespace
+
+ListQuery listMembers(const ListQuery& list, const QList<qint64>& ids)
+{
+    if (list.sql.contains(QLatin1String(" limit "), Qt::CaseInsensitive)) {
+        return {};
+    }
+    QVariantList values = list.values;
+    for (const qint64 id : ids) {
+        values.append(id);
+    }
+    return {QStringLiteral("select id from (%1) as list where id in (%2)").arg(list.sql, placeholders(ids.size())),
+            values};
+}
+
+ListQuery recordCentsOf(RecordTable table, const QList<qint64>& ids)
+{
+    QVariantList values;
+    for (const qint64 id : ids) {
+        values.append(id);
+    }
+    return {QStringLiteral("select id, %1, %2, paid = '未付' from %3 where id in (%4)")
+                .arg(centsOf(QStringLiteral("number")),
+                     centsOf(QStringLiteral("money")),
+                     tableName(table),
+                     placeholders(ids.size())),
+            values};
+}
+
 ListQuery listRow(const ListQuery& list, qint64 id)
 {
     ListQuery member = listMember(list, id);

@@ -56,6 +56,10 @@ ListQuery recordCents(RecordTable table, qint64 id);
 // One row when the list statement `list` selects record `id`. A statement that is not a plain filter of
 // rows (one that limits how many rows it gives) cannot answer for one record: the result is then empty.
 ListQuery listMember(const ListQuery& list, qint64 id);
+// The ones of records `ids` (at least one) the list's statement selects: id; empty like listMember.
+ListQuery listMembers(const ListQuery& list, const QList<qint64>& ids);
+// recordCents of records `ids` (at least one): id, number and money in cents, unpaid.
+ListQuery recordCentsOf(RecordTable table, const QList<qint64>& ids);
 // The row of record `id` exactly as `list` gives it ("select *" of the statement restricted to the id);
 // empty, like listMember, for a statement that limits its rows.
 ListQuery listRow(const ListQuery& list, qint64 id);

@@ -42,6 +42,19 @@ ListQuery lockedRecord(BookEngine engine, RecordTable table, qint64 id)
             {id}};
 }
 
+ListQuery recordsWithIds(RecordTable table, const QList<qint64>& ids)
+{
+    QVariantList values;
+    for (const qint64 id : ids) {
+        values.append(id);
+    }
+    return {
+        QStringLiteral("select id, \"date\", name, number, money, paid, person, remark, \"user\", standby from %1 "
+                       "where id in (%2)")
+            .arg(ListStatements::tableName(table), QStringList(ids.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+        values};
+}
+
 ListQuery setPaid(RecordTable table, qint64 id, const QString& paid)
 {
     return {QStringLiteral("update %1 set paid = ? where id = ?").arg(ListStatements::tableName(table)), {paid, id}};

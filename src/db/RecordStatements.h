@@ -39,6 +39,8 @@ ListQuery deleteRecord(RecordTable table, qint64 id);
 // The record's stored columns "date", name, number, money, paid, person, remark, "user", standby; on a
 // server its row stays locked until the transaction ends.
 ListQuery lockedRecord(BookEngine engine, RecordTable table, qint64 id);
+// Records `ids` (at least one) of `table`, unlocked: id, then the columns of lockedRecord.
+ListQuery recordsWithIds(RecordTable table, const QList<qint64>& ids);
 ListQuery setPaid(RecordTable table, qint64 id, const QString& paid);
 // One row when the table holds a record of the product.
 ListQuery anyRecordOf(RecordTable table, const QString& name);

@@ -46,6 +46,57 @@ QString readRecordShare(const QSqlDatabase& db, RecordTable table, const ListQue
     return QString();
 }
 
+QString readRecordShares(const QSqlDatabase& db,
+                         RecordTable table,
+                         const ListQuery& list,
+                         const QList<qint64>& ids,
+                         QHash<qint64, RecordShare>* shares)
+{
+    shares->clear();
+    if (ids.isEmpty()) {
+        return QString();
+    }
+    for (const qint64 id : ids) {
+        (*shares)[id].known = true; // absent until read
+    }
+    RowCursor records(db, ListStatements::recordCentsOf(table, ids));
+    if (!records.isValid()) {
+        return records.lastError();
+    }
+    while (records.next()) {
+        RecordShare& share = (*shares)[records.integer(0)];
+        share.inTable = true;
+        share.number = records.integer(1);
+        share.money = records.integer(2);
+        share.unpaid = records.integer(3) != 0;
+    }
+    if (!records.lastError().isEmpty()) {
+        return records.lastError();
+    }
+    if (list.sql.isEmpty()) {
+        return QString();
+    }
+    const ListQuery members = ListStatements::listMembers(list, ids);
+    if (members.sql.isEmpty()) {
+        return QString();
+    }
+    RowCursor rows(db, members);
+    if (!rows.isValid()) {
+        return rows.lastError();
+    }
+    while (rows.next()) {
+        RecordShare& share = (*shares)[rows.integer(0)];
+        share.inList = share.inTable;
+    }
+    if (!rows.lastError().isEmpty()) {
+        return rows.lastError();
+    }
+    for (RecordShare& share : *shares) {
+        share.listKnown = true;
+    }
+    return QString();
+}
+
 void RecordTotals::apply(const RecordShare& before, const RecordShare& after, bool inList)
 {
     if (inList ? before.inList : before.inTable) {

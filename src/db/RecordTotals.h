@@ -2,6 +2,8 @@
 
 #include "db/ListStatements.h"
 
+#include <QHash>
+
 class QSqlDatabase;
 
 // What one purchase or sale record adds to the summary of the list on screen and to the counters of
@@ -25,6 +27,14 @@ struct RecordShare {
 // list statement that cannot answer for one record leaves listKnown false.
 QString
 readRecordShare(const QSqlDatabase& db, RecordTable table, const ListQuery& list, qint64 id, RecordShare* share);
+
+// The shares of records `ids` of `table` in two statements whatever their number, as readRecordShare
+// reads one.
+QString readRecordShares(const QSqlDatabase& db,
+                         RecordTable table,
+                         const ListQuery& list,
+                         const QList<qint64>& ids,
+                         QHash<qint64, RecordShare>* shares);
 
 // Totals of a set of records: the rows a list statement selects, or a whole table.
 struct RecordTotals {

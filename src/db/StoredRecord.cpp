@@ -101,6 +101,29 @@ QString readStoredRecord(const QSqlDatabase& db, RecordTable table, qint64 id, S
     return QString();
 }
 
+QString readStoredRecords(const QSqlDatabase& db,
+                          RecordTable table,
+                          const QList<qint64>& ids,
+                          QHash<qint64, StoredRecord>* records)
+{
+    records->clear();
+    if (ids.isEmpty()) {
+        return QString();
+    }
+    QSqlQuery query;
+    if (!runQuery(db, RecordStatements::recordsWithIds(table, ids), &query)) {
+        return EngineError::describe(query.lastError());
+    }
+    while (query.next()) {
+        StoredRecord& record = (*records)[query.value(0).toLongLong()];
+        record.exists = true;
+        for (int field = 0; field < FieldCount; ++field) {
+            record.values.append(query.value(field + 1));
+        }
+    }
+    return query.lastError().isValid() ? EngineError::describe(query.lastError()) : QString();
+}
+
 QStringList changedFields(const StoredRecord& seen, const StoredRecord& now)
 {
     struct Shown {

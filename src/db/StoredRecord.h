@@ -3,6 +3,7 @@
 #include "db/ListStatements.h"
 #include "db/TermStatements.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
@@ -30,6 +31,11 @@ struct StoredRecord {
 // Reads record `id` of `table`. Inside a transaction on a server the row stays locked until it ends, so
 // nobody changes it between this read and the caller's write. The engine's error text, empty on success.
 QString readStoredRecord(const QSqlDatabase& db, RecordTable table, qint64 id, StoredRecord* record);
+// Records `ids` of `table` in one statement, without locks; a record not found is absent from *records.
+QString readStoredRecords(const QSqlDatabase& db,
+                          RecordTable table,
+                          const QList<qint64>& ids,
+                          QHash<qint64, StoredRecord>* records);
 
 // The fields whose shown form differs between the two, one line each: "数量：10.00 → 20.00".
 QStringList changedFields(const StoredRecord& seen, const StoredRecord& now);

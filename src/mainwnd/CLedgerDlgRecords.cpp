@@ -635,15 +635,21 @@ void CLedgerDlg::SelectListRow(int row)
 void CLedgerDlg::SalesRecorded(const QList<qint64>& ids)
 {
     // Each record joins the window as a sale saved in the sale dialog does: its row last in the sale list,
-    // the summary and the counters moved by what it counts. A record that cannot be read back fills the
-    // list again.
+    // the summary and the counters moved by what it counts. The records and their shares are read in one
+    // go for the whole receipt. A record that cannot be read back fills the list again.
     const bool listShown = AppState::instance().m_nModule == ModuleSales;
-    bool refill = false;
+    QHash<qint64, StoredRecord> records;
+    QHash<qint64, RecordShare> shares;
+    const bool read
+        = ensureConnection()
+          && (!listShown || readStoredRecords(m_db.database(), RecordTable::Sales, ids, &records).isEmpty())
+          && readRecordShares(m_db.database(), RecordTable::Sales, recordListOf(RecordTable::Sales), ids, &shares)
+                 .isEmpty();
+    bool refill = listShown && !read;
     for (const qint64 id : ids) {
         if (listShown && !refill) {
-            StoredRecord record;
-            if (ensureConnection() && readStoredRecord(m_db.database(), RecordTable::Sales, id, &record).isEmpty()
-                && record.exists) {
+            const StoredRecord record = records.value(id);
+            if (record.exists) {
                 const QStringList texts = {DateText::displayFromStored(record.date()),
                                            record.name(),
                                            record.number(),
@@ -662,7 +668,9 @@ void CLedgerDlg::SalesRecorded(const QList<qint64>& ids)
             }
         }
         if (!refill) {
-            RecordChanged(RecordTable::Sales, RecordShare::absent(), id);
+            // Shares that could not be read stay unknown: the totals are then counted again.
+            const RecordShare after = read ? shares.value(id) : RecordShare();
+            settleTotals(RecordTable::Sales, RecordShare::absent(), RecordShare::absent(), after, false);
         }
     }
     if (refill) {
