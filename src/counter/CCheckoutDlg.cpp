@@ -449,22 +449,31 @@ void CCheckoutDlg::MoveCash()
     m_codeEdit->setFocus();
 }
 
-void CCheckoutDlg::ShowXReport()
+bool CCheckoutDlg::readXReport(ShiftReport* report)
 {
     BookConnection db;
     if (!openBookOrReport(this, &db)) {
-        return;
+        return false;
     }
-    ShiftReport report;
     const QString error
-        = ShiftOperations::readXReport(db.database(), thisTill(), DateText::toStored(Clock::now()), &report);
+        = ShiftOperations::readXReport(db.database(), thisTill(), DateText::toStored(Clock::now()), report);
     db.close();
     if (!error.isEmpty()) {
         reportDatabaseError(this, error);
-    } else if (!report.found) {
+        return false;
+    }
+    if (!report->found) {
         MessageBox::warning(this, QStringLiteral("这台收银台没有未日结的班次。"));
-    } else {
-        report.closedBy = AppState::instance().m_strUserName;
+        return false;
+    }
+    report->closedBy = AppState::instance().m_strUserName;
+    return true;
+}
+
+void CCheckoutDlg::ShowXReport()
+{
+    ShiftReport report;
+    if (readXReport(&report)) {
         CShiftReportDlg shown(report, this);
         shown.exec();
     }
@@ -478,19 +487,8 @@ void CCheckoutDlg::CloseShift()
         m_codeEdit->setFocus();
         return;
     }
-    BookConnection db;
-    if (!openBookOrReport(this, &db)) {
-        return;
-    }
     ShiftReport expected;
-    const QString error
-        = ShiftOperations::readXReport(db.database(), thisTill(), DateText::toStored(Clock::now()), &expected);
-    db.close();
-    if (!error.isEmpty()) {
-        reportDatabaseError(this, error);
-    } else if (!expected.found) {
-        MessageBox::warning(this, QStringLiteral("这台收银台没有未日结的班次。"));
-    } else {
+    if (readXReport(&expected)) {
         CCloseShiftDlg close(expected, thisTill(), this);
         if (close.exec() == QDialog::Accepted) {
             CShiftReportDlg shown(close.closedReport(), this);

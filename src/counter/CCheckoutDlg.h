@@ -3,6 +3,7 @@
 #include "counter/ProductLookup.h"
 #include "ledger/Basket.h"
 #include "ledger/CheckoutOperations.h"
+#include "ledger/ShiftOperations.h"
 
 #include <QDialog>
 
@@ -75,6 +76,8 @@ private:
     // A code or name the catalogue does not hold: an administrator may add it as a product there and then;
     // the new entry, or empty when it was not added (said to anyone else).
     QString registerUnknown(const QString& code);
+    // The X report of this till's open shift; false after saying why there is none.
+    bool readXReport(ShiftReport* report);
     // Prints receipt `number`, just saved, when this till has a receipt printer; a printer that does not
     // take it is said, and the sale stays saved.
     void printReceipt(qint64 number);

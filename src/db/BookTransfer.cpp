@@ -360,6 +360,33 @@ bool hasTable(const QSqlDatabase& db, const ListQuery& exists, bool* found, QStr
     return error->isEmpty();
 }
 
+// The rows of counter table `table` of `from` in the order of its first column, with those of its columns
+// `from` has (a book of an earlier version lacks some), quoted, in *columns.
+bool readCounterRows(const QSqlDatabase& from,
+                     const ReceiptStatements::CounterTable& table,
+                     QStringList* columns,
+                     QSqlQuery* rows,
+                     QString* error)
+{
+    QSqlQuery probe(from);
+    if (!probe.exec(QStringLiteral("select * from %1 where 1 = 0").arg(table.name))) {
+        *error = EngineError::describe(probe.lastError());
+        return false;
+    }
+    columns->clear();
+    for (const QString& column : table.columns) {
+        if (probe.record().indexOf(column) >= 0) {
+            columns->append(QLatin1Char('"') + column + QLatin1Char('"'));
+        }
+    }
+    rows->setForwardOnly(true);
+    if (!rows->exec(QStringLiteral("select %1 from %2 order by 1").arg(columns->join(QLatin1Char(',')), table.name))) {
+        *error = EngineError::describe(rows->lastError());
+        return false;
+    }
+    return true;
+}
+
 // The counter's tables (receipts, shifts, cash moves) of `from` replace those of `to`: a copy of a book
 // holds its receipts and Z reports as the eight tables hold its records. A book without them copies to
 // a book without them. Only columns both sides know are copied (a book of an earlier version lacks some).
@@ -394,22 +421,9 @@ bool copyCounterTables(const QSqlDatabase& from, const QSqlDatabase& to, QString
         if (!sourceHas || (shiftTable && !sourceHasShifts)) {
             continue;
         }
-        QSqlQuery probe(from);
-        if (!probe.exec(QStringLiteral("select * from %1 where 1 = 0").arg(table.name))) {
-            *error = EngineError::describe(probe.lastError());
-            return false;
-        }
         QStringList columns;
-        for (const QString& column : table.columns) {
-            if (probe.record().indexOf(column) >= 0) {
-                columns.append(QLatin1Char('"') + column + QLatin1Char('"'));
-            }
-        }
         QSqlQuery rows(from);
-        rows.setForwardOnly(true);
-        if (!rows.exec(
-                QStringLiteral("select %1 from %2 order by 1").arg(columns.join(QLatin1Char(',')), table.name))) {
-            *error = EngineError::describe(rows.lastError());
+        if (!readCounterRows(from, table, &columns, &rows, error)) {
             return false;
         }
         QSqlQuery insert(to);
@@ -762,22 +776,9 @@ bool writeCounterTables(const QSqlDatabase& source, const std::function<bool(con
         if (!hasShifts && (table.name == QLatin1String("SHIFT") || table.name == QLatin1String("CASH_MOVE"))) {
             continue;
         }
-        QSqlQuery probe(source);
-        if (!probe.exec(QStringLiteral("select * from %1 where 1 = 0").arg(table.name))) {
-            *error = EngineError::describe(probe.lastError());
-            return false;
-        }
         QStringList columns;
-        for (const QString& column : table.columns) {
-            if (probe.record().indexOf(column) >= 0) {
-                columns.append(QLatin1Char('"') + column + QLatin1Char('"'));
-            }
-        }
         QSqlQuery rows(source);
-        rows.setForwardOnly(true);
-        if (!rows.exec(
-                QStringLiteral("select %1 from %2 order by 1").arg(columns.join(QLatin1Char(',')), table.name))) {
-            *error = EngineError::describe(rows.lastError());
+        if (!readCounterRows(source, table, &columns, &rows, error)) {
             return false;
         }
         if (!write(QStringLiteral("COPY %1 (%2) FROM stdin;\n")

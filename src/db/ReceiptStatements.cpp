@@ -38,24 +38,33 @@ QString ensureTables(const QSqlDatabase& db)
 {
     const bool server = Dialect::engineOf(db) == BookEngine::Server;
     const QString integer = server ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER");
-    const QStringList statements = createStatements(Dialect::engineOf(db));
+    // Whether RECEIPT has its shift column (receipt tables made before shifts were kept have none).
+    const QString receiptHasShift
+        = server ? QStringLiteral("exists (select 1 from pg_attribute where attrelid = to_regclass('receipt') and "
+                                  "attname = 'shift' and not attisdropped)")
+                 : QStringLiteral("exists (select 1 from pragma_table_info('RECEIPT') where name = 'shift')");
+    const QString tableMade = server ? QStringLiteral("to_regclass('cash_move') is not null")
+                                     : QStringLiteral("exists (select 1 from sqlite_master where type = 'table' and "
+                                                      "name = 'CASH_MOVE')");
+    // A book that has them all, as every checkout after its first finds, needs one look.
+    QSqlQuery check(db);
+    if (!check.exec(QStringLiteral("select %1 and %2").arg(tableMade, receiptHasShift)) || !check.next()) {
+        return EngineError::describe(check.lastError());
+    }
+    if (check.value(0).toBool()) {
+        return QString();
+    }
     // Run as they stand: a server prepares no DDL.
-    for (const QString& statement : statements) {
+    for (const QString& statement : createStatements(Dialect::engineOf(db))) {
         QSqlQuery query(db);
         if (!query.exec(statement)) {
             return EngineError::describe(query.lastError());
         }
     }
-    // Receipt tables made before shifts were kept have no shift column yet.
-    const QString hasShift = server ? QStringLiteral("select 1 from information_schema.columns where table_schema = "
-                                                     "current_schema() and table_name = 'receipt' and column_name = "
-                                                     "'shift'")
-                                    : QStringLiteral("select 1 from pragma_table_info('RECEIPT') where name = 'shift'");
-    QSqlQuery check(db);
-    if (!check.exec(hasShift)) {
+    if (!check.exec(QStringLiteral("select ") + receiptHasShift) || !check.next()) {
         return EngineError::describe(check.lastError());
     }
-    if (!check.next()) {
+    if (!check.value(0).toBool()) {
         QSqlQuery alter(db);
         if (!alter.exec(QStringLiteral("ALTER TABLE RECEIPT ADD COLUMN shift %1").arg(integer))) {
             return EngineError::describe(alter.lastError());

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
@@ -310,5 +311,36 @@ bool ExportToText(const QString& path, const ExportSource& source, QString* erro
         return false;
     }
     return true;
+}
+bool writePdfFile(const QString& path,
+                  const QString& stem,
+                  const std::function<bool(QPdfWriter& writer, QString* reason)>& draw,
+                  QString* error)
+{
+    const QString part = FileReplace::partFileBeside(path, stem);
+    if (part.isEmpty()) {
+        *error = failure(path, QStringLiteral("不能在该文件夹中创建文件"));
+        return false;
+    }
+    bool drawn = false;
+    QString reason;
+    {
+        QFile file(part);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            QPdfWriter writer(&file);
+            writer.setCreator(QStringLiteral("Korvane店铺帐本"));
+            drawn = draw(writer, &reason);
+        }
+        if (file.error() != QFileDevice::NoError || (drawn && !file.flush())) {
+            drawn = false;
+            reason = file.errorString();
+        }
+    }
+    if (!drawn) {
+        FileReplace::discardPart(part);
+        *error = reason.isEmpty() ? QString() : failure(path, reason);
+        return false;
+    }
+    return renameIntoPlace(part, path, error);
 }
 } // namespace ExportWriters

@@ -2,6 +2,10 @@
 
 #include "export/ExportSource.h"
 
+#include <functional>
+
+class QPdfWriter;
+
 // The two export formats. Both write beside the target and rename the finished file into place, so a
 // failure never leaves a partial file at the chosen path, and a file already there stays intact until
 // the new one is complete. On failure false is returned and *error says why in Chinese.
@@ -39,6 +43,14 @@ QString failure(const QString& path, const QString& detail);
 // Gives the finished part file the permissions of a new file of the user and renames it over `path`; on
 // failure the part is removed and *error says why.
 bool renameIntoPlace(const QString& part, const QString& path, QString* error);
+
+// A PDF file written beside `path` (a part file named after `stem`) by `draw`, which sets the writer up and
+// draws the pages, then renamed into place; a failure or a cancel (draw false with no reason) leaves no
+// file. *error says why in Chinese.
+bool writePdfFile(const QString& path,
+                  const QString& stem,
+                  const std::function<bool(QPdfWriter& writer, QString* reason)>& draw,
+                  QString* error);
 
 // The rows of one sheet (the sheet's limit less the title and header rows).
 constexpr int RowsPerSheet = 1048576 - 2;

@@ -1,10 +1,8 @@
 #include "export/ListPrint.h"
 
-#include "config/FileReplace.h"
 #include "export/ExportWriters.h"
 
 #include <QCache>
-#include <QFile>
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QPageLayout>
@@ -524,39 +522,18 @@ bool print(QPagedPaintDevice* device,
 
 bool writePdf(const QString& path, const PrintedList& list, const PrintProgress& progress, QString* error)
 {
-    const QString part = FileReplace::partFileBeside(path, QStringLiteral("pdf"));
-    if (part.isEmpty()) {
-        *error = ExportWriters::failure(path, QStringLiteral("不能在该文件夹中创建文件"));
-        return false;
-    }
-    bool drawn = false;
-    QString reason;
-    {
-        QFile file(part);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            QPdfWriter writer(&file);
+    return ExportWriters::writePdfFile(
+        path,
+        QStringLiteral("pdf"),
+        [&](QPdfWriter& writer, QString* reason) {
             writer.setResolution(300);
-            writer.setCreator(QStringLiteral("Korvane店铺帐本"));
             writer.setTitle(QStringLiteral("%1 %2").arg(list.bookName, list.summary));
             writer.setPageSize(QPageSize(QPageSize::A4));
             writer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
             writer.setPageOrientation(needsLandscape(&writer, list) ? QPageLayout::Landscape : QPageLayout::Portrait);
             int pages = 0;
-            drawn = print(&writer, list, progress, &pages, &reason);
-        }
-        if (file.error() != QFileDevice::NoError) {
-            drawn = false;
-            reason = file.errorString();
-        } else if (drawn && !file.flush()) {
-            drawn = false;
-            reason = file.errorString();
-        }
-    }
-    if (!drawn) {
-        FileReplace::discardPart(part);
-        *error = reason.isEmpty() ? QString() : ExportWriters::failure(path, reason);
-        return false;
-    }
-    return ExportWriters::renameIntoPlace(part, path, error);
+            return print(&writer, list, progress, &pages, reason);
+        },
+        error);
 }
 } // namespace ListPrint

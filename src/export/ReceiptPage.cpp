@@ -1,10 +1,8 @@
 #include "export/ReceiptPage.h"
 
-#include "config/FileReplace.h"
 #include "export/ExportWriters.h"
 #include "export/ReceiptLayout.h"
 
-#include <QFile>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
@@ -126,33 +124,15 @@ bool draw(QPagedPaintDevice* device, const QStringList& lines, int columns, QStr
 
 bool writePdf(const QString& path, const QStringList& lines, int columns, QString* error)
 {
-    const QString part = FileReplace::partFileBeside(path, QStringLiteral("receipt"));
-    if (part.isEmpty()) {
-        *error = ExportWriters::failure(path, QStringLiteral("不能在该文件夹中创建文件"));
-        return false;
-    }
-    bool drawn = false;
-    QString reason;
-    {
-        QFile file(part);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            QPdfWriter writer(&file);
+    return ExportWriters::writePdfFile(
+        path,
+        QStringLiteral("receipt"),
+        [&](QPdfWriter& writer, QString* reason) {
             writer.setResolution(300);
-            writer.setCreator(QStringLiteral("Korvane店铺帐本"));
             writer.setPageSize(pageSize(columns, int(lines.size())));
             writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-            drawn = draw(&writer, lines, columns, &reason);
-        }
-        if (file.error() != QFileDevice::NoError || (drawn && !file.flush())) {
-            drawn = false;
-            reason = file.errorString();
-        }
-    }
-    if (!drawn) {
-        FileReplace::discardPart(part);
-        *error = ExportWriters::failure(path, reason);
-        return false;
-    }
-    return ExportWriters::renameIntoPlace(part, path, error);
+            return draw(&writer, lines, columns, reason);
+        },
+        error);
 }
 } // namespace ReceiptPage

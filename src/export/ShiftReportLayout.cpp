@@ -54,7 +54,8 @@ QList<QPair<QString, QString>> figures(const ShiftReport& r)
             add(QStringLiteral("点钞"), r.countedNotes);
         }
         add(QStringLiteral("差额"),
-            QStringLiteral("¥ %1%2").arg(r.difference() > 0 ? QStringLiteral("+") : QString(), Fen::text(r.difference())));
+            QStringLiteral("¥ %1%2").arg(r.difference() > 0 ? QStringLiteral("+") : QString(),
+                                         Fen::text(r.difference())));
     }
     for (const CashierTotals& cashier : r.cashiers) {
         add(QStringLiteral("收银员 %1").arg(cashier.cashier),

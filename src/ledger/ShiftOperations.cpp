@@ -209,6 +209,17 @@ shiftForReceipt(const QSqlDatabase& db, const QString& till, const QString& cash
     return error;
 }
 
+namespace
+{
+// The open shift of `till`, read under the lock every receipt is numbered under: no receipt of the till
+// slips in before the transaction ends, and Z numbers are taken one after the other.
+QString lockOpenShift(const QSqlDatabase& db, const QString& till, ShiftState* state)
+{
+    const QString error = holdLock(db, ReceiptStatements::lockNumbers(Dialect::engineOf(db)));
+    return error.isEmpty() ? currentShift(db, till, state) : error;
+}
+} // namespace
+
 Outcome
 openShift(const QSqlDatabase& db, const QString& till, const QString& cashier, const QString& date, qint64 openingFloat)
 {
@@ -240,11 +251,8 @@ Outcome moveCash(const QSqlDatabase& db,
                  const QString& reason)
 {
     return BookTransaction::run(db, [&](QSqlDatabase& database) -> Outcome {
-        QString error = holdLock(database, ReceiptStatements::lockNumbers(Dialect::engineOf(database)));
         ShiftState state;
-        if (error.isEmpty()) {
-            error = currentShift(database, till, &state);
-        }
+        QString error = lockOpenShift(database, till, &state);
         if (error.isEmpty() && !state.open) {
             return Outcome::refusal(Outcome::NoOpenShift);
         }
@@ -277,13 +285,8 @@ ShiftCloseOutcome closeShift(const QSqlDatabase& db,
     ShiftCloseOutcome result;
     const Outcome outcome = BookTransaction::run(db, [&](QSqlDatabase& database) -> Outcome {
         result = ShiftCloseOutcome();
-        // Under the lock every receipt is numbered under: no receipt of this till slips in between the
-        // figures and the close, and two tills closing at once take Z numbers one after the other.
-        QString error = holdLock(database, ReceiptStatements::lockNumbers(Dialect::engineOf(database)));
         ShiftState state;
-        if (error.isEmpty()) {
-            error = currentShift(database, till, &state);
-        }
+        QString error = lockOpenShift(database, till, &state);
         if (error.isEmpty() && !state.open) {
             return Outcome::refusal(Outcome::NoOpenShift);
         }
