@@ -585,6 +585,10 @@ void TestCounter::shiftFromOpenToClose()
     shop.checkout->EnsureShift();
     sellOne(shop); // 3.50, paid 5.00 in cash
     MessageBox::setNextText("-20");
+    MessageBox::setNextText(" "); // no reason: nothing is recorded
+    QTest::keyClick(shop.checkout->m_codeEdit, Qt::Key_F6);
+    QCOMPARE(MessageBox::takeShown().last().text, QString("请写明存入或取出的原因，没有记录这笔钱。"));
+    MessageBox::setNextText("-20");
     MessageBox::setNextText("存银行");
     QTest::keyClick(shop.checkout->m_codeEdit, Qt::Key_F6);
     QCOMPARE(shop.checkout->m_lastSaleLabel->text(), QString("已取出 ¥ 20.00"));
@@ -635,6 +639,7 @@ void TestCounter::shiftFromOpenToClose()
     QVERIFY2(messages.contains("“李四”不是管理员，请由管理员确认。"), qPrintable(messages.join('\n')));
     QCOMPARE(shop.count("select z_number from SHIFT where closed is not null"), 1);
     QCOMPARE(shop.count("select count(*) from SHIFT where closed is null"), 0);
+    QCOMPARE(shop.count("select count(*) from CASH_MOVE"), 1);
     QCOMPARE(shop.count("select count(*) from CASH_MOVE where amount = -2000"), 1);
 
     // 日结历史 lists it as it was closed, and prints it on an A4 page.

@@ -429,6 +429,11 @@ void CCheckoutDlg::MoveCash()
         m_codeEdit->setFocus();
         return;
     }
+    if (reason.trimmed().isEmpty()) {
+        MessageBox::warning(this, QStringLiteral("请写明存入或取出的原因，没有记录这笔钱。"));
+        m_codeEdit->setFocus();
+        return;
+    }
     BookConnection db;
     if (openBookOrReport(this, &db)) {
         const AppState& state = AppState::instance();
