@@ -19,9 +19,16 @@ if [ "$(id -u)" -eq 0 ]; then
     as_server=(runuser -u "$account" --)
 fi
 
+# With KORVANE_PG_TLS (a folder holding server.crt and server.key) and KORVANE_PG_PORT the server also
+# listens on 127.0.0.1 at that port and offers TLS with that certificate.
 run_server() {
+    local options="-c listen_addresses='' -c unix_socket_directories='$dir' -c fsync=off"
+    if [ -f "$dir/server.key" ]; then
+        options="-c listen_addresses='127.0.0.1' -c port=$(cat "$dir/port") -c unix_socket_directories='$dir'"
+        options+=" -c fsync=off -c ssl=on -c ssl_cert_file='$dir/server.crt' -c ssl_key_file='$dir/server.key'"
+    fi
     "${as_server[@]}" "$bin/pg_ctl" --pgdata="$dir/data" --log="$dir/server.log" --wait \
-        --options="-c listen_addresses='' -c unix_socket_directories='$dir' -c fsync=off" start >/dev/null ||
+        --options="$options" start >/dev/null ||
         { cat "$dir/server.log" >&2; exit 1; }
 }
 
@@ -31,6 +38,12 @@ start)
     [ ${#as_server[@]} -eq 0 ] || chown "$account" "$dir"
     "${as_server[@]}" "$bin/initdb" --pgdata="$dir/data" --auth=trust --encoding=UTF8 --locale=C.UTF-8 \
         --username=korvane >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }
+    if [ -n "${KORVANE_PG_TLS:-}" ]; then
+        cp "$KORVANE_PG_TLS/server.crt" "$KORVANE_PG_TLS/server.key" "$dir/"
+        echo "${KORVANE_PG_PORT:?KORVANE_PG_TLS needs KORVANE_PG_PORT}" >"$dir/port"
+        chmod 600 "$dir/server.key"
+        [ ${#as_server[@]} -eq 0 ] || chown "$account" "$dir/server.crt" "$dir/server.key"
+    fi
     run_server
     echo "KORVANE_TEST_PGHOST=$dir"
     echo "KORVANE_TEST_PGUSER=korvane"

@@ -9,8 +9,50 @@
 #
 # With PGHOST (and PGPORT, PGUSER) set it uses that server and account instead of the local server's
 # postgres account.
+#
+#   bash scripts/server-book.sh --tls FOLDER SERVER-NAME [MORE-NAMES...]
+#
+# makes the shop's small certificate authority and the server's certificate in FOLDER: ca.crt (give it to
+# every till: 连接服务器帐本 → CA 证书), ca.key (keep it away from the tills), server.crt and server.key
+# for the names (host names or IP addresses) the tills connect to. Then set in postgresql.conf
+#   ssl = on, ssl_cert_file = '…/server.crt', ssl_key_file = '…/server.key'
+# (the key readable by the server's account only) and reload the server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = "--tls" ]; then
+    folder=${2:-}
+    shift 2 || true
+    if [ -z "$folder" ] || [ $# -eq 0 ]; then
+        echo "usage: server-book.sh --tls FOLDER SERVER-NAME [MORE-NAMES...]" >&2
+        exit 2
+    fi
+    mkdir -p "$folder"
+    if [ -e "$folder/ca.key" ] || [ -e "$folder/server.key" ]; then
+        echo "server-book: $folder already holds keys; nothing was changed" >&2
+        exit 1
+    fi
+    names=()
+    for name in "$@"; do
+        if [[ "$name" =~ ^[0-9.]+$ || "$name" == *:* ]]; then
+            names+=("IP:$name")
+        else
+            names+=("DNS:$name")
+        fi
+    done
+    san=$(IFS=,; echo "${names[*]}")
+    umask 077
+    openssl req -x509 -newkey rsa:3072 -nodes -days 3650 -subj "/CN=Korvane shop CA" \
+        -keyout "$folder/ca.key" -out "$folder/ca.crt" 2>/dev/null
+    openssl req -newkey rsa:3072 -nodes -subj "/CN=$1" -keyout "$folder/server.key" \
+        -out "$folder/server.csr" 2>/dev/null
+    printf 'subjectAltName=%s\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' "$san" >"$folder/server.ext"
+    openssl x509 -req -in "$folder/server.csr" -CA "$folder/ca.crt" -CAkey "$folder/ca.key" -CAcreateserial \
+        -days 3650 -extfile "$folder/server.ext" -out "$folder/server.crt" 2>/dev/null
+    rm -f "$folder/server.csr" "$folder/server.ext" "$folder/ca.srl"
+    chmod 644 "$folder/ca.crt" "$folder/server.crt"
+    echo "server-book: the shop's CA is $folder/ca.crt; the server's certificate and key are $folder/server.crt and $folder/server.key ($san)"
+    exit 0
+fi
 database=${1:-}
 account=${2:-}
 book=${3:-}

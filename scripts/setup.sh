@@ -10,7 +10,7 @@ packages=(
     xvfb xauth
     python3 python3-openpyxl
     qt6-translations-l10n
-    postgresql libqt6sql6-psql libpq-dev
+    postgresql libqt6sql6-psql libpq-dev openssl
     dpkg-dev lintian librsvg2-bin desktop-file-utils appstream xdotool
     poppler-utils
 )

@@ -14,6 +14,7 @@
 #include "db/BookDatabase.h"
 #include "db/BookSchema.h"
 #include "db/BookTransfer.h"
+#include "db/EngineError.h"
 #include "db/ListQuery.h"
 #include "db/ListStatements.h"
 #include "db/PasswordHash.h"
@@ -36,13 +37,16 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <memory>
+#include <sys/stat.h>
 #include <thread>
 
 namespace
@@ -236,6 +240,7 @@ private slots:
     void bookMovesBetweenEngines();
     void failedRestoreChangesNothing();
     void serverBookFromTheCommandLine();
+    void tlsConnectionsAreCheckedAgainstTheShopsCa();
     void serverBooksInTheBookList();
     void connectThroughTheMenu();
     void deletingAServerBookAsksItsOwnPassword();
@@ -844,7 +849,10 @@ void TestServer::connectThroughTheMenu()
                 QVERIFY(dialog->isVisible());
             }
             dialog->m_databaseEdit->setText("menubook");
-            QVERIFY(click(dialog->m_connectButton).isEmpty());
+            const QList<MessageBox::Shown> connected = click(dialog->m_connectButton);
+            QCOMPARE(connected.size(), 1); // how the connection is protected: a socket is not encrypted
+            QCOMPARE(connected.first().text,
+                     QString("已连接服务器帐本“总店”。\n") + ServerBook::securityText(ServerSecurity::Plain));
         },
         &seen);
     window.action(CLedgerDlg::CmdConnectServer)->trigger();
@@ -864,6 +872,72 @@ void TestServer::connectThroughTheMenu()
     QVERIFY(window.windowTitle().contains("帐本:总店"));
     UnregisterBookDataSource("总店");
     AppState::instance().m_strBookName = "mervalo";
+}
+
+// scripts/server-book.sh --tls makes a shop's CA and the server's certificate; a server offering TLS with
+// it is reached encrypted, and with the shop's CA the certificate is checked: another CA, or a name the
+// certificate does not hold, is refused with a clear message.
+void TestServer::tlsConnectionsAreCheckedAgainstTheShopsCa()
+{
+    QTemporaryDir shop;
+    QTemporaryDir stranger;
+    for (const QTemporaryDir* folder : {&shop, &stranger}) {
+        QProcess script;
+        script.setProcessChannelMode(QProcess::MergedChannels);
+        script.start("bash", {LEDGER_SOURCE_DIR "/scripts/server-book.sh", "--tls", folder->path(), "localhost"});
+        QVERIFY(script.waitForFinished(120000));
+        QVERIFY2(script.exitCode() == 0, script.readAll().constData());
+    }
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    QTemporaryDir parent;
+    const QString cluster = parent.filePath("tls-cluster");
+    const auto runCluster = [&](const QString& command) {
+        QProcess script;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("KORVANE_PG_TLS", shop.path());
+        environment.insert("KORVANE_PG_PORT", QString::number(port));
+        script.setProcessEnvironment(environment);
+        script.setProcessChannelMode(QProcess::MergedChannels);
+        script.start("bash", {LEDGER_SOURCE_DIR "/scripts/pg-cluster.sh", command, cluster});
+        script.waitForFinished(120000);
+        return script.exitCode() == 0 ? QString() : QString::fromUtf8(script.readAll());
+    };
+    chmod(parent.path().toLocal8Bit().constData(), 0755); // the server's account goes through it
+    const QString started = runCluster("start");
+    const auto stop = qScopeGuard([&] { runCluster("stop"); });
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+
+    struct Case {
+        const char* host;
+        QString ca;
+        QString expected; // how it is protected, or the start of the refusal
+    };
+    const Case cases[] = {
+        {"localhost", shop.filePath("ca.crt"), ServerBook::securityText(ServerSecurity::Verified)},
+        {"localhost", QString(), ServerBook::securityText(ServerSecurity::Encrypted)},
+        {"127.0.0.1", shop.filePath("ca.crt"), "服务器的证书不是商店的 CA 签发的，或与服务器的地址不符"},
+        {"localhost", stranger.filePath("ca.crt"), "服务器的证书不是商店的 CA 签发的，或与服务器的地址不符"},
+        {"localhost", shop.filePath("missing.crt"), "找不到或读不了商店的 CA 证书文件"},
+        {"", QString(), ServerBook::securityText(ServerSecurity::Plain)}, // the socket
+    };
+    for (const Case& c : cases) {
+        const ServerBookSettings settings{
+            QString(c.host).isEmpty() ? cluster : c.host, port, "postgres", "korvane", c.ca};
+        QString found;
+        {
+            QSqlDatabase db = ServerBook::addConnection("tls", settings, QString());
+            found = db.open() ? ServerBook::securityText(ServerBook::securityOf(db, settings))
+                              : EngineError::describe(db.lastError());
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("tls");
+        QVERIFY2(found.startsWith(c.expected), qPrintable(QString("%1 %2: %3").arg(c.host, c.ca, found)));
+    }
 }
 
 // Deleting a server book from 打开/删除帐本 asks for the password of one of that book's own users (read

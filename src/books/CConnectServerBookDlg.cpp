@@ -7,6 +7,7 @@
 #include "db/BookPaths.h"
 #include "db/ServerBook.h"
 
+#include <QFileInfo>
 #include <QIntValidator>
 #include <QLineEdit>
 
@@ -24,6 +25,8 @@ CConnectServerBookDlg::CConnectServerBookDlg(QWidget* parent)
     m_passwordEdit = new QLineEdit(this);
     m_passwordEdit->setEchoMode(QLineEdit::Password);
     m_passwordEdit->setPlaceholderText(QStringLiteral("只在本次运行中使用，不会保存"));
+    m_caEdit = new QLineEdit(this);
+    m_caEdit->setPlaceholderText(QStringLiteral("商店 CA 证书文件的路径（可不填）"));
     m_connectButton = new CHoverButton(QStringLiteral("连接(&C)"), this);
     m_cancelButton = new CHoverButton(QStringLiteral("取消(&X)"), this);
     FormLayout::layOut(this,
@@ -32,7 +35,8 @@ CConnectServerBookDlg::CConnectServerBookDlg(QWidget* parent)
                         {QStringLiteral("端    口："), m_portEdit},
                         {QStringLiteral("数 据 库："), m_databaseEdit},
                         {QStringLiteral("帐    户："), m_userEdit},
-                        {QStringLiteral("密    码："), m_passwordEdit}},
+                        {QStringLiteral("密    码："), m_passwordEdit},
+                        {QStringLiteral("CA 证书："), m_caEdit}},
                        m_connectButton,
                        m_cancelButton,
                        220);
@@ -56,8 +60,12 @@ void CConnectServerBookDlg::ConnectBook()
         MessageBox::warning(this, BookFiles::existsMessage());
         return;
     }
-    const ServerBookSettings settings{
-        m_hostEdit->text().trimmed(), m_portEdit->text().toInt(), m_databaseEdit->text().trimmed(), m_userEdit->text()};
+    const QString ca = m_caEdit->text().trimmed();
+    const ServerBookSettings settings{m_hostEdit->text().trimmed(),
+                                      m_portEdit->text().toInt(),
+                                      m_databaseEdit->text().trimmed(),
+                                      m_userEdit->text(),
+                                      ca.isEmpty() ? QString() : QFileInfo(ca).absoluteFilePath()};
     if (settings.database.isEmpty()) {
         MessageBox::warning(this, QStringLiteral("请输入服务器上帐本数据库的名称!"));
         return;
@@ -76,12 +84,21 @@ void CConnectServerBookDlg::ConnectBook()
     }
     ServerBook::rememberPassword(name, m_passwordEdit->text());
     m_strBookName = name;
+    if (m_security) {
+        MessageBox::show(this,
+                         QStringLiteral("已连接服务器帐本“%1”。\n%2").arg(name, ServerBook::securityText(*m_security)),
+                         QString(),
+                         MessageBox::Information);
+    }
     accept();
 }
 
 QString CConnectServerBookDlg::useServer(const ServerBookSettings& settings, const QString& password)
 {
-    return ServerBook::check(settings, password);
+    ServerSecurity security = ServerSecurity::Plain;
+    const QString problem = ServerBook::check(settings, password, &security);
+    m_security = problem.isEmpty() ? std::optional<ServerSecurity>(security) : std::nullopt;
+    return problem;
 }
 
 QString CConnectServerBookDlg::problemCaption() const

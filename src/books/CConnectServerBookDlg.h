@@ -1,14 +1,18 @@
 #pragma once
 
+#include "db/ServerBook.h"
+
 #include <QDialog>
+#include <optional>
 
 class CHoverButton;
 class QLineEdit;
-struct ServerBookSettings;
 
 // 连接服务器帐本: names a book on a PostgreSQL server, checks the server, the account and the book's
-// layout, and keeps the connection in data/<name>.server (the password only in memory). OK means the
-// book can be opened under m_strBookName; every problem is said in Chinese and the dialog stays open.
+// layout, and keeps the connection in data/<name>.server (the password only in memory). With the shop's
+// CA certificate the connection is encrypted and the server's certificate checked; the dialog says how
+// the connection is protected. OK means the book can be opened under m_strBookName; every problem is said
+// in Chinese and the dialog stays open.
 class CConnectServerBookDlg : public QDialog
 {
     Q_OBJECT
@@ -21,6 +25,7 @@ public:
     QLineEdit* m_databaseEdit = nullptr;
     QLineEdit* m_userEdit = nullptr;
     QLineEdit* m_passwordEdit = nullptr;
+    QLineEdit* m_caEdit = nullptr; // the shop's CA certificate, optional
     CHoverButton* m_connectButton = nullptr;
     CHoverButton* m_cancelButton = nullptr;
     QString m_strBookName;
@@ -32,4 +37,7 @@ protected:
     // worked, otherwise what is wrong, shown under problemCaption().
     virtual QString useServer(const ServerBookSettings& settings, const QString& password);
     virtual QString problemCaption() const;
+
+    // How the connection that useServer made was protected, when it says.
+    std::optional<ServerSecurity> m_security;
 };

@@ -69,6 +69,21 @@ QString serverExplanationFor(const QString& state, const QString& text)
         || (noCode && text.contains(QLatin1String("authentication failed")))) {
         return QStringLiteral("服务器拒绝了帐本帐户的登录（用户名或密码不对）。\n请检查服务器帐本的帐户和密码。");
     }
+    // The shop's CA and TLS, when the book's settings name a CA certificate (libpq's words).
+    if (noCode && text.contains(QLatin1String("root certificate file"))) {
+        return QStringLiteral("找不到或读不了商店的 CA 证书文件，没有连接服务器。\n"
+                              "请在服务器帐本的连接设置中重新选择 CA 证书。");
+    }
+    if (noCode
+        && (text.contains(QLatin1String("does not match host name"))
+            || text.contains(QLatin1String("certificate verify failed")))) {
+        return QStringLiteral("服务器的证书不是商店的 CA 签发的，或与服务器的地址不符，连接被拒绝"
+                              "（可能连到了冒充的服务器）。\n请检查服务器地址和 CA 证书。");
+    }
+    if (noCode && text.contains(QLatin1String("server does not support SSL"))) {
+        return QStringLiteral("服务器没有提供加密连接（TLS），而这个帐本要求加密并核对服务器的证书，没有连接。\n"
+                              "请检查服务器的 TLS 设置。");
+    }
     if (state == QLatin1String("3D000")
         || (noCode && text.contains(QLatin1String("database \"")) && text.contains(QLatin1String("does not exist")))) {
         return QStringLiteral("服务器上没有这个帐本的数据库。\n请检查服务器帐本的连接设置。");

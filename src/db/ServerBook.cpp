@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QUuid>
 
 namespace
@@ -60,6 +61,8 @@ bool read(const QString& bookName, ServerBookSettings* settings, QString* error)
             settings->database = value;
         } else if (key == QLatin1String("user")) {
             settings->user = value;
+        } else if (key == QLatin1String("ca")) {
+            settings->caFile = value;
         }
     }
     if (settings->database.isEmpty() || settings->port <= 0) {
@@ -72,10 +75,13 @@ bool read(const QString& bookName, ServerBookSettings* settings, QString* error)
 bool write(const QString& bookName, const ServerBookSettings& settings, QString* error)
 {
     QSaveFile file(settingsFile(bookName));
-    const QString text = QStringLiteral("host=%1\r\nport=%2\r\ndatabase=%3\r\nuser=%4\r\n")
-                             .arg(settings.host)
-                             .arg(settings.port)
-                             .arg(settings.database, settings.user);
+    QString text = QStringLiteral("host=%1\r\nport=%2\r\ndatabase=%3\r\nuser=%4\r\n")
+                       .arg(settings.host)
+                       .arg(settings.port)
+                       .arg(settings.database, settings.user);
+    if (!settings.caFile.isEmpty()) {
+        text += QStringLiteral("ca=%1\r\n").arg(settings.caFile);
+    }
     const QByteArray bytes = GbkText::encode(text);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         *error = file.errorString();
@@ -110,11 +116,44 @@ QSqlDatabase addConnection(const QString& connectionName, const ServerBookSettin
     db.setUserName(settings.user);
     db.setPassword(password);
     // The program's name on the server tells its own changes from other tills' in the announcements.
-    db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=") + programOrigin());
+    QString options = QStringLiteral("connect_timeout=10;application_name=") + programOrigin();
+    if (!settings.caFile.isEmpty()) {
+        // A value of libpq's connection string in single quotes (backslash and quote escaped); Qt turns the
+        // options' semicolons into the spaces between them, so the path may hold none.
+        QString path = QFileInfo(settings.caFile).absoluteFilePath();
+        path.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+        path.remove(QLatin1Char(';'));
+        options += QStringLiteral(";sslmode=verify-full;sslrootcert='%1'").arg(path);
+    }
+    db.setConnectOptions(options);
     return db;
 }
 
-QString check(const ServerBookSettings& settings, const QString& password)
+ServerSecurity securityOf(const QSqlDatabase& db, const ServerBookSettings& settings)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("select ssl from pg_stat_ssl where pid = pg_backend_pid()")) || !query.next()
+        || !query.value(0).toBool()) {
+        return ServerSecurity::Plain;
+    }
+    return settings.caFile.isEmpty() ? ServerSecurity::Encrypted : ServerSecurity::Verified;
+}
+
+QString securityText(ServerSecurity security)
+{
+    switch (security) {
+    case ServerSecurity::Verified:
+        return QStringLiteral("连接已加密（TLS），服务器的证书已用商店的 CA 证书核对。");
+    case ServerSecurity::Encrypted:
+        return QStringLiteral("连接已加密（TLS），但没有核对服务器的证书：选择商店的 CA 证书后，"
+                              "冒充的服务器会被拒绝。");
+    case ServerSecurity::Plain:
+        break;
+    }
+    return QStringLiteral("连接没有加密：服务器没有提供 TLS（或经本机的套接字连接）。");
+}
+
+QString check(const ServerBookSettings& settings, const QString& password, ServerSecurity* security)
 {
     const QString name = QStringLiteral("server-check-") + QUuid::createUuid().toString();
     QString problem;
@@ -134,6 +173,9 @@ QString check(const ServerBookSettings& settings, const QString& password)
             case BookSchema::LayoutCheck::EngineFailed:
                 problem = EngineError::describe(code, detail);
                 break;
+            }
+            if (security) {
+                *security = securityOf(db, settings);
             }
             db.close();
         }

@@ -11,6 +11,17 @@ struct ServerBookSettings {
     int port = 5432;
     QString database;
     QString user;
+    // The shop's CA certificate (a PEM file): with it every connection is encrypted and the server's
+    // certificate must be signed by that CA and name the host connected to (verify-full); without it a
+    // server that offers TLS is used encrypted, its certificate unchecked.
+    QString caFile{};
+};
+
+// How a connection to a server book is protected.
+enum class ServerSecurity {
+    Plain, // not encrypted (no TLS: a server without it, or a Unix socket)
+    Encrypted, // TLS, the server's certificate not checked (no CA given)
+    Verified, // TLS, the certificate checked against the shop's CA and the host name
 };
 
 namespace ServerBook
@@ -30,12 +41,18 @@ QString rememberedPassword(const QString& bookName);
 // This run of the program as the server sees it (its connections' application_name): one text per process.
 QString programOrigin();
 
+// How the open connection `db` to a server book made with `settings` is protected.
+ServerSecurity securityOf(const QSqlDatabase& db, const ServerBookSettings& settings);
+// What the connect dialog says of it, in Chinese.
+QString securityText(ServerSecurity security);
+
 // Adds a Qt SQL connection named `connectionName` for the book's database (not yet opened).
 QSqlDatabase addConnection(const QString& connectionName, const ServerBookSettings& settings, const QString& password);
 
 // Connects with `settings` and checks the server, the account and the book's layout. Empty when the
-// database is a book of this program; otherwise what is wrong, in Chinese.
-QString check(const ServerBookSettings& settings, const QString& password);
+// database is a book of this program; otherwise what is wrong, in Chinese. *security, when given, is how
+// the connection was protected.
+QString check(const ServerBookSettings& settings, const QString& password, ServerSecurity* security = nullptr);
 
 // Copies the book file `bookFile` into the database named by `settings`, which must be empty or an empty
 // book; in one transaction, checked by counts and sums. Empty on success; otherwise what is wrong, in
