@@ -672,9 +672,9 @@ void TestLedger::zReportIsKeptAsClosed()
     QCOMPARE(next.refunds, qint64(350)); // the return against the closed shift's receipt is this shift's
     QCOMPARE(next.expectedCash(), qint64(0));
     QList<ShiftReport> listed;
-    QVERIFY(ShiftOperations::closedReports(book.db, "2026-12-13", "2026-12-13", &listed).isEmpty());
+    QVERIFY(ShiftOperations::closedReports(book.db, QDate(2026, 12, 13), QDate(2026, 12, 13), &listed).isEmpty());
     QCOMPARE(listed.size(), 1);
-    QVERIFY(ShiftOperations::closedReports(book.db, "2026-12-14", "2026-12-14", &listed).isEmpty());
+    QVERIFY(ShiftOperations::closedReports(book.db, QDate(2026, 12, 14), QDate(2026, 12, 14), &listed).isEmpty());
     QCOMPARE(listed.size(), 0);
 }
 

@@ -13,13 +13,12 @@
 #include "counter/CShiftReportDlg.h"
 #include "counter/ReceiptPrinter.h"
 #include "counter/ScannerInput.h"
+#include "counter/ThisTill.h"
 #include "db/BookDatabase.h"
-#include "db/DateText.h"
 #include "db/RecordStatements.h"
 #include "ledger/CheckoutOperations.h"
 #include "ledger/ShiftOperations.h"
 #include "state/AppState.h"
-#include "state/Clock.h"
 #include "state/LedgerWindow.h"
 
 #include <QHBoxLayout>
@@ -29,19 +28,9 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSqlQuery>
-#include <QSysInfo>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace
-{
-// The till a sale, a shift or a cash move belongs to: this computer.
-QString thisTill()
-{
-    return QSysInfo::machineHostName();
-}
-} // namespace
 
 CCheckoutDlg::CCheckoutDlg(LedgerWindow* mainWindow)
     : QDialog(mainWindow->dialogParent())
@@ -316,8 +305,7 @@ void CCheckoutDlg::Pay()
         return;
     }
     m_basket.customer = m_customerCombo->currentText().trimmed();
-    const AppState& state = AppState::instance();
-    const CounterSale sale{DateText::toStored(Clock::now()), state.m_strUserName, thisTill()};
+    const CounterSale sale = ThisTill::now();
     BookConnection db;
     if (!openBookOrReport(this, &db)) {
         return;
@@ -392,16 +380,16 @@ void CCheckoutDlg::EnsureShift()
         return;
     }
     ShiftState shift;
-    const QString error = ShiftOperations::currentShift(db.database(), thisTill(), &shift);
+    const QString error = ShiftOperations::currentShift(db.database(), ThisTill::name(), &shift);
     if (!error.isEmpty()) {
         reportDatabaseError(this, error);
         return;
     }
     qint64 openingFloat = 0;
     if (!shift.open && askAmount(QStringLiteral("新的班次开始。钱箱中的备用金（元）："), 0, &openingFloat)) {
-        const AppState& state = AppState::instance();
-        const Outcome opened = ShiftOperations::openShift(
-            db.database(), thisTill(), state.m_strUserName, DateText::toStored(Clock::now()), openingFloat);
+        const CounterSale here = ThisTill::now();
+        const Outcome opened
+            = ShiftOperations::openShift(db.database(), here.till, here.cashier, here.date, openingFloat);
         // Another screen of this till may have opened the shift meanwhile: then that one counts.
         if (!opened.refused(Outcome::ShiftOpen)) {
             reportIfFailed(this, opened);
@@ -436,13 +424,9 @@ void CCheckoutDlg::MoveCash()
     }
     BookConnection db;
     if (openBookOrReport(this, &db)) {
-        const AppState& state = AppState::instance();
-        const Outcome outcome = ShiftOperations::moveCash(db.database(),
-                                                          thisTill(),
-                                                          state.m_strUserName,
-                                                          DateText::toStored(Clock::now()),
-                                                          *amount,
-                                                          reason.trimmed());
+        const CounterSale here = ThisTill::now();
+        const Outcome outcome
+            = ShiftOperations::moveCash(db.database(), here.till, here.cashier, here.date, *amount, reason.trimmed());
         db.close();
         if (outcome.refused(Outcome::NoOpenShift)) {
             MessageBox::warning(this, QStringLiteral("这台收银台还没有开班：请先结一笔账或重新打开收银窗口。"));
@@ -460,8 +444,8 @@ bool CCheckoutDlg::readXReport(ShiftReport* report)
     if (!openBookOrReport(this, &db)) {
         return false;
     }
-    const QString error
-        = ShiftOperations::readXReport(db.database(), thisTill(), DateText::toStored(Clock::now()), report);
+    const CounterSale here = ThisTill::now();
+    const QString error = ShiftOperations::readXReport(db.database(), here.till, here.date, report);
     db.close();
     if (!error.isEmpty()) {
         reportDatabaseError(this, error);
@@ -471,7 +455,7 @@ bool CCheckoutDlg::readXReport(ShiftReport* report)
         MessageBox::warning(this, QStringLiteral("这台收银台没有未日结的班次。"));
         return false;
     }
-    report->closedBy = AppState::instance().m_strUserName;
+    report->closedBy = here.cashier;
     return true;
 }
 
@@ -494,7 +478,7 @@ void CCheckoutDlg::CloseShift()
     }
     ShiftReport expected;
     if (readXReport(&expected)) {
-        CCloseShiftDlg close(expected, thisTill(), this);
+        CCloseShiftDlg close(expected, this);
         if (close.exec() == QDialog::Accepted) {
             CShiftReportDlg shown(close.closedReport(), this);
             if (ReceiptPrinterSettings::load().kind != ReceiptPrinterSettings::None) {

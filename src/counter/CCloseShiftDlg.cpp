@@ -3,10 +3,9 @@
 #include "config/Fen.h"
 #include "controls/MessageBox.h"
 #include "counter/ReceiptPrinter.h"
+#include "counter/ThisTill.h"
 #include "db/BookDatabase.h"
-#include "db/DateText.h"
 #include "state/AppState.h"
-#include "state/Clock.h"
 #include "users/CConfirmPasswordDlg.h"
 
 #include <QDialogButtonBox>
@@ -25,12 +24,11 @@ QString denominationName(qint64 fen)
 }
 } // namespace
 
-CCloseShiftDlg::CCloseShiftDlg(const ShiftReport& expected, const QString& till, QWidget* parent)
+CCloseShiftDlg::CCloseShiftDlg(const ShiftReport& expected, QWidget* parent)
     : QDialog(parent)
     , m_expected(expected)
-    , m_till(till)
 {
-    setWindowTitle(QStringLiteral("日结 — 收银台 %1").arg(till));
+    setWindowTitle(QStringLiteral("日结 — 收银台 %1").arg(expected.till));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(
         new QLabel(QStringLiteral("应有现金：¥ %1（备用金 %2 + 现金收款 %3 − 现金退款 %4 + 存入 %5 − 取出 %6）")
@@ -130,10 +128,9 @@ void CCloseShiftDlg::CloseShift()
         m_sumEdit->setFocus();
         return;
     }
-    const AppState& state = AppState::instance();
     const qint64 limit = ReceiptPrinterSettings::load().closeLimit;
     if (std::abs(*cash - m_expected.expectedCash()) > limit) {
-        CConfirmPasswordDlg confirm(state.m_strBookName, CConfirmPasswordDlg::CloseShiftAction, this);
+        CConfirmPasswordDlg confirm(AppState::instance().m_strBookName, CConfirmPasswordDlg::CloseShiftAction, this);
         if (confirm.exec() != QDialog::Accepted) {
             return;
         }
@@ -142,11 +139,13 @@ void CCloseShiftDlg::CloseShift()
     if (!openBookOrReport(this, &db)) {
         return;
     }
-    const ShiftCloseOutcome outcome = ShiftOperations::closeShift(
-        db.database(), m_till, state.m_strUserName, DateText::toStored(Clock::now()), *cash, notes);
+    const CounterSale here = ThisTill::now();
+    const ShiftCloseOutcome outcome
+        = ShiftOperations::closeShift(db.database(), m_expected.till, here.cashier, here.date, *cash, notes);
     db.close();
     if (outcome.refused(Outcome::NoOpenShift)) {
-        MessageBox::warning(this, QStringLiteral("收银台 %1 没有未日结的班次（可能已经日结过了）。").arg(m_till));
+        MessageBox::warning(this,
+                            QStringLiteral("收银台 %1 没有未日结的班次（可能已经日结过了）。").arg(m_expected.till));
         reject();
         return;
     }

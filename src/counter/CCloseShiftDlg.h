@@ -15,8 +15,8 @@ class CCloseShiftDlg : public QDialog
 {
     Q_OBJECT
 public:
-    // `expected` is the X report of the shift as the dialog opens.
-    CCloseShiftDlg(const ShiftReport& expected, const QString& till, QWidget* parent);
+    // `expected` is the X report of this till's shift as the dialog opens.
+    CCloseShiftDlg(const ShiftReport& expected, QWidget* parent);
 
     QList<QLineEdit*> m_noteEdits; // one per denomination, largest first
     QLineEdit* m_sumEdit = nullptr;
@@ -34,6 +34,5 @@ private:
     void showCount();
 
     ShiftReport m_expected;
-    QString m_till;
     ShiftReport m_closed;
 };

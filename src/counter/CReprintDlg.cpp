@@ -70,7 +70,7 @@ void CReprintDlg::ShowDay(const QDate& day)
     QList<ReceiptContents> receipts;
     BookConnection db;
     if (openBookOrReport(this, &db)) {
-        const QString error = CheckoutOperations::receiptsOfDay(db.database(), day.toString(Qt::ISODate), &receipts);
+        const QString error = CheckoutOperations::receiptsOfDay(db.database(), day, &receipts);
         if (!error.isEmpty()) {
             reportDatabaseError(this, error);
         }

@@ -4,10 +4,9 @@
 #include "controls/MessageBox.h"
 #include "counter/ReceiptPrinter.h"
 #include "counter/ReturnLinesModel.h"
+#include "counter/ThisTill.h"
 #include "db/BookDatabase.h"
 #include "db/DateText.h"
-#include "state/AppState.h"
-#include "state/Clock.h"
 #include "state/LedgerWindow.h"
 
 #include <QHBoxLayout>
@@ -15,7 +14,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSysInfo>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -122,8 +120,7 @@ void CReturnDlg::Refund()
     if (!m_receipt.found) {
         return;
     }
-    const AppState& state = AppState::instance();
-    const CounterSale sale{DateText::toStored(Clock::now()), state.m_strUserName, QSysInfo::machineHostName()};
+    const CounterSale sale = ThisTill::now();
     BookConnection db;
     if (!openBookOrReport(this, &db)) {
         return;

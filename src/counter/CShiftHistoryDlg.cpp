@@ -59,8 +59,8 @@ void CShiftHistoryDlg::ShowReports()
     QList<ShiftReport> reports;
     BookConnection db;
     if (openBookOrReport(this, &db)) {
-        const QString error = ShiftOperations::closedReports(
-            db.database(), m_fromEdit->date().toString(Qt::ISODate), m_toEdit->date().toString(Qt::ISODate), &reports);
+        const QString error
+            = ShiftOperations::closedReports(db.database(), m_fromEdit->date(), m_toEdit->date(), &reports);
         if (!error.isEmpty()) {
             reportDatabaseError(this, error);
         }

@@ -1,7 +1,6 @@
 #include "db/BookTransfer.h"
 
 #include "db/BookSchema.h"
-#include "db/Dialect.h"
 #include "db/EngineError.h"
 #include "db/EngineHandles.h"
 #include "db/ReceiptStatements.h"
@@ -351,15 +350,6 @@ bool copyBook(const QSqlDatabase& from, const QSqlDatabase& to, bool skipUsers, 
     return true;
 }
 
-// Whether `db` has the table `exists` looks for.
-bool hasTable(const QSqlDatabase& db, const ListQuery& exists, bool* found, QString* error)
-{
-    QVariant value;
-    *error = queryFirstValue(db, exists, &value);
-    *found = value.isValid();
-    return error->isEmpty();
-}
-
 // The rows of counter table `table` of `from` in the order of its first column, with those of its columns
 // `from` has (a book of an earlier version lacks some), quoted, in *columns.
 bool readCounterRows(const QSqlDatabase& from,
@@ -395,9 +385,14 @@ bool copyCounterTables(const QSqlDatabase& from, const QSqlDatabase& to, QString
     bool sourceHas = false;
     bool sourceHasShifts = false;
     bool targetHas = false;
-    if (!hasTable(from, ReceiptStatements::receiptTableExists(Dialect::engineOf(from)), &sourceHas, error)
-        || !hasTable(from, ReceiptStatements::shiftTableExists(Dialect::engineOf(from)), &sourceHasShifts, error)
-        || !hasTable(to, ReceiptStatements::receiptTableExists(Dialect::engineOf(to)), &targetHas, error)) {
+    *error = ReceiptStatements::hasReceiptTables(from, &sourceHas);
+    if (error->isEmpty()) {
+        *error = ReceiptStatements::hasShiftTables(from, &sourceHasShifts);
+    }
+    if (error->isEmpty()) {
+        *error = ReceiptStatements::hasReceiptTables(to, &targetHas);
+    }
+    if (!error->isEmpty()) {
         return false;
     }
     if (!sourceHas && !targetHas) {
@@ -759,8 +754,11 @@ bool writeCounterTables(const QSqlDatabase& source, const std::function<bool(con
 {
     bool hasReceipts = false;
     bool hasShifts = false;
-    if (!hasTable(source, ReceiptStatements::receiptTableExists(BookEngine::File), &hasReceipts, error)
-        || !hasTable(source, ReceiptStatements::shiftTableExists(BookEngine::File), &hasShifts, error)) {
+    *error = ReceiptStatements::hasReceiptTables(source, &hasReceipts);
+    if (error->isEmpty()) {
+        *error = ReceiptStatements::hasShiftTables(source, &hasShifts);
+    }
+    if (!error->isEmpty()) {
         return false;
     }
     if (!hasReceipts) {

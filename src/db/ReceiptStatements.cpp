@@ -117,18 +117,30 @@ ListQuery lockNumbers(BookEngine engine)
     return Dialect::writerLock(engine, QStringLiteral("korvane receipt numbers"));
 }
 
-ListQuery receiptTableExists(BookEngine engine)
+namespace
 {
-    return engine == BookEngine::Server
-               ? ListQuery{QStringLiteral("select 1 where to_regclass('receipt') is not null"), {}}
-               : ListQuery{QStringLiteral("select 1 from sqlite_master where type = 'table' and name = 'RECEIPT'"), {}};
+// Whether table `name` (as a file book spells it) is in the book.
+QString hasTable(const QSqlDatabase& db, const QString& name, bool* found)
+{
+    const ListQuery exists
+        = Dialect::engineOf(db) == BookEngine::Server
+              ? ListQuery{QStringLiteral("select 1 where to_regclass(?) is not null"), {name.toLower()}}
+              : ListQuery{QStringLiteral("select 1 from sqlite_master where type = 'table' and name = ?"), {name}};
+    QVariant value;
+    const QString error = queryFirstValue(db, exists, &value);
+    *found = value.isValid();
+    return error;
+}
+} // namespace
+
+QString hasReceiptTables(const QSqlDatabase& db, bool* found)
+{
+    return hasTable(db, QStringLiteral("RECEIPT"), found);
 }
 
-ListQuery shiftTableExists(BookEngine engine)
+QString hasShiftTables(const QSqlDatabase& db, bool* found)
 {
-    return engine == BookEngine::Server
-               ? ListQuery{QStringLiteral("select 1 where to_regclass('shift') is not null"), {}}
-               : ListQuery{QStringLiteral("select 1 from sqlite_master where type = 'table' and name = 'SHIFT'"), {}};
+    return hasTable(db, QStringLiteral("SHIFT"), found);
 }
 
 ListQuery nextNumber()

@@ -27,10 +27,10 @@ QList<CounterTable> counterTables();
 
 // Taken before numbering a receipt: receipts are numbered one after another across all tills.
 ListQuery lockNumbers(BookEngine engine);
-// One row when the book has its receipt tables.
-ListQuery receiptTableExists(BookEngine engine);
-// One row when the book has its shift tables (SHIFT, CASH_MOVE; made with the receipt tables or after them).
-ListQuery shiftTableExists(BookEngine engine);
+// Whether the book has its receipt tables; the engine's error text, empty on success.
+QString hasReceiptTables(const QSqlDatabase& db, bool* found);
+// Whether the book has its shift tables (SHIFT, CASH_MOVE; made with the receipt tables or after them).
+QString hasShiftTables(const QSqlDatabase& db, bool* found);
 ListQuery nextNumber();
 
 struct Receipt {

@@ -1,6 +1,7 @@
 #include "ledger/CheckoutOperations.h"
 
 #include "config/Fen.h"
+#include "db/DateText.h"
 #include "db/Dialect.h"
 #include "db/EngineError.h"
 #include "db/ReceiptStatements.h"
@@ -55,6 +56,26 @@ Outcome testStock(const QSqlDatabase& db, const Basket& basket, QList<int>* shor
     std::sort(shortLines->begin(), shortLines->end());
     return shortLines->isEmpty() ? Outcome::success() : Outcome::refusal(Outcome::StockShort);
 }
+
+// Keeps `receipt` (its sale filled in) with the records it made: the book's next number, the till's open
+// shift, the receipt and one line per record. Inside a transaction that holds the receipt numbers' lock.
+QString saveReceipt(const QSqlDatabase& db, ReceiptStatements::Receipt* receipt, const QList<qint64>& recordIds)
+{
+    QVariant number;
+    QString error = queryFirstValue(db, ReceiptStatements::nextNumber(), &number);
+    receipt->number = number.toLongLong();
+    if (error.isEmpty()) {
+        error = ShiftOperations::shiftForReceipt(db, receipt->till, receipt->cashier, receipt->date, &receipt->shift);
+    }
+    qint64 receiptId = 0;
+    if (error.isEmpty()) {
+        error = execInsert(db, ReceiptStatements::insertReceipt(*receipt), &receiptId);
+    }
+    for (int i = 0; error.isEmpty() && i < recordIds.size(); ++i) {
+        error = execStatement(db, ReceiptStatements::insertLine(receiptId, i + 1, recordIds.at(i)));
+    }
+    return error;
+}
 } // namespace
 
 namespace CheckoutOperations
@@ -81,10 +102,6 @@ CheckoutOutcome checkout(const QSqlDatabase& db,
             if (error.isEmpty()) {
                 error = ReceiptStatements::ensureTables(database);
             }
-            qint64 shift = 0;
-            if (error.isEmpty()) {
-                error = ShiftOperations::shiftForReceipt(database, sale.till, sale.cashier, sale.date, &shift);
-            }
             for (int i = 0; error.isEmpty() && i < basket.lines.size(); ++i) {
                 const BasketLine& line = basket.lines.at(i);
                 RecordValues values;
@@ -108,29 +125,18 @@ CheckoutOutcome checkout(const QSqlDatabase& db,
                 result.recordIds.append(id);
             }
             ReceiptStatements::Receipt receipt;
-            QVariant number;
+            receipt.date = sale.date;
+            receipt.till = sale.till;
+            receipt.cashier = sale.cashier;
+            receipt.customer = basket.customer;
+            receipt.total = basket.total();
+            receipt.discount = basket.lineDiscounts() + basket.wholeDiscount();
+            receipt.cash = payment.cash;
+            receipt.card = payment.card;
+            receipt.scan = payment.scan;
+            receipt.change = payment.changeFor(basket.total());
             if (error.isEmpty()) {
-                error = queryFirstValue(database, ReceiptStatements::nextNumber(), &number);
-            }
-            qint64 receiptId = 0;
-            if (error.isEmpty()) {
-                receipt.number = number.toLongLong();
-                receipt.date = sale.date;
-                receipt.till = sale.till;
-                receipt.cashier = sale.cashier;
-                receipt.customer = basket.customer;
-                receipt.total = basket.total();
-                receipt.discount = basket.lineDiscounts() + basket.wholeDiscount();
-                receipt.cash = payment.cash;
-                receipt.card = payment.card;
-                receipt.scan = payment.scan;
-                receipt.change = payment.changeFor(basket.total());
-                receipt.shift = shift;
-                error = execInsert(database, ReceiptStatements::insertReceipt(receipt), &receiptId);
-            }
-            for (int i = 0; error.isEmpty() && i < result.recordIds.size(); ++i) {
-                error
-                    = execStatement(database, ReceiptStatements::insertLine(receiptId, i + 1, result.recordIds.at(i)));
+                error = saveReceipt(database, &receipt, result.recordIds);
             }
             result.receiptNumber = receipt.number;
             result.change = receipt.change;
@@ -150,21 +156,18 @@ CheckoutOutcome checkout(const QSqlDatabase& db,
     return result;
 }
 
-QString receiptsOfDay(const QSqlDatabase& db, const QString& day, QList<ReceiptContents>* receipts)
+QString receiptsOfDay(const QSqlDatabase& db, const QDate& day, QList<ReceiptContents>* receipts)
 {
     receipts->clear();
-    QVariant exists;
-    const QString error = queryFirstValue(db, ReceiptStatements::receiptTableExists(Dialect::engineOf(db)), &exists);
-    if (!error.isEmpty() || !exists.isValid()) {
+    bool exists = false;
+    const QString error = ReceiptStatements::hasReceiptTables(db, &exists);
+    if (!error.isEmpty() || !exists) {
         return error;
     }
-    const QDate date = QDate::fromString(day, Qt::ISODate);
     QSqlQuery query;
-    if (!runQuery(
-            db,
-            ReceiptStatements::receiptsBetween(day + QStringLiteral(" 00:00:00"),
-                                               date.addDays(1).toString(Qt::ISODate) + QStringLiteral(" 00:00:00")),
-            &query)) {
+    if (!runQuery(db,
+                  ReceiptStatements::receiptsBetween(DateText::dayStart(day), DateText::dayStart(day.addDays(1))),
+                  &query)) {
         return EngineError::describe(query.lastError());
     }
     while (query.next()) {
@@ -186,9 +189,9 @@ QString receiptsOfDay(const QSqlDatabase& db, const QString& day, QList<ReceiptC
 QString readReceipt(const QSqlDatabase& db, qint64 number, ReceiptContents* receipt)
 {
     *receipt = ReceiptContents();
-    QVariant exists;
-    QString error = queryFirstValue(db, ReceiptStatements::receiptTableExists(Dialect::engineOf(db)), &exists);
-    if (!error.isEmpty() || !exists.isValid()) {
+    bool exists = false;
+    QString error = ReceiptStatements::hasReceiptTables(db, &exists);
+    if (!error.isEmpty() || !exists) {
         return error;
     }
     QSqlQuery header;
@@ -301,12 +304,7 @@ RefundOutcome refund(const QSqlDatabase& db, qint64 number, const QList<qint64>&
         if (result.recordIds.isEmpty()) {
             return Outcome::refusal(Outcome::BeyondSold); // nothing chosen to return
         }
-        QVariant next;
-        if (error.isEmpty()) {
-            error = queryFirstValue(database, ReceiptStatements::nextNumber(), &next);
-        }
         ReceiptStatements::Receipt refundReceipt;
-        refundReceipt.number = next.toLongLong();
         refundReceipt.date = sale.date;
         refundReceipt.till = sale.till;
         refundReceipt.cashier = sale.cashier;
@@ -315,15 +313,7 @@ RefundOutcome refund(const QSqlDatabase& db, qint64 number, const QList<qint64>&
         refundReceipt.cash = -result.refunded;
         refundReceipt.refundOf = number;
         if (error.isEmpty()) {
-            error
-                = ShiftOperations::shiftForReceipt(database, sale.till, sale.cashier, sale.date, &refundReceipt.shift);
-        }
-        qint64 receiptId = 0;
-        if (error.isEmpty()) {
-            error = execInsert(database, ReceiptStatements::insertReceipt(refundReceipt), &receiptId);
-        }
-        for (int i = 0; error.isEmpty() && i < result.recordIds.size(); ++i) {
-            error = execStatement(database, ReceiptStatements::insertLine(receiptId, i + 1, result.recordIds.at(i)));
+            error = saveReceipt(database, &refundReceipt, result.recordIds);
         }
         result.receiptNumber = refundReceipt.number;
         return Outcome::fromError(error);

@@ -5,6 +5,7 @@
 
 #include <QList>
 
+class QDate;
 class QSqlDatabase;
 
 // How a customer paid, in fen: cash received (change is given back from it), card, 扫码支付.
@@ -75,9 +76,8 @@ namespace CheckoutOperations
 // Reads receipt `number` with what was returned of each line; the engine's error text, empty on success
 // (a book that never had a checkout has no receipt: found stays false).
 QString readReceipt(const QSqlDatabase& db, qint64 number, ReceiptContents* receipt);
-// The receipts of the day `day` ('YYYY-MM-DD'), by number, without their lines; the engine's error text,
-// empty on success.
-QString receiptsOfDay(const QSqlDatabase& db, const QString& day, QList<ReceiptContents>* receipts);
+// The receipts of the day `day`, by number, without their lines; the engine's error text, empty on success.
+QString receiptsOfDay(const QSqlDatabase& db, const QDate& day, QList<ReceiptContents>* receipts);
 
 // Takes back `quantities` (hundredths, one per line of receipt `number`, 0 for a line kept) in one
 // transaction: sale records of negative quantity (the stock comes back), each refunding its share of the

@@ -1,6 +1,7 @@
 #include "ledger/ShiftOperations.h"
 
 #include "config/Fen.h"
+#include "db/DateText.h"
 #include "db/Dialect.h"
 #include "db/EngineError.h"
 #include "db/ReceiptStatements.h"
@@ -18,16 +19,6 @@
 
 namespace
 {
-// Whether the book has its shift tables yet (a book without them has no shift); the error text, empty
-// on success.
-QString shiftTablesExist(const QSqlDatabase& db, bool* exist)
-{
-    QVariant found;
-    const QString error = queryFirstValue(db, ReceiptStatements::shiftTableExists(Dialect::engineOf(db)), &found);
-    *exist = found.isValid();
-    return error;
-}
-
 QString readOpenShift(const QSqlDatabase& db, const QString& till, ShiftState* state)
 {
     *state = ShiftState();
@@ -172,7 +163,7 @@ QString readReports(const QSqlDatabase& db, const ListQuery& statement, QList<Sh
 {
     reports->clear();
     bool exist = false;
-    QString error = shiftTablesExist(db, &exist);
+    QString error = ReceiptStatements::hasShiftTables(db, &exist);
     if (!error.isEmpty() || !exist) {
         return error;
     }
@@ -193,7 +184,7 @@ QString currentShift(const QSqlDatabase& db, const QString& till, ShiftState* st
 {
     *state = ShiftState();
     bool exist = false;
-    const QString error = shiftTablesExist(db, &exist);
+    const QString error = ReceiptStatements::hasShiftTables(db, &exist);
     return !error.isEmpty() || !exist ? error : readOpenShift(db, till, state);
 }
 
@@ -320,13 +311,10 @@ ShiftCloseOutcome closeShift(const QSqlDatabase& db,
     return result;
 }
 
-QString closedReports(const QSqlDatabase& db, const QString& from, const QString& to, QList<ShiftReport>* reports)
+QString closedReports(const QSqlDatabase& db, const QDate& from, const QDate& to, QList<ShiftReport>* reports)
 {
-    const QString end = QDate::fromString(to, Qt::ISODate).addDays(1).toString(Qt::ISODate);
     return readReports(
-        db,
-        ShiftStatements::closedBetween(from + QStringLiteral(" 00:00:00"), end + QStringLiteral(" 00:00:00")),
-        reports);
+        db, ShiftStatements::closedBetween(DateText::dayStart(from), DateText::dayStart(to.addDays(1))), reports);
 }
 
 QString readZReport(const QSqlDatabase& db, qint64 zNumber, ShiftReport* report)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+class QDate;
 class QSqlDatabase;
 
 // What a cashier took, by cashier, in fen.
@@ -94,8 +95,8 @@ ShiftCloseOutcome closeShift(const QSqlDatabase& db,
                              const QString& date,
                              qint64 countedCash,
                              const QString& countedNotes);
-// The Z reports closed from day `from` to day `to` ('YYYY-MM-DD', both included), by number.
-QString closedReports(const QSqlDatabase& db, const QString& from, const QString& to, QList<ShiftReport>* reports);
+// The Z reports closed from day `from` to day `to` (both included), by number.
+QString closedReports(const QSqlDatabase& db, const QDate& from, const QDate& to, QList<ShiftReport>* reports);
 // Z report `zNumber` as it was closed; found stays false when the book has none of that number.
 QString readZReport(const QSqlDatabase& db, qint64 zNumber, ShiftReport* report);
 // The sum of the amounts of the records the receipts of shift `shift` made, in fen: what its sales less
