@@ -38,6 +38,11 @@ start)
     [ ${#as_server[@]} -eq 0 ] || chown "$account" "$dir"
     "${as_server[@]}" "$bin/initdb" --pgdata="$dir/data" --auth=trust --encoding=UTF8 --locale=C.UTF-8 \
         --username=korvane >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }
+    # The tests' own account needs no password; every other login gives its password (SCRAM), as the
+    # logins of a guarded book must on a shop's server.
+    printf '%s\n' "local all korvane trust" "host all korvane 127.0.0.1/32 trust" \
+        "local all all scram-sha-256" "host all all 127.0.0.1/32 scram-sha-256" >"$dir/data/pg_hba.conf"
+    [ ${#as_server[@]} -eq 0 ] || chown "$account" "$dir/data/pg_hba.conf"
     if [ -n "${KORVANE_PG_TLS:-}" ]; then
         cp "$KORVANE_PG_TLS/server.crt" "$KORVANE_PG_TLS/server.key" "$dir/"
         echo "${KORVANE_PG_PORT:?KORVANE_PG_TLS needs KORVANE_PG_PORT}" >"$dir/port"

@@ -3,9 +3,9 @@
 #include "TestServerCluster.h"
 
 #include "config/GbkText.h"
+#include "controls/AutoBackupRunner.h"
 #include "controls/CHoverButton.h"
 #include "controls/FileDialog.h"
-#include "controls/AutoBackupRunner.h"
 #include "controls/MessageBox.h"
 #include "controls/PrintDialogs.h"
 #include "db/BookDatabase.h"
@@ -286,7 +286,12 @@ FileSizeLimit::~FileSizeLimit()
 
 bool logIn(CLedgerDlg& window, const QString& user, const QString& password)
 {
-    window.m_userCombo->setCurrentIndex(window.m_userCombo->findText(user));
+    // The login panel of a guarded server book takes a typed name.
+    if (window.m_userCombo->isEditable()) {
+        window.m_userCombo->setEditText(user);
+    } else {
+        window.m_userCombo->setCurrentIndex(window.m_userCombo->findText(user));
+    }
     window.m_passwordEdit->setText(password);
     QTest::mouseClick(window.m_loginButton, Qt::LeftButton);
     return window.m_bLoggedIn;

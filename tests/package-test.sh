@@ -31,6 +31,7 @@ done
 # Exactly these files, nothing outside /usr.
 expected="./usr/bin/korvane-ledger
 ./usr/bin/korvane-mkbook
+./usr/bin/korvane-server-book
 ./usr/lib/korvane-ledger/korvane-ledger
 ./usr/lib/korvane-ledger/seed-data-folder
 ./usr/share/applications/korvane-ledger.desktop
@@ -60,6 +61,7 @@ expected="./usr/bin/korvane-ledger
 ./usr/share/korvane-ledger/help/users.html
 ./usr/share/man/man1/korvane-ledger.1.gz
 ./usr/share/man/man1/korvane-mkbook.1.gz
+./usr/share/man/man1/korvane-server-book.1.gz
 ./usr/share/metainfo/com.korvane.ledger.metainfo.xml"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 [ "$files" = "$expected" ] || fail "file list differs:
@@ -88,6 +90,9 @@ cd "$work"
 XDG_DATA_HOME="$work/xdg-help" "$root/usr/bin/korvane-ledger" --help \
     | grep -qF "Works on the books in $work/xdg-help/korvane-ledger " || fail "korvane-ledger --help names the wrong folder"
 "$root/usr/bin/korvane-mkbook" --help | grep -q -- '--demo' || fail "korvane-mkbook --help"
+[ "$("$root/usr/bin/korvane-server-book" --version)" = "korvane-server-book $version" ] ||
+    fail "korvane-server-book --version"
+"$root/usr/bin/korvane-server-book" --help | grep -q -- '--guard DATABASE' || fail "korvane-server-book --help"
 [ -z "$(ls -A "$work" | grep -v -e '^out$' -e '^root$')" ] || fail "--help or --version wrote files: $(ls -A "$work")"
 
 # The program from its launcher, as the menu starts it: a new user's data folder is seeded and the

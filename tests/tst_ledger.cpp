@@ -5,6 +5,7 @@
 
 #include "db/BookDatabase.h"
 #include "db/EngineError.h"
+#include "db/PasswordHash.h"
 #include "db/RecordStatements.h"
 #include "db/StoredRecord.h"
 #include "ledger/CatalogOperations.h"
@@ -298,7 +299,8 @@ void TestLedger::namesStayUnique()
     QVERIFY(add("赵六", "C").done());
 }
 
-// Users take the smallest free id; a modify changes the password only when one is given.
+// Users take the smallest free id; a password is kept as its hash, and a modify changes it only when one is
+// given (an empty one: no password).
 void TestLedger::usersAndPasswords()
 {
     Book book;
@@ -312,7 +314,8 @@ void TestLedger::usersAndPasswords()
     const qint64 second = book.fixture.scalar("select id from \"USER\" where userName = '乙'").toLongLong();
     QVERIFY(UserOperations::changePassword(book.db, "乙", "code-b").done());
     QVERIFY(UserOperations::modifyUser(book.db, second, "乙二", "普通用户", std::nullopt).done());
-    QCOMPARE(book.fixture.scalar("select code from \"USER\" where id = ?", {second}).toString(), QString("code-b"));
+    QVERIFY(PasswordHash::matches(book.fixture.scalar("select code from \"USER\" where id = ?", {second}).toString(),
+                                  "code-b"));
     QVERIFY(UserOperations::modifyUser(book.db, second, "乙二", "管理员", QString()).done());
     QCOMPARE(book.fixture.scalar("select code from \"USER\" where id = ?", {second}).toString(), QString());
     QCOMPARE(book.fixture.scalar("select power from \"USER\" where id = ?", {second}).toString(), QString("管理员"));

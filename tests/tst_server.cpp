@@ -23,6 +23,7 @@
 #include "db/RecordStatements.h"
 #include "db/RowCursor.h"
 #include "db/ServerBook.h"
+#include "db/ServerGuard.h"
 #include "db/TermStatements.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CRecordListCtrl.h"
@@ -31,6 +32,7 @@
 #include "users/CConfirmPasswordDlg.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -572,15 +574,8 @@ void TestServer::serverBookFromTheCommandLine()
     makeShopFile(shop);
     QSqlDatabase::removeDatabase("shopFile");
     testServer().dropDatabase("scripted");
-    {
-        QSqlDatabase admin = testServer().freshDatabase("scriptadmin");
-        QVariant known;
-        QVERIFY(queryFirstValue(admin, {"select 1 from pg_roles where rolname = 'till'", {}}, &known).isEmpty());
-        QVERIFY(known.isValid() || runScript(admin, "create role till login"));
-        admin.close();
-    }
-    QSqlDatabase::removeDatabase("scriptadmin");
-    auto runScriptFile = [](const QStringList& arguments, QString* output) {
+    // The passwords come one per line on standard input (empty: none yet).
+    auto runScriptFile = [](const QStringList& arguments, const QByteArray& passwords, QString* output) {
         QProcess script;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("PGHOST", testServer().host());
@@ -588,19 +583,23 @@ void TestServer::serverBookFromTheCommandLine()
         script.setProcessEnvironment(environment);
         script.setProcessChannelMode(QProcess::MergedChannels);
         script.start("bash", QStringList{LEDGER_SOURCE_DIR "/scripts/server-book.sh"} + arguments);
+        script.write(passwords);
+        script.closeWriteChannel();
         script.waitForFinished(300000);
         *output = QString::fromUtf8(script.readAll());
         return script.exitStatus() == QProcess::NormalExit ? script.exitCode() : -1;
     };
     QString output;
-    QCOMPARE(runScriptFile({"scripted", "till", shop}, &output), 0);
+    QCOMPARE(runScriptFile({"--help"}, {}, &output), 0);
+    QVERIFY2(output.contains("korvane-server-book --guard DATABASE"), qPrintable(output));
+    QCOMPARE(runScriptFile({"scripted", shop}, "\n\n\n", &output), 0);
     {
         QSqlDatabase fileBook = QSqlDatabase::addDatabase("QSQLITE", "fileBook");
         fileBook.setDatabaseName(shop);
         QVERIFY(fileBook.open());
         QSqlDatabase server = QSqlDatabase::addDatabase("QPSQL", "scripted");
         server.setHostName(testServer().host());
-        server.setUserName("till");
+        server.setUserName(testServer().user());
         server.setDatabaseName("scripted");
         QVERIFY2(server.open(), qPrintable(server.lastError().text()));
         QString detail;
@@ -608,11 +607,25 @@ void TestServer::serverBookFromTheCommandLine()
         QCOMPARE(BookSchema::checkLayout(server, &detail, &code), BookSchema::LayoutCheck::Matches);
         QCOMPARE(everything(server), everything(fileBook));
         QCOMPARE(counterRows(server, true), counterRows(fileBook, true));
-        QCOMPARE(nextPurchaseId(server), nextPurchaseId(fileBook)); // the account owns what it writes to
+        QCOMPARE(nextPurchaseId(server), nextPurchaseId(fileBook));
+        QVERIFY(ServerGuard::isGuarded(server));
         server.close();
         fileBook.close();
     }
     QSqlDatabase::removeDatabase("fileBook");
+    QSqlDatabase::removeDatabase("scripted");
+    // No user has a password yet; one set with --password logs in as himself.
+    QCOMPARE(runScriptFile({"--password", "scripted", "admin"}, "pw-of-admin\n", &output), 0);
+    {
+        QSqlDatabase server = QSqlDatabase::addDatabase("QPSQL", "scripted");
+        server.setHostName(testServer().host());
+        server.setUserName(ServerGuard::loginName("scripted", "admin"));
+        server.setPassword("pw-of-admin");
+        server.setDatabaseName("scripted");
+        QVERIFY2(server.open(), qPrintable(server.lastError().text()));
+        QVERIFY(nextPurchaseId(server) > 0); // an administrator writes
+        server.close();
+    }
     QSqlDatabase::removeDatabase("scripted");
     // A book file whose rows the server refuses: nothing is left.
     {
@@ -623,7 +636,7 @@ void TestServer::serverBookFromTheCommandLine()
         db.close();
     }
     QSqlDatabase::removeDatabase("bad");
-    QVERIFY(runScriptFile({"scripted2", "till", shop}, &output) != 0);
+    QVERIFY(runScriptFile({"scripted2", shop}, {}, &output) != 0);
     QVERIFY2(output.contains("the database scripted2 was removed again"), qPrintable(output));
     {
         QSqlDatabase admin = testServer().freshDatabase("scriptadmin");
@@ -841,6 +854,7 @@ void TestServer::connectThroughTheMenu()
             QCOMPARE(dialog->windowTitle(), QString("连接服务器帐本"));
             dialog->m_nameEdit->setText("总店");
             dialog->m_hostEdit->setText(testServer().host());
+            dialog->m_userLoginsCheck->setChecked(false); // an older book: the server's account
             dialog->m_userEdit->setText(testServer().user());
             dialog->m_passwordEdit->setText("s3cret-not-kept");
             for (const char* database : {"nosuchbook", "notabook"}) {
@@ -1031,6 +1045,7 @@ void TestServer::uploadThroughTheMenu()
             QCOMPARE(dialog->windowTitle(), QString("上传到服务器"));
             dialog->m_nameEdit->setText("总店");
             dialog->m_hostEdit->setText(testServer().host());
+            dialog->m_userLoginsCheck->setChecked(false); // an older book: the server's account
             dialog->m_userEdit->setText(testServer().user());
             dialog->m_databaseEdit->setText("fullbook");
             refusals += click(dialog->m_connectButton);

@@ -6,6 +6,9 @@
 #include "controls/MessageBox.h"
 #include "db/BookPaths.h"
 #include "db/ServerBook.h"
+#include "db/ServerGuard.h"
+
+#include <QCheckBox>
 
 #include <QFileInfo>
 #include <QIntValidator>
@@ -27,6 +30,14 @@ CConnectServerBookDlg::CConnectServerBookDlg(QWidget* parent)
     m_passwordEdit->setPlaceholderText(QStringLiteral("只在本次运行中使用，不会保存"));
     m_caEdit = new QLineEdit(this);
     m_caEdit->setPlaceholderText(QStringLiteral("商店 CA 证书文件的路径（可不填）"));
+    m_userLoginsCheck = new QCheckBox(QStringLiteral("服务器核对每个用户（用帐本的用户名和密码连接）"), this);
+    m_userLoginsCheck->setChecked(true);
+    const auto showAccountKind = [this](bool userLogins) {
+        m_userEdit->setPlaceholderText(userLogins ? QStringLiteral("帐本的用户名，如 admin")
+                                                  : QStringLiteral("服务器上的帐户"));
+    };
+    showAccountKind(true);
+    connect(m_userLoginsCheck, &QCheckBox::toggled, this, showAccountKind);
     m_connectButton = new CHoverButton(QStringLiteral("连接(&C)"), this);
     m_cancelButton = new CHoverButton(QStringLiteral("取消(&X)"), this);
     FormLayout::layOut(this,
@@ -36,7 +47,8 @@ CConnectServerBookDlg::CConnectServerBookDlg(QWidget* parent)
                         {QStringLiteral("数 据 库："), m_databaseEdit},
                         {QStringLiteral("帐    户："), m_userEdit},
                         {QStringLiteral("密    码："), m_passwordEdit},
-                        {QStringLiteral("CA 证书："), m_caEdit}},
+                        {QStringLiteral("CA 证书："), m_caEdit},
+                        {QString(), m_userLoginsCheck}},
                        m_connectButton,
                        m_cancelButton,
                        220);
@@ -65,12 +77,18 @@ void CConnectServerBookDlg::ConnectBook()
                                       m_portEdit->text().toInt(),
                                       m_databaseEdit->text().trimmed(),
                                       m_userEdit->text(),
-                                      ca.isEmpty() ? QString() : QFileInfo(ca).absoluteFilePath()};
+                                      ca.isEmpty() ? QString() : QFileInfo(ca).absoluteFilePath(),
+                                      m_userLoginsCheck->isChecked()};
     if (settings.database.isEmpty()) {
         MessageBox::warning(this, QStringLiteral("请输入服务器上帐本数据库的名称!"));
         return;
     }
-    const QString problem = useServer(settings, m_passwordEdit->text());
+    // A user of a guarded book connects with his own login.
+    ServerBookSettings connection = settings;
+    if (settings.userLogins) {
+        connection.user = ServerGuard::loginName(settings.database, settings.user);
+    }
+    const QString problem = useServer(connection, m_passwordEdit->text());
     if (!problem.isEmpty()) {
         MessageBox::warning(this, problem, problemCaption());
         return;
@@ -82,7 +100,10 @@ void CConnectServerBookDlg::ConnectBook()
                               .arg(ServerBook::settingsFile(BookPaths::displayName(name)), error));
         return;
     }
-    ServerBook::rememberPassword(name, m_passwordEdit->text());
+    // A guarded book's users log in on the login panel; only a shared account's password waits here.
+    if (!settings.userLogins) {
+        ServerBook::rememberPassword(name, m_passwordEdit->text());
+    }
     m_strBookName = name;
     if (m_security) {
         MessageBox::show(this,

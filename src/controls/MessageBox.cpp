@@ -6,6 +6,7 @@
 #include "db/BookPaths.h"
 #include "db/EngineError.h"
 #include "db/ListQuery.h"
+#include "db/ServerBook.h"
 #include "state/AppState.h"
 
 #include <QElapsedTimer>
@@ -242,7 +243,8 @@ bool openAskingPassword(QWidget* parent, BookConnection* connection, const QStri
 {
     bool typed = false;
     while (!OpenBookDatabase(connection, bookName)) {
-        if (!connection->passwordRefused()) {
+        // A guarded book's password is the user's own, given at the login, never asked here.
+        if (!connection->passwordRefused() || ServerBook::usesUserLogins(bookName)) {
             return false;
         }
         const QString question

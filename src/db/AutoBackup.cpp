@@ -55,6 +55,10 @@ bool takeFromServer(const AutoBackup::Source& source, const QString& target, QSt
     if (!ServerBook::read(source.bookName, &settings, error)) {
         return false;
     }
+    if (settings.userLogins && settings.user.isEmpty()) {
+        *error = QStringLiteral("没有用户登录服务器帐本，无法备份。");
+        return false;
+    }
     const QString connection = QStringLiteral("auto-backup-") + QUuid::createUuid().toString();
     bool done = false;
     {

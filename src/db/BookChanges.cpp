@@ -87,7 +87,8 @@ bool BookChangeListener::listen()
     stopListening();
     ServerBookSettings settings;
     QString error;
-    if (!ServerBook::read(m_bookName, &settings, &error)) {
+    // A guarded book is listened to with the login of the user logged in, never before.
+    if (!ServerBook::read(m_bookName, &settings, &error) || (settings.userLogins && settings.user.isEmpty())) {
         return false;
     }
     m_connectionName = QStringLiteral("changes-") + QUuid::createUuid().toString();

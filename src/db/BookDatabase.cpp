@@ -177,6 +177,14 @@ void RememberServerBookPassword(const QString& bookName, const QString& password
     }
 }
 
+void LogInToServerBook(const QString& bookName, const QString& userName, const QString& password)
+{
+    ServerBook::rememberLogin(bookName, userName, password);
+    if (isBookDataSourceRegistered(bookName)) {
+        RegisterBookDataSource(bookName, false);
+    }
+}
+
 void setBookBusyTimeout(int milliseconds)
 {
     busyTimeoutMs() = milliseconds;
@@ -210,6 +218,11 @@ bool BookConnection::open(const QString& bookName)
         return false;
     }
     const bool server = QSqlDatabase::database(source, false).driverName() == QLatin1String("QPSQL");
+    if (server && ServerBook::awaitsLogin(bookName)) {
+        m_lastError
+            = QStringLiteral("服务器帐本“%1”由服务器核对每个用户：请先登录。").arg(BookPaths::displayName(bookName));
+        return false;
+    }
     if (server) {
         m_poolSource = source;
         m_poolGeneration = ServerConnections::generation(source);

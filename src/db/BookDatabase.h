@@ -15,6 +15,10 @@ DataSourceResult RegisterBookDataSource(const QString& bookName, bool checkFile)
 // Keeps a typed password of the server book `bookName` for this run (in memory only); the book's
 // registration, when there is one, connects with it from now on.
 void RememberServerBookPassword(const QString& bookName, const QString& password);
+// On a server book the server guards: the book's user `userName` logs in with `password` (kept in memory
+// for this run); the book's registration connects as him from now on. An empty name logs out: the
+// book's open connections close and nothing connects until the next login.
+void LogInToServerBook(const QString& bookName, const QString& userName, const QString& password);
 // Frees the name again. Removing a name that was never registered does nothing.
 void UnregisterBookDataSource(const QString& bookName);
 // How long a statement waits for a book that another program holds before it fails (5 s by default;

@@ -166,8 +166,10 @@ bool readColumns(const QSqlDatabase& db, TableColumns* tables, QString* error, i
     query.setForwardOnly(true);
     const bool server = db.driverName() == QLatin1String("QPSQL");
     const QString columns
-        = server ? QStringLiteral("select table_name, column_name from information_schema.columns "
-                                  "where table_schema = current_schema() order by table_name, ordinal_position")
+        // The catalogue, not information_schema: that one shows a login only the columns it may read.
+        = server ? QStringLiteral("select c.relname, a.attname from pg_attribute a join pg_class c on c.oid = "
+                                  "a.attrelid where c.relnamespace = current_schema()::regnamespace and c.relkind "
+                                  "in ('r', 'p') and a.attnum > 0 and not a.attisdropped order by c.relname, a.attnum")
                  : QStringLiteral("select m.name, p.name from sqlite_master m, pragma_table_info(m.name) p "
                                   "where m.type = 'table' order by m.name, p.cid");
     if (!query.exec(columns)) {

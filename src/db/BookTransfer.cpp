@@ -5,6 +5,7 @@
 #include "db/EngineHandles.h"
 #include "db/ReceiptStatements.h"
 #include "db/RowCursor.h"
+#include "db/ServerGuard.h"
 
 #include <QScopeGuard>
 #include <QSqlDatabase>
@@ -517,11 +518,15 @@ QString prepareUploadTarget(QSqlDatabase& server, QSqlError* engine)
     if (BookSchema::checkLayout(server, &detail, &code) != BookSchema::LayoutCheck::Matches) {
         return EngineError::notAServerBook(server.databaseName(), detail);
     }
+    // A guarded book is made with its administrator, who has a password.
+    const QString otherUsers = ServerGuard::isGuarded(server)
+                                   ? QStringLiteral("(select greatest(count(*) - 1, 0) from \"USER\")")
+                                   : QStringLiteral("(select count(*) from \"USER\" where username <> 'admin' or "
+                                                    "coalesce(code, '') <> '')");
     QStringList counts;
     for (const QString& table : BookSchema::tableNames()) {
         counts.append(table == QLatin1String("USER")
-                          ? QStringLiteral("(select count(*) from \"USER\" where username <> 'admin' or "
-                                           "coalesce(code, '') <> '')")
+                          ? otherUsers
                           : QStringLiteral("(select count(*) from %1)").arg(quotedTable(table)));
     }
     if (!query.exec(QStringLiteral("select ") + counts.join(QStringLiteral(" + "))) || !query.next()) {
@@ -652,7 +657,11 @@ bool serverToFile(const QSqlDatabase& server, const QString& file, QString* erro
     });
 }
 
-bool fileToServer(const QString& file, const QSqlDatabase& server, ServerTarget target, QString* error)
+bool fileToServer(const QString& file,
+                  const QSqlDatabase& server,
+                  ServerTarget target,
+                  QString* error,
+                  QStringList* withoutPassword)
 {
     return withFile(file, true, error, [&](QSqlDatabase& source) {
         QSqlDatabase db = server;
@@ -693,6 +702,16 @@ bool fileToServer(const QString& file, const QSqlDatabase& server, ServerTarget 
             if (!readCounter(source, QStringLiteral("USER"), &counter, &engine)
                 || !writeCounter(db, QStringLiteral("USER"), counter, &engine) || !writeUsers(db, users, &engine)) {
                 return fail(EngineError::describe(engine));
+            }
+        }
+        if (ServerGuard::isGuarded(db)) {
+            QStringList missing;
+            const QString refusal = ServerGuard::adoptCopiedUsers(db, &missing);
+            if (!refusal.isEmpty()) {
+                return fail(refusal);
+            }
+            if (withoutPassword) {
+                *withoutPassword = missing;
             }
         }
         if (!exec(db,

@@ -22,13 +22,18 @@ enum class ServerTarget {
     // (the restore of a backup).
     Restore,
     // The database is empty (no tables) or an empty book (no records, catalogue or contacts, and at most
-    // the user admin without a password); it receives everything, users included (the upload of a file
-    // book). Anything else is refused and left as it is.
+    // the user admin without a password; on a book the server guards, its one administrator); it receives
+    // everything, users included (the upload of a file book). Anything else is refused and left as it is.
     Upload,
 };
 // Copies the book file `file` onto the server in one transaction: all of it, checked, or nothing.
-// False with the reason in Chinese.
-bool fileToServer(const QString& file, const QSqlDatabase& server, ServerTarget target, QString* error);
+// False with the reason in Chinese. On a book the server guards, the copied users get their logins in the
+// same transaction; those still without a server password are added to *withoutPassword.
+bool fileToServer(const QString& file,
+                  const QSqlDatabase& server,
+                  ServerTarget target,
+                  QString* error,
+                  QStringList* withoutPassword = nullptr);
 
 // The statements that make the book file `file` in an empty PostgreSQL database when psql runs them in
 // one transaction (--single-transaction): the tables, every row (COPY), the counters, and a check of the

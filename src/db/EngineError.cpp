@@ -93,6 +93,10 @@ QString serverExplanationFor(const QString& state, const QString& text)
 
         return EngineError::serverUnreachable();
     }
+    if (state == QLatin1String("42501")) {
+        // A book the server guards: the login may not do this (the detail says what).
+        return QStringLiteral("服务器不允许当前用户做这件事（没有权限），操作没有完成。");
+    }
     if (state.startsWith(QLatin1String("53"))) {
         return QStringLiteral("帐本服务器的磁盘或资源不足，刚才的操作没有保存。\n请联系管理服务器的人员。");
     }

@@ -37,6 +37,7 @@ QDate lastOfMonth(const QDate& day)
 // (name, number, money) answer them without reading the tables.
 const QString kBuySums
     = QStringLiteral("(select name, sum(money) as in_money, sum(number) as in_number from BUY_IN group by name) Buy");
+const QString kBuyNumbers = QStringLiteral("(select name, sum(number) as in_number from BUY_IN group by name) Buy");
 const QString kSaleNumbers
     = QStringLiteral("(select name, sum(number) as out_number from SALE_OUT group by name) Sale");
 const QString kSaleSums = QStringLiteral(
@@ -106,24 +107,29 @@ ListQuery recordList(RecordTable table, int range, const DisplayDates& dates)
     }
 }
 
-ListQuery stockList(bool hideZero)
+ListQuery stockList(bool hideZero, bool withAmounts)
 {
+    // Without amounts (a salesperson's list) the purchases' money is never read.
+    const QString buy = withAmounts ? kBuySums : kBuyNumbers;
     if (hideZero) {
         return {QStringLiteral("select * from (select Buy.name as name, Buy.in_number as in_number, "
                                "coalesce(Sale.out_number, 0) as out_number, "
                                "Buy.in_number - coalesce(Sale.out_number, 0) as balance, "
-                               "Buy.in_money / %1 as average_cost from %2 left join %3 on Buy.name = Sale.name) "
+                               "%1 as average_cost from %2 left join %3 on Buy.name = Sale.name) "
                                "as stat where balance > 0 order by name")
-                    .arg(kCostDivisor, kBuySums, kSaleNumbers),
+                    .arg(withAmounts ? QStringLiteral("Buy.in_money / ") + kCostDivisor : QStringLiteral("0"),
+                         buy,
+                         kSaleNumbers),
                 {}};
     }
-    return {
-        QStringLiteral("select Buy.name, Buy.in_number, coalesce(Sale.out_number, 0) as out_number, "
-                       "Buy.in_number - coalesce(Sale.out_number, 0) as balance, "
-                       "coalesce(Buy.in_money, 0) / %1 as average_cost from %2 left join %3 on Buy.name = Sale.name "
-                       "order by Buy.name")
-            .arg(kCostDivisor, kBuySums, kSaleNumbers),
-        {}};
+    return {QStringLiteral("select Buy.name, Buy.in_number, coalesce(Sale.out_number, 0) as out_number, "
+                           "Buy.in_number - coalesce(Sale.out_number, 0) as balance, "
+                           "%1 as average_cost from %2 left join %3 on Buy.name = Sale.name "
+                           "order by Buy.name")
+                .arg(withAmounts ? QStringLiteral("coalesce(Buy.in_money, 0) / ") + kCostDivisor : QStringLiteral("0"),
+                     buy,
+                     kSaleNumbers),
+            {}};
 }
 
 ListQuery profitList()
@@ -163,9 +169,11 @@ ListQuery recordSums(const ListQuery& list)
             list.values};
 }
 
-ListQuery countAndMoney(RecordTable table)
+ListQuery countAndMoney(RecordTable table, bool withMoney)
 {
-    return {QStringLiteral("select count(*), coalesce(sum(%1), 0) from ").arg(centsOf(QStringLiteral("money")))
+    return {QStringLiteral("select count(*), %1 from ")
+                    .arg(withMoney ? QStringLiteral("coalesce(sum(%1), 0)").arg(centsOf(QStringLiteral("money")))
+                                   : QStringLiteral("0"))
                 + tableName(table),
             {}};
 }
@@ -250,6 +258,16 @@ QString readSortedNames(const QSqlDatabase& db, QStringList* names)
 ListQuery userByName(const QString& userName)
 {
     return {QStringLiteral("select userName, power, code from \"USER\" where userName = ? order by id"), {userName}};
+}
+
+ListQuery roleOf(const QString& userName)
+{
+    return {QStringLiteral("select power from \"USER\" where userName = ? order by id limit 1"), {userName}};
+}
+
+ListQuery nameOf(qint64 id)
+{
+    return {QStringLiteral("select userName from \"USER\" where id = ?"), {id}};
 }
 
 ListQuery updateCode(const QString& userName, const QString& code)

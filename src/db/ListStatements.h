@@ -39,7 +39,8 @@ QString tableName(RecordTable table);
 ListQuery recordList(RecordTable table, int range, const DisplayDates& dates);
 // Stock per product: name, in_number, out_number, balance, average_cost. With hideZero only
 // products whose balance is above zero.
-ListQuery stockList(bool hideZero);
+// Without amounts: the purchases' money is not read and average_cost is 0 (a salesperson's list).
+ListQuery stockList(bool hideZero, bool withAmounts = true);
 // Profit per product that has both purchases and sales:
 // name, average_cost, out_number, out_money, Cost, profit.
 ListQuery profitList();
@@ -49,7 +50,7 @@ ListQuery contactList();
 // selects, the totals in whole cents (each value rounded half away from zero).
 ListQuery recordSums(const ListQuery& list);
 // Record count and money total in whole cents of a whole table.
-ListQuery countAndMoney(RecordTable table);
+ListQuery countAndMoney(RecordTable table, bool withMoney = true); // without: 0 for the money
 
 // One record's quantity and money in whole cents and whether it is unpaid.
 ListQuery recordCents(RecordTable table, qint64 id);
@@ -72,6 +73,9 @@ ListQuery allUserNames();
 // on failure, empty on success.
 QString readSortedNames(const QSqlDatabase& db, QStringList* names);
 ListQuery userByName(const QString& userName); // userName, power, code
+// The role of the user named so: what a user of a book the server guards may read of himself (never code).
+ListQuery roleOf(const QString& userName);
+ListQuery nameOf(qint64 id);
 ListQuery updateCode(const QString& userName, const QString& code);
 
 // id, userName, power of every user, by id.

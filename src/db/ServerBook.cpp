@@ -5,10 +5,12 @@
 #include "db/BookSchema.h"
 #include "db/BookTransfer.h"
 #include "db/EngineError.h"
+#include "db/ServerGuard.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSqlDatabase>
@@ -18,9 +20,22 @@
 
 namespace
 {
-QHash<QString, QString>& passwords()
+// What a till typed in this run, per book: the password, and on a guarded book whose login it is. The
+// automatic backup reads it from its own thread.
+struct Credentials {
+    QString password;
+    QString userName; // a guarded book's user logged in
+};
+
+QMutex& credentialsLock()
 {
-    static QHash<QString, QString> kept;
+    static QMutex lock;
+    return lock;
+}
+
+QHash<QString, Credentials>& credentials()
+{
+    static QHash<QString, Credentials> kept;
     return kept;
 }
 } // namespace
@@ -63,7 +78,13 @@ bool read(const QString& bookName, ServerBookSettings* settings, QString* error)
             settings->user = value;
         } else if (key == QLatin1String("ca")) {
             settings->caFile = value;
+        } else if (key == QLatin1String("logins")) {
+            settings->userLogins = value == QLatin1String("user");
         }
+    }
+    if (settings->userLogins) {
+        const QString userName = loggedInUser(bookName);
+        settings->user = userName.isEmpty() ? QString() : ServerGuard::loginName(settings->database, userName);
     }
     if (settings->database.isEmpty() || settings->port <= 0) {
         *error = QStringLiteral("服务器帐本的连接设置文件“%1”没有写明数据库或端口。").arg(settingsFile(bookName));
@@ -78,9 +99,13 @@ bool write(const QString& bookName, const ServerBookSettings& settings, QString*
     QString text = QStringLiteral("host=%1\r\nport=%2\r\ndatabase=%3\r\nuser=%4\r\n")
                        .arg(settings.host)
                        .arg(settings.port)
-                       .arg(settings.database, settings.user);
+                       // Whose login a till of a guarded book uses is decided at each login, never kept.
+                       .arg(settings.database, settings.userLogins ? QString() : settings.user);
     if (!settings.caFile.isEmpty()) {
         text += QStringLiteral("ca=%1\r\n").arg(settings.caFile);
+    }
+    if (settings.userLogins) {
+        text += QStringLiteral("logins=user\r\n");
     }
     const QByteArray bytes = GbkText::encode(text);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
@@ -91,12 +116,75 @@ bool write(const QString& bookName, const ServerBookSettings& settings, QString*
 }
 void rememberPassword(const QString& bookName, const QString& password)
 {
-    passwords().insert(bookName, password);
+    const QMutexLocker locker(&credentialsLock());
+    credentials()[bookName].password = password;
 }
 
 QString rememberedPassword(const QString& bookName)
 {
-    return passwords().value(bookName);
+    const QMutexLocker locker(&credentialsLock());
+    return credentials().value(bookName).password;
+}
+
+void rememberLogin(const QString& bookName, const QString& userName, const QString& password)
+{
+    const QMutexLocker locker(&credentialsLock());
+    if (userName.isEmpty()) {
+        credentials().remove(bookName);
+    } else {
+        credentials()[bookName] = {password, userName};
+    }
+}
+
+QString loggedInUser(const QString& bookName)
+{
+    const QMutexLocker locker(&credentialsLock());
+    return credentials().value(bookName).userName;
+}
+
+bool usesUserLogins(const QString& bookName)
+{
+    ServerBookSettings settings;
+    QString error;
+    return exists(bookName) && read(bookName, &settings, &error) && settings.userLogins;
+}
+
+bool awaitsLogin(const QString& bookName)
+{
+    return usesUserLogins(bookName) && loggedInUser(bookName).isEmpty();
+}
+
+LoginCheck
+checkLogin(const QString& bookName, const QString& userName, const QString& password, QString* role, QString* error)
+{
+    ServerBookSettings settings;
+    if (!read(bookName, &settings, error)) {
+        return LoginCheck::Failed;
+    }
+    settings.user = ServerGuard::loginName(settings.database, userName);
+    const QString name = QStringLiteral("server-login-") + QUuid::createUuid().toString();
+    LoginCheck result = LoginCheck::Failed;
+    {
+        QSqlDatabase db = addConnection(name, settings, password);
+        if (!db.open()) {
+            result = EngineError::isServerPasswordProblem(db.lastError()) ? LoginCheck::Refused : LoginCheck::Failed;
+            *error = EngineError::describe(db.lastError());
+        } else {
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("select power from \"USER\" where userName = ? order by id limit 1"));
+            query.addBindValue(userName);
+            if (!query.exec()) {
+                *error = EngineError::describe(query.lastError());
+            } else {
+                // A login left behind by a user since renamed or deleted has no row: not a user of the book.
+                result = query.next() ? LoginCheck::Accepted : LoginCheck::Refused;
+                *role = result == LoginCheck::Accepted ? query.value(0).toString() : QString();
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
 }
 
 QString programOrigin()
@@ -174,6 +262,16 @@ QString check(const ServerBookSettings& settings, const QString& password, Serve
                 problem = EngineError::describe(code, detail);
                 break;
             }
+            if (problem.isEmpty() && ServerGuard::isGuarded(db) != settings.userLogins) {
+                problem = settings.userLogins
+                              ? QStringLiteral("服务器上的帐本“%1”还没有由服务器核对每个用户（没有各用户的登录）。\n"
+                                               "请在服务器上用 korvane-server-book --guard 设置，或不勾选"
+                                               "“服务器核对每个用户”，用服务器的帐户连接。")
+                                    .arg(settings.database)
+                              : QStringLiteral("服务器上的帐本“%1”由服务器核对每个用户：请勾选“服务器核对每个用户”，"
+                                               "用帐本的用户名和密码连接。")
+                                    .arg(settings.database);
+            }
             if (security) {
                 *security = securityOf(db, settings);
             }
@@ -184,7 +282,10 @@ QString check(const ServerBookSettings& settings, const QString& password, Serve
     return problem;
 }
 
-QString upload(const ServerBookSettings& settings, const QString& password, const QString& bookFile)
+QString upload(const ServerBookSettings& settings,
+               const QString& password,
+               const QString& bookFile,
+               QStringList* withoutPassword)
 {
     const QString name = QStringLiteral("server-upload-") + QUuid::createUuid().toString();
     QString problem;
@@ -193,7 +294,7 @@ QString upload(const ServerBookSettings& settings, const QString& password, cons
         if (!db.open()) {
             problem = EngineError::describe(db.lastError());
         } else {
-            BookTransfer::fileToServer(bookFile, db, BookTransfer::ServerTarget::Upload, &problem);
+            BookTransfer::fileToServer(bookFile, db, BookTransfer::ServerTarget::Upload, &problem, withoutPassword);
             db.close();
         }
     }

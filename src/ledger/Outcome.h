@@ -21,6 +21,7 @@ struct Outcome {
         BeyondSold, // a return of more than the receipt sold less what was returned already
         ShiftOpen, // a shift opened on a till that has one open
         NoOpenShift, // cash moved or a shift closed on a till without an open shift
+        PasswordNeeded, // a user of a book the server guards without a password (the server takes none)
     };
 
     Kind kind = Done;

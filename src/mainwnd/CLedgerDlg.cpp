@@ -13,6 +13,7 @@
 #include "controls/MessageBox.h"
 #include "db/BookChanges.h"
 #include "db/BookPaths.h"
+#include "db/ServerBook.h"
 #include "mainwnd/CProgStatusBar.h"
 #include "mainwnd/CRecordListCtrl.h"
 #include "mainwnd/ExternalTools.h"
@@ -350,7 +351,8 @@ void CLedgerDlg::initialiseWindow()
         greyLoggedOutMenu();
         setCaptionForLogin(true);
     }
-    if (!m_bTableTotalsKnown) {
+    // A guarded server book tells nothing before a login.
+    if (!m_bTableTotalsKnown && !ServerBook::awaitsLogin(AppState::instance().m_strBookName)) {
         UpdateRecordCounts();
     }
     m_bInitialised = true;
@@ -535,7 +537,7 @@ void CLedgerDlg::onHideZeroClicked()
 {
     m_bHideZeroStock = m_hideZeroCheck->isChecked();
     AppState& state = AppState::instance();
-    state.m_strListSql = ListStatements::stockList(m_bHideZeroStock);
+    state.m_strListSql = ListStatements::stockList(m_bHideZeroStock, state.m_strRole != Role::Salesperson);
     state.m_bQueryDated = false;
     FillStockList();
     saveOption(OptionsFile::HideZeroStockLine, m_bHideZeroStock ? QStringLiteral("1") : QStringLiteral("0"));

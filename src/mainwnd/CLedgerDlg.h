@@ -269,6 +269,11 @@ private:
     std::unique_ptr<BookChangeListener> m_changes;
     void initialiseWindow();
     void autoLogin();
+    // Login on a server book the server guards: connects as the user's own login; false when the server
+    // refused it (or another failure, said to the user).
+    bool logInToGuardedBook();
+    // The status bar's profit stays unknown: the user may not read the purchases' amounts.
+    bool profitHidden() const;
 
     void showModule(int module);
     void layoutWindow();

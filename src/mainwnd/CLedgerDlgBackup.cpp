@@ -132,6 +132,11 @@ void CLedgerDlg::RestoreBook()
 
 void CLedgerDlg::startDailyBackup()
 {
+    // Of a guarded server book only an administrator's login may read everything a copy holds.
+    const AppState& state = AppState::instance();
+    if (ServerBook::usesUserLogins(state.m_strBookName) && state.m_strRole != Role::Admin) {
+        return;
+    }
     QPointer<CProgStatusBar> statusBar(m_statusBar);
     AutoBackupRunner::takeDaily(this, AppState::instance().m_strBookName, [statusBar](const QString& text) {
         if (statusBar) {

@@ -2,6 +2,7 @@
 #include "config/Numbers.h"
 #include "controls/MessageBox.h"
 #include "db/RowCursor.h"
+#include "db/ServerBook.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CProgStatusBar.h"
 #include "mainwnd/CRecordListCtrl.h"
@@ -315,7 +316,8 @@ void CLedgerDlg::UpdateRecordCounts()
     for (int i = 0; i < 2; ++i) {
         // Read as whole numbers on both engines: a server's sum would reach Qt as a double, a fen off
         // beyond 2^53 fen.
-        RowCursor sums(m_db.database(), ListStatements::countAndMoney(tables[i]));
+        const bool withMoney = i == 1 || !profitHidden();
+        RowCursor sums(m_db.database(), ListStatements::countAndMoney(tables[i], withMoney));
         if (!sums.isValid() || !sums.next()) {
             reportDatabaseError(this, sums.lastError());
             return;
@@ -332,7 +334,15 @@ void CLedgerDlg::showTableTotals()
 {
     m_strBuyCount = QString::number(m_tableTotals[0].count);
     m_strSaleCount = QString::number(m_tableTotals[1].count);
-    m_strProfitTotal = formatWholeCents(m_tableTotals[1].money - m_tableTotals[0].money);
+    m_strProfitTotal
+        = profitHidden() ? QStringLiteral("—") : formatWholeCents(m_tableTotals[1].money - m_tableTotals[0].money);
+}
+
+bool CLedgerDlg::profitHidden() const
+{
+    // A salesperson's login on a guarded server book may not read what purchases cost.
+    const AppState& state = AppState::instance();
+    return state.m_strRole == Role::Salesperson && ServerBook::usesUserLogins(state.m_strBookName);
 }
 
 ListQuery CLedgerDlg::recordListOf(RecordTable table) const

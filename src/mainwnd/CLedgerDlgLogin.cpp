@@ -2,7 +2,10 @@
 #include "charts/CChartPanel.h"
 #include "config/OptionsFile.h"
 #include "controls/MessageBox.h"
+#include "db/BookChanges.h"
+#include "db/BookDatabase.h"
 #include "db/PasswordHash.h"
+#include "db/ServerBook.h"
 #include "ledger/UserOperations.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CProgStatusBar.h"
@@ -55,6 +58,16 @@ const int kUserCommands[] = {CLedgerDlg::CmdChangePassword,
 void CLedgerDlg::FillUserCombo()
 {
     m_userCombo->clear();
+    // A server that guards its book tells its users only to those logged in: the name is typed, the last
+    // user's offered.
+    const bool typed = ServerBook::usesUserLogins(AppState::instance().m_strBookName);
+    m_userCombo->setEditable(typed);
+    if (typed) {
+        if (!AppState::instance().m_strUserName.isEmpty()) {
+            m_userCombo->addItem(AppState::instance().m_strUserName);
+        }
+        return;
+    }
     if (!reopenConnection(true)) {
         return;
     }
@@ -76,16 +89,46 @@ bool CLedgerDlg::LoadUserRecord()
     if (!reopenConnection(true)) {
         return false;
     }
+    // A user of a guarded server book reads his role, never the stored password: the server checked it.
+    const bool guarded = ServerBook::usesUserLogins(state.m_strBookName);
     QSqlQuery query;
-    if (!runQuery(m_db.database(), UserStatements::userByName(state.m_strUserName), &query)) {
+    if (!runQuery(m_db.database(),
+                  guarded ? UserStatements::roleOf(state.m_strUserName)
+                          : UserStatements::userByName(state.m_strUserName),
+                  &query)) {
         reportDatabaseError(this, query.lastError());
         return false;
     }
     if (!query.next()) {
         return false;
     }
-    state.m_strRole = query.value(1).toString();
-    state.m_strPassword = query.value(2).toString();
+    state.m_strRole = query.value(guarded ? 0 : 1).toString();
+    state.m_strPassword = guarded ? QString() : query.value(2).toString();
+    return true;
+}
+
+bool CLedgerDlg::logInToGuardedBook()
+{
+    // The server checks the name and the password: the login is this user's own from here on.
+    const QString bookName = AppState::instance().m_strBookName;
+    LogInToServerBook(bookName, m_userCombo->currentText(), m_strPasswordInput);
+    m_db.close();
+    if (!OpenBookDatabase(&m_db)) {
+        const bool refused = m_db.passwordRefused();
+        const QString reason = m_db.lastError();
+        LogInToServerBook(bookName, QString(), QString());
+        if (!refused) {
+            reportDatabaseError(this, QStringLiteral("不能打开数据库\n\n") + reason);
+        }
+        return false;
+    }
+    if (!LoadUserRecord()) {
+        LogInToServerBook(bookName, QString(), QString());
+        return false;
+    }
+    // Other tills' changes reach this window through the user's own login.
+    m_changes = std::make_unique<BookChangeListener>(bookName);
+    connect(m_changes.get(), &BookChangeListener::changed, this, &CLedgerDlg::FollowOtherTill);
     return true;
 }
 
@@ -95,15 +138,16 @@ void CLedgerDlg::Login()
     m_bRememberLogin = m_rememberCheck->isChecked();
     AppState& state = AppState::instance();
     // No user chosen, or a user that no longer exists, fails like a wrong password.
-    const bool found = !m_userCombo->currentText().isEmpty() && LoadUserRecord();
-    if (!found || !PasswordHash::matches(state.m_strPassword, m_strPasswordInput)) {
+    const bool guarded = ServerBook::usesUserLogins(state.m_strBookName);
+    const bool found = !m_userCombo->currentText().isEmpty() && (guarded ? logInToGuardedBook() : LoadUserRecord());
+    if (!found || (!guarded && !PasswordHash::matches(state.m_strPassword, m_strPasswordInput))) {
         MessageBox::warning(this, QStringLiteral("密码错误!"), QStringLiteral("错误"));
         return;
     }
     if (!state.m_strPassword.isEmpty() && !PasswordHash::isHash(state.m_strPassword)) {
         // A password carried over in plain text is replaced by its hash now that it is known.
-        const QString hashed = PasswordHash::hash(m_strPasswordInput);
-        if (!hashed.isEmpty() && UserOperations::changePassword(m_db.database(), state.m_strUserName, hashed).done()) {
+        QString hashed;
+        if (UserOperations::changePassword(m_db.database(), state.m_strUserName, m_strPasswordInput, &hashed).done()) {
             state.m_strPassword = hashed;
         }
     }
@@ -124,7 +168,9 @@ void CLedgerDlg::Login()
 
 void CLedgerDlg::autoLogin()
 {
-    if (m_userCombo->currentIndex() < 0 || !LoadUserRecord()) {
+    // A till keeps no password of a guarded server book between runs: its user logs in each time.
+    if (m_userCombo->currentIndex() < 0 || ServerBook::usesUserLogins(AppState::instance().m_strBookName)
+        || !LoadUserRecord()) {
         // The remembered user is gone from this book: the login panel asks who is there instead.
         greyLoggedOutMenu();
         setCaptionForLogin(true);
@@ -214,6 +260,12 @@ void CLedgerDlg::logOut()
     }
     delete m_statusBar;
     m_statusBar = nullptr;
+    // On a guarded server book nothing connects as the user who left.
+    if (ServerBook::usesUserLogins(state.m_strBookName)) {
+        m_changes.reset();
+        m_db.close();
+        LogInToServerBook(state.m_strBookName, QString(), QString());
+    }
     // The next user may work in another book: its counters are read afresh.
     m_bTableTotalsKnown = false;
     setLoginPanelVisible(true);

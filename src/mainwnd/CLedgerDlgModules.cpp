@@ -153,7 +153,7 @@ void CLedgerDlg::showModule(int module)
         break;
     case ModuleStock:
         list->ResetColumns(ModuleColumns::stock(w));
-        state.m_strListSql = ListStatements::stockList(m_bHideZeroStock);
+        state.m_strListSql = ListStatements::stockList(m_bHideZeroStock, state.m_strRole != Role::Salesperson);
         break;
     case ModuleProfit:
         list->ResetColumns(ModuleColumns::profit(w));

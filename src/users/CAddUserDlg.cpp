@@ -6,7 +6,6 @@
 #include "db/BookDatabase.h"
 #include "db/Dialect.h"
 #include "db/ListStatements.h"
-#include "db/PasswordHash.h"
 #include "ledger/UserOperations.h"
 #include "users/CPermissionInfoDlg.h"
 #include "users/UserLookups.h"
@@ -62,20 +61,17 @@ void CAddUserDlg::AddUser()
         MessageBox::warning(this, QStringLiteral("两次输入的密码不一样!"), QStringLiteral("错误"));
         return;
     }
-    const QString code = PasswordHash::hash(m_passwordEdit->text());
-    if (code.isNull()) {
-        MessageBox::error(this, QStringLiteral("无法保存密码：计算密码的校验值失败（内存可能不足）。用户没有添加。"));
-        return;
-    }
     const QString role = m_roleCombo->currentText();
     BookConnection db;
     if (!openBookOrReport(this, &db)) {
         return;
     }
-    const Outcome outcome = UserOperations::addUser(db.database(), name, role, code);
+    const Outcome outcome = UserOperations::addUser(db.database(), name, role, m_passwordEdit->text());
     db.close();
     if (outcome.refused(Outcome::NameTaken)) {
         MessageBox::warning(this, QStringLiteral("此用户名已存在,请选择其它用户名!"));
+    } else if (outcome.refused(Outcome::PasswordNeeded)) {
+        MessageBox::warning(this, UserLookups::passwordNeeded());
     }
     reportIfFailed(this, outcome);
     const bool added = outcome.done();

@@ -4,8 +4,7 @@
 #include "controls/FormLayout.h"
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
-#include "db/ListStatements.h"
-#include "db/PasswordHash.h"
+#include "db/ServerBook.h"
 #include "ledger/UserOperations.h"
 #include "state/AppState.h"
 #include "users/UserLookups.h"
@@ -39,13 +38,12 @@ CChangePasswordDlg::CChangePasswordDlg(QWidget* parent)
 void CChangePasswordDlg::ChangePassword()
 {
     AppState& state = AppState::instance();
-    // The current password is checked against what the book holds now.
-    QString stored;
-    bool found = false;
-    if (!UserLookups::readStoredCode(this, state.m_strUserName, &stored, &found)) {
+    // The current password is checked against what the book (or the server guarding it) holds now.
+    bool right = false;
+    if (!UserLookups::checkPassword(this, state.m_strBookName, state.m_strUserName, m_currentEdit->text(), &right)) {
         return;
     }
-    if (!found || !PasswordHash::matches(stored, m_currentEdit->text())) {
+    if (!right) {
         MessageBox::warning(this, QStringLiteral("您输入的当前密码不正确!"), QStringLiteral("错误"));
         return;
     }
@@ -53,19 +51,24 @@ void CChangePasswordDlg::ChangePassword()
         MessageBox::warning(this, QStringLiteral("两次输入的新密码不一致!"), QStringLiteral("错误"));
         return;
     }
-    const QString code = PasswordHash::hash(m_newEdit->text());
-    if (code.isNull()) {
-        MessageBox::error(this, QStringLiteral("无法保存密码：计算密码的校验值失败（内存可能不足）。密码没有修改。"));
-        return;
-    }
     BookConnection db;
     if (!openBookOrReport(this, &db)) {
         return;
     }
-    const Outcome outcome = UserOperations::changePassword(db.database(), state.m_strUserName, code);
+    QString code;
+    const Outcome outcome
+        = UserOperations::changePassword(db.database(), state.m_strUserName, m_newEdit->text(), &code);
     db.close();
+    if (outcome.refused(Outcome::PasswordNeeded)) {
+        MessageBox::warning(this, UserLookups::passwordNeeded());
+        return;
+    }
     if (reportIfFailed(this, outcome)) {
         return;
+    }
+    // The login of this run goes on with the new password.
+    if (ServerBook::usesUserLogins(state.m_strBookName)) {
+        LogInToServerBook(state.m_strBookName, state.m_strUserName, m_newEdit->text());
     }
     MessageBox::show(this, QStringLiteral("密码修改成功!"), QStringLiteral("完成"), MessageBox::Information);
     state.m_strPassword = code;

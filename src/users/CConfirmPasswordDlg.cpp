@@ -5,16 +5,15 @@
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
 #include "db/ListStatements.h"
-#include "db/PasswordHash.h"
+#include "db/ServerBook.h"
 #include "state/AppState.h"
+#include "users/UserLookups.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 namespace
@@ -72,7 +71,14 @@ CConfirmPasswordDlg::CConfirmPasswordDlg(const QString& book, int action, QWidge
     if (!isBookDataSourceRegistered(m_strBook)) {
         m_bRegistered = RegisterBookDataSource(m_strBook, false) == DataSourceResult::Registered;
     }
-    fillUsers();
+    // Nobody is logged in to a guarded server book that is not the open one: its users are not listed,
+    // the name is typed.
+    m_bServerJudges = ServerBook::usesUserLogins(m_strBook);
+    if (m_bServerJudges && ServerBook::awaitsLogin(m_strBook)) {
+        m_userCombo->setEditable(true);
+    } else {
+        fillUsers();
+    }
     m_userCombo->setCurrentIndex(m_userCombo->count() > 0 ? 0 : -1);
     m_passwordEdit->setFocus();
 }
@@ -102,26 +108,23 @@ void CConfirmPasswordDlg::fillUsers()
 void CConfirmPasswordDlg::Confirm()
 {
     const QString name = m_userCombo->currentText();
-    BookConnection db;
-    if (!openBookOrReport(this, &db, m_strBook)) {
-        return;
-    }
-    QSqlQuery query;
-    if (!runQuery(db.database(), UserStatements::userByName(name), &query)) {
-        reportDatabaseError(this, query.lastError());
-        return;
-    }
-    if (!query.next()) {
+    // A guarded server book lists its users only to those logged in: there the server judges the name too.
+    if (!m_bServerJudges && m_userCombo->findText(name) < 0) {
         MessageBox::warning(this,
                             QStringLiteral("帐本“%1”中没有用户“%2”，请从列表中选择用户名。").arg(m_strBook, name),
                             QStringLiteral("密码错误"));
         return;
     }
-    if (!PasswordHash::matches(query.value(2).toString(), m_passwordEdit->text())) {
+    bool right = false;
+    QString role;
+    if (!UserLookups::checkPassword(this, m_strBook, name, m_passwordEdit->text(), &right, &role)) {
+        return;
+    }
+    if (!right) {
         MessageBox::warning(this, QStringLiteral("请输入正确的密码!"), QStringLiteral("密码错误"));
         return;
     }
-    if (m_nAction == CloseShiftAction && query.value(1).toString() != Role::Admin) {
+    if (m_nAction == CloseShiftAction && role != Role::Admin) {
         MessageBox::warning(
             this, QStringLiteral("“%1”不是管理员，请由管理员确认。").arg(name), QStringLiteral("没有权限"));
         return;

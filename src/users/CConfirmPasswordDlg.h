@@ -38,4 +38,5 @@ private:
     void fillUsers();
 
     bool m_bRegistered = false;
+    bool m_bServerJudges = false; // a guarded server book: the server checks name and password
 };

@@ -5,7 +5,7 @@
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
 #include "db/ListStatements.h"
-#include "db/PasswordHash.h"
+#include "db/ServerBook.h"
 #include "ledger/UserOperations.h"
 #include "state/AppState.h"
 #include "users/CPermissionInfoDlg.h"
@@ -95,29 +95,39 @@ void CModifyUserDlg::ModifyUser()
     }
     // A role that is none of the three (nothing chosen) stays as it was.
     const QString role = m_roleCombo->currentIndex() < 0 ? m_strRole : m_roleCombo->currentText();
-    const QString code = changePassword ? PasswordHash::hash(password) : QString();
-    if (changePassword && code.isNull()) {
-        MessageBox::error(this,
-                          QStringLiteral("无法保存密码：计算密码的校验值失败（内存可能不足）。用户信息没有修改。"));
-        return;
-    }
     BookConnection db;
     if (!openBookOrReport(this, &db)) {
         return;
     }
-    const Outcome outcome = UserOperations::modifyUser(
-        db.database(), m_nUserId, name, role, changePassword ? std::optional<QString>(code) : std::nullopt);
+    AppState& state = AppState::instance();
+    const bool himself = m_strOpenedName == state.m_strUserName;
+    // On a guarded server book a user renaming himself gets a new login, with the password he logged in with.
+    const QString ownPassword = himself ? ServerBook::rememberedPassword(state.m_strBookName) : QString();
+    QString code;
+    const Outcome outcome = UserOperations::modifyUser(db.database(),
+                                                       m_nUserId,
+                                                       name,
+                                                       role,
+                                                       changePassword ? std::optional<QString>(password) : std::nullopt,
+                                                       ownPassword,
+                                                       &code);
     db.close();
+    if (outcome.refused(Outcome::PasswordNeeded)) {
+        MessageBox::warning(this, UserLookups::passwordNeeded());
+        return;
+    }
     if (reportIfFailed(this, outcome)) {
         return;
     }
     accept();
-    AppState& state = AppState::instance();
-    if (m_strOpenedName == state.m_strUserName) {
+    if (himself) {
         state.m_strUserName = name;
         state.m_strRole = role;
         if (changePassword) {
             state.m_strPassword = code;
+        }
+        if (ServerBook::usesUserLogins(state.m_strBookName)) {
+            LogInToServerBook(state.m_strBookName, name, changePassword ? password : ownPassword);
         }
     }
     MessageBox::show(this, QStringLiteral("用户信息修改成功!"), QStringLiteral("完成"), MessageBox::Information);
