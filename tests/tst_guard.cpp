@@ -12,6 +12,9 @@
 #include "db/PasswordHash.h"
 #include "db/ServerBook.h"
 #include "db/ServerGuard.h"
+#include "ledger/Basket.h"
+#include "ledger/CheckoutOperations.h"
+#include "ledger/ShiftOperations.h"
 #include "ledger/UserOperations.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CRecordListCtrl.h"
@@ -292,8 +295,9 @@ void TestGuard::windowsDoWhatEachRoleMay()
             CSaleRecordDlg dialog(&window);
             dialog.show();
             dialog.m_nameCombo->setEditText("可乐");
+            emit dialog.m_nameCombo->lineEdit()->textEdited("可乐"); // as typed
+            QCOMPARE(dialog.m_priceEdit->text(), QString("4")); // the sale price, read without the purchase price
             dialog.m_numberEdit->setText("3");
-            dialog.m_priceEdit->setText("4");
             dialog.SaveRecord();
         }
         QCOMPARE(window.m_recordList->GetItemCount(), 2);
@@ -304,6 +308,22 @@ void TestGuard::windowsDoWhatEachRoleMay()
         shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().text, QString("真的要删除第 2 条记录吗？"));
+        // The counter through his own login: a receipt, the X report, the day's close.
+        {
+            BookConnection db;
+            QVERIFY(OpenBookDatabase(&db, kBook));
+            Basket basket;
+            basket.addOne("可乐", "可乐", 400);
+            const CounterSale sale{"2026-12-14 10:00:00", "李四", "一号台"};
+            const CheckoutOutcome receipt = CheckoutOperations::checkout(db.database(), basket, {500, 0, 0}, sale);
+            QVERIFY2(receipt.done(), qPrintable(receipt.reason));
+            ShiftReport report;
+            QCOMPARE(ShiftOperations::readXReport(db.database(), "一号台", sale.date, &report), QString());
+            QCOMPARE(report.sales, qint64(400));
+            const ShiftCloseOutcome closed
+                = ShiftOperations::closeShift(db.database(), "一号台", "李四", sale.date, 400, QString());
+            QVERIFY2(closed.done(), qPrintable(closed.reason));
+        }
 
         // The normal user: purchases with their amounts, profit.
         MessageBox::setNextAnswer(MessageBox::Yes);

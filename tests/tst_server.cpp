@@ -171,7 +171,8 @@ QList<std::pair<QString, ListQuery>> programStatements()
     all.append({"contacts", ListStatements::contactList()});
     all.append({"stock test", RecordStatements::stockBalance("可乐")});
     all.append({"products", RecordStatements::productEntries()});
-    all.append({"prices", RecordStatements::productPrices("可乐")});
+    all.append({"prices", RecordStatements::productPrices("可乐", RecordTable::Purchases)});
+    all.append({"sale price", RecordStatements::productPrices("可乐", RecordTable::Sales)});
     all.append({"catalogue with prices", TermStatements::productsWithPrices()});
     all.append({"remarks", TermStatements::names(TermStatements::Remarks)});
     all.append(

@@ -120,7 +120,7 @@ qint64 CCheckoutDlg::rememberedPrice(const QString& name)
         return 0;
     }
     QSqlQuery query;
-    if (!runQuery(db.database(), RecordStatements::productPrices(name), &query) || !query.next()) {
+    if (!runQuery(db.database(), RecordStatements::productPrices(name, RecordTable::Sales), &query) || !query.next()) {
         return 0;
     }
     return Fen::parse(query.value(2).toString()).value_or(0);

@@ -104,9 +104,14 @@ ListQuery contactNames()
     return {QStringLiteral("select name from ADDRESS order by id"), {}};
 }
 
-ListQuery productPrices(const QString& name)
+ListQuery productPrices(const QString& name, RecordTable table)
 {
-    return {QStringLiteral("select row1, row2, row3, row4 from table2 where row1 = ? order by id limit 1"), {name}};
+    // A sale needs only the sale price: what a product costs and who supplies it stay unread (a salesperson
+    // may not read them on a book the server guards).
+    return {table == RecordTable::Purchases
+                ? QStringLiteral("select row1, row2, row3, row4 from table2 where row1 = ? order by id limit 1")
+                : QStringLiteral("select row1, null, row3, null from table2 where row1 = ? order by id limit 1"),
+            {name}};
 }
 
 ListQuery productEntryExists(const QString& entry)

@@ -60,8 +60,9 @@ ListQuery productRecords(RecordTable table, const QString& name, bool dated, con
 ListQuery productEntries();
 ListQuery remarkEntries();
 ListQuery contactNames();
-// The remembered prices of a product: row1 name, row2 purchase price, row3 sale price, row4 contact.
-ListQuery productPrices(const QString& name);
+// The remembered prices of a product: row1 name, row2 purchase price, row3 sale price, row4 contact; for a
+// sale only row1 and row3 (the others null).
+ListQuery productPrices(const QString& name, RecordTable table);
 // One row when the catalogue holds the entry; a plain name also finds its entry "code--name".
 ListQuery productEntryExists(const QString& entry);
 ListQuery insertProductEntry(const QString& entry);

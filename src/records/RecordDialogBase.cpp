@@ -335,7 +335,7 @@ bool RecordDialogBase::rememberedPrices(const QString& name, QStringList* row)
         return false;
     }
     QSqlQuery query;
-    if (!runQuery(db.database(), RecordStatements::productPrices(name), &query) || !query.next()) {
+    if (!runQuery(db.database(), RecordStatements::productPrices(name, m_table), &query) || !query.next()) {
         return false;
     }
     for (int column = 0; column < 4; ++column) {
