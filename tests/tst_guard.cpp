@@ -18,6 +18,7 @@
 #include "ledger/UserOperations.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CRecordListCtrl.h"
+#include "queries/CQueryStockDlg.h"
 #include "records/CSaleRecordDlg.h"
 #include "state/AppState.h"
 #include "users/CAddUserDlg.h"
@@ -209,7 +210,8 @@ void TestGuard::rightsOfEachRole_data()
         {"张三", "empties a table", "truncate SALE_OUT", false},
         {"李四", "reads the stock quantities", "select name, sum(number) from BUY_IN group by name", true},
         {"李四", "reads purchase amounts", "select sum(money) from BUY_IN", false},
-        {"李四", "reads a purchase's supplier", "select person from BUY_IN", false},
+        {"李四", "reads a purchase's unit price", "select standby from BUY_IN", false},
+        {"李四", "filters the stock by supplier", "select sum(number) from BUY_IN where person = '供货商甲'", true},
         {"李四", "reads the purchase prices", "select row2 from table2", false},
         {"李四", "reads the sale prices", "select row1, row3 from table2", true},
         {"李四", "remembers a sale price", "update table2 set row3 = '5' where row1 = '可乐'", true},
@@ -290,6 +292,14 @@ void TestGuard::windowsDoWhatEachRoleMay()
         window.ShowStock();
         QCOMPARE(window.m_stockList->GetItemCount(), 1);
         QCOMPARE(window.m_stockList->GetItemText(0, 4), QString("8.00"));
+        {
+            CQueryStockDlg query(&window);
+            query.show();
+            query.m_buyPersonCombo->setEditText("供货商甲");
+            query.RunQuery();
+        }
+        QCOMPARE(window.m_stockList->GetItemCount(), 1);
+        QCOMPARE(window.m_stockList->GetItemText(0, 5), QString());
         window.ShowSales();
         {
             CSaleRecordDlg dialog(&window);

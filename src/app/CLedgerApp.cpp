@@ -117,6 +117,10 @@ bool CLedgerApp::startUp(int* exitCode)
 bool CLedgerApp::openServerBook(const QString& bookName)
 {
     if (RegisterBookDataSource(bookName, true) == DataSourceResult::Registered) {
+        // A book the server guards can be reached only by a user's own login: the login panel asks.
+        if (ServerBook::awaitsLogin(bookName)) {
+            return true;
+        }
         BookConnection connection;
         if (openAskingPassword(nullptr, &connection, bookName)) {
             return true;

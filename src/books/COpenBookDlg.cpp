@@ -80,7 +80,8 @@ QString openProblem(QWidget* parent, const QString& name)
         return QStringLiteral("帐本文件“%1”已不存在。").arg(BookPaths::bookFile(BookPaths::displayName(name)));
     }
     QString problem;
-    {
+    // A book the server guards is checked by the login that follows: nobody may connect before it.
+    if (!ServerBook::awaitsLogin(name)) {
         BookConnection db;
         if (!openAskingPassword(parent, &db, name)) {
             problem = db.lastError();

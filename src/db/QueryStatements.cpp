@@ -114,10 +114,11 @@ ListQuery stock(const StockQuery& q)
     StatementBuilder b;
     b.text(QStringLiteral("select * from (select Buy.name as name, Buy.in_number as in_number, "
                           "coalesce(Sale.out_number, 0) as out_number, "
-                          "Buy.in_number - coalesce(Sale.out_number, 0) as balance, Buy.in_money / ")
-           + CostDivisor
-           + QStringLiteral(" as average_cost from "
-                            "(select name, sum(money) as in_money, sum(number) as in_number from BUY_IN where "))
+                          "Buy.in_number - coalesce(Sale.out_number, 0) as balance, ")
+           + (q.withAmounts ? QStringLiteral("Buy.in_money / ") + CostDivisor : QStringLiteral("0"))
+           + QStringLiteral(" as average_cost from (select name, ")
+           + (q.withAmounts ? QStringLiteral("sum(money) as in_money, ") : QString())
+           + QStringLiteral("sum(number) as in_number from BUY_IN where "))
         .criterion(QStringLiteral("\"user\""), q.user)
         .text(And)
         .criterion(QStringLiteral("person"), q.buyPerson)

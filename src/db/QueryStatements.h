@@ -53,6 +53,7 @@ struct StockQuery {
     QDate end;
     QueryCriteria::Criterion user, buyPerson, buyRemark, salePerson, saleRemark, name;
     double inLow = 0, inHigh = 0, outLow = 0, outHigh = 0, balanceLow = 0, balanceHigh = 0;
+    bool withAmounts = true; // false: the purchases' money is not read, average_cost is 0 (a salesperson's query)
 };
 
 // The criteria of one profit query: sales between the start of `start` and the end of `end` when dated.

@@ -193,9 +193,10 @@ begin
     execute format('grant select, insert on public.address to %I', c);
     execute format('grant select, insert, update, delete on public.address_items, public.goods_items, '
                    'public.remark_items, public.table2 to %I', c);
-    -- 销售员: the sales with every command; of purchases only the quantities (the stock); the names of the
+    -- 销售员: the sales with every command; of purchases the quantities (the stock), never their money; the names of the
     -- contacts (the sale form offers them); the products with their sale price.
-    execute format('grant select (id, name, number) on public.buy_in to %I', s);
+    -- (and what the stock query filters purchases by: date, contact, remark, who entered them)
+    execute format('grant select (id, "date", name, number, person, remark, "user") on public.buy_in to %I', s);
     execute format('grant select, insert, delete, update ("date", name, number, money, paid, person, remark, '
                    'standby) on public.sale_out to %I', s);
     execute format('grant select (id, name) on public.address to %I', s);

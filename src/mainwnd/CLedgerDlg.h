@@ -274,6 +274,7 @@ private:
     bool logInToGuardedBook();
     // The status bar's profit stays unknown: the user may not read the purchases' amounts.
     bool profitHidden() const;
+    QString profitPaneText() const;
 
     void showModule(int module);
     void layoutWindow();

@@ -338,6 +338,11 @@ void CLedgerDlg::showTableTotals()
         = profitHidden() ? QStringLiteral("—") : formatWholeCents(m_tableTotals[1].money - m_tableTotals[0].money);
 }
 
+QString CLedgerDlg::profitPaneText() const
+{
+    return profitHidden() ? QStringLiteral("总盈利额 —") : QStringLiteral("总盈利额 %1 元").arg(m_strProfitTotal);
+}
+
 bool CLedgerDlg::profitHidden() const
 {
     // A salesperson's login on a guarded server book may not read what purchases cost.
@@ -404,7 +409,7 @@ void CLedgerDlg::CreateStatusBar()
     m_statusBar = new CProgStatusBar(m_client);
     m_statusBar->SetPaneText(0, QStringLiteral("  进货记录 %1 条").arg(m_strBuyCount));
     m_statusBar->SetPaneText(1, QStringLiteral(" 销售记录 %1 条").arg(m_strSaleCount));
-    m_statusBar->SetPaneText(2, QStringLiteral(" 总盈利额 %1 元").arg(m_strProfitTotal));
+    m_statusBar->SetPaneText(2, QLatin1Char(' ') + profitPaneText());
     m_statusBar->setGeometry(0, m_client->height() - 20, m_client->width(), 20);
     m_statusBar->show();
 }
@@ -416,7 +421,7 @@ void CLedgerDlg::UpdateStatusTexts()
     }
     m_statusBar->SetPaneText(0, QStringLiteral("进货记录 %1 条").arg(m_strBuyCount));
     m_statusBar->SetPaneText(1, QStringLiteral("销售记录 %1 条").arg(m_strSaleCount));
-    m_statusBar->SetPaneText(2, QStringLiteral("总盈利额 %1 元").arg(m_strProfitTotal));
+    m_statusBar->SetPaneText(2, profitPaneText());
 }
 
 void CLedgerDlg::ApplyStockAlarm()

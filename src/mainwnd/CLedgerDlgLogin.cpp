@@ -62,6 +62,8 @@ void CLedgerDlg::FillUserCombo()
     // user's offered.
     const bool typed = ServerBook::usesUserLogins(AppState::instance().m_strBookName);
     m_userCombo->setEditable(typed);
+    m_hintLabel->setText(typed ? QStringLiteral("[服务器帐本：用户名和密码由服务器核对]")
+                               : QStringLiteral("[用户名“admin” 初始密码为空]"));
     if (typed) {
         if (!AppState::instance().m_strUserName.isEmpty()) {
             m_userCombo->addItem(AppState::instance().m_strUserName);

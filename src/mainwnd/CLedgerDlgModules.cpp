@@ -302,7 +302,7 @@ void CLedgerDlg::layoutWindow()
         m_rememberLabel->setGeometry(w / 2 + 8, h / 2 + 50, 79, 14);
         m_loginButton->setGeometry(w / 2 - 108, h / 2 + 75, 80, 28);
         m_exitButton->setGeometry(w / 2 + 35, h / 2 + 75, 80, 28);
-        m_hintLabel->setGeometry(w / 2 - 130, h / 2 + 112, 180, 15);
+        m_hintLabel->setGeometry(w / 2 - 130, h / 2 + 112, qMax(180, m_hintLabel->sizeHint().width()), 15);
     }
     if (m_statusBar) {
         m_statusBar->setGeometry(0, h - 20, w, 20);

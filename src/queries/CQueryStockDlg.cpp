@@ -43,6 +43,8 @@ void CQueryStockDlg::RunQuery()
     query.salePerson = criterionOf(m_salePersonCombo);
     query.saleRemark = criterionOf(m_saleRemarkCombo);
     query.name = productCriterionOf(m_productCombo);
+    // A salesperson sees no stock amounts: his query reads no purchase money.
+    query.withAmounts = AppState::instance().m_strRole != Role::Salesperson;
 
     handOver(query.dated, ModuleStock, QueryStatements::stock(query));
 }
