@@ -124,6 +124,23 @@ bool runScript(const QSqlDatabase& db, const QString& script)
     return true;
 }
 
+int runServerBookCommand(const QStringList& arguments, const QByteArray& input, QString* output)
+{
+    QProcess script;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PGHOST"), testServer().host());
+    environment.insert(QStringLiteral("PGUSER"), testServer().user());
+    script.setProcessEnvironment(environment);
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start(QStringLiteral("bash"),
+                 QStringList{QStringLiteral(LEDGER_SOURCE_DIR "/scripts/server-book.sh")} + arguments);
+    script.write(input);
+    script.closeWriteChannel();
+    script.waitForFinished(300000);
+    *output = QString::fromUtf8(script.readAll());
+    return script.exitStatus() == QProcess::NormalExit ? script.exitCode() : -1;
+}
+
 bool makeServerTables(const QSqlDatabase& db)
 {
     for (const QString& statement : BookSchema::serverStatements()) {

@@ -44,5 +44,9 @@ ServerCluster& testServer();
 // failure, which is printed.
 bool runScript(const QSqlDatabase& db, const QString& script);
 
+// Runs scripts/server-book.sh (korvane-server-book) on the test server with `arguments`, `input` on its
+// standard input (the passwords, one per line); its exit code (-1 when it crashed), *output all it wrote.
+int runServerBookCommand(const QStringList& arguments, const QByteArray& input, QString* output);
+
 // The book's tables (and their change announcements) in an empty database; false after a failure.
 bool makeServerTables(const QSqlDatabase& db);

@@ -109,6 +109,25 @@ bool guard(const QSqlDatabase& db)
     return true;
 }
 
+// 管理用户 → 修改 of the user `name` (of role `role`, with id `id`): a new name and a new role.
+void modifyUser(QWidget* window,
+                qint64 id,
+                const QString& name,
+                const QString& role,
+                const QString& newName,
+                const QString& newRole)
+{
+    CModifyUserDlg modify(window);
+    modify.m_strUserName = name;
+    modify.m_nUserId = id;
+    modify.m_strRole = role;
+    modify.m_nAdminCount = 1;
+    modify.show();
+    modify.m_nameEdit->setText(newName);
+    modify.m_roleCombo->setCurrentText(newRole);
+    modify.ModifyUser();
+}
+
 bool serverHasLogin(const QString& userName)
 {
     QSqlDatabase db = QSqlDatabase::database("guard-admin");
@@ -395,28 +414,10 @@ void TestGuard::usersAndTheirLoginsChangeTogether()
         QVERIFY(queryFirstValue(
                     QSqlDatabase::database("guard-admin"), {"select id from \"USER\" where userName = '王五'", {}}, &id)
                     .isEmpty());
-        {
-            CModifyUserDlg modify(&window);
-            modify.m_strUserName = "王五";
-            modify.m_nUserId = id.toLongLong();
-            modify.m_strRole = "普通用户";
-            modify.m_nAdminCount = 1;
-            modify.show();
-            modify.m_roleCombo->setCurrentText("销售员");
-            modify.ModifyUser();
-        }
+        modifyUser(&window, id.toLongLong(), "王五", "普通用户", "王五", "销售员");
         QVERIFY(asUser("王五", "ww-pw-4", "select sum(money) from BUY_IN") != 0);
         QCOMPARE(asUser("王五", "ww-pw-4", "select sum(money) from SALE_OUT"), 0);
-        {
-            CModifyUserDlg modify(&window);
-            modify.m_strUserName = "王五";
-            modify.m_nUserId = id.toLongLong();
-            modify.m_strRole = "销售员";
-            modify.m_nAdminCount = 1;
-            modify.show();
-            modify.m_nameEdit->setText("王小五"); // renamed: the password goes along
-            modify.ModifyUser();
-        }
+        modifyUser(&window, id.toLongLong(), "王五", "销售员", "王小五", "销售员"); // the password goes along
         shown = MessageBox::takeShown();
         QVERIFY2(!serverHasLogin("王五"), qPrintable(shown.value(shown.size() - 1).text.replace("\n", " ")));
         QCOMPARE(asUser("王小五", "ww-pw-4", "select 1"), 0);
@@ -433,16 +434,7 @@ void TestGuard::usersAndTheirLoginsChangeTogether()
                                 {"select id from \"USER\" where userName = 'admin'", {}},
                                 &adminId)
                     .isEmpty());
-        {
-            CModifyUserDlg modify(&window);
-            modify.m_strUserName = "admin";
-            modify.m_nUserId = adminId.toLongLong();
-            modify.m_strRole = "管理员";
-            modify.m_nAdminCount = 1;
-            modify.show();
-            modify.m_nameEdit->setText("店长");
-            modify.ModifyUser();
-        }
+        modifyUser(&window, adminId.toLongLong(), "admin", "管理员", "店长", "管理员");
         MessageBox::takeShown();
         QCOMPARE(AppState::instance().m_strUserName, QString("店长"));
         QCOMPARE(asUser("店长", "admin-pw-1", "select count(*) from \"USER\""), 0);
@@ -568,18 +560,9 @@ void TestGuard::setUpCommandGuardsAnOlderBook()
         db.close();
     }
     QSqlDatabase::removeDatabase("older");
-    QProcess script;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PGHOST", testServer().host());
-    environment.insert("PGUSER", testServer().user());
-    script.setProcessEnvironment(environment);
-    script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start("bash", {LEDGER_SOURCE_DIR "/scripts/server-book.sh", "--guard", "older"});
-    script.write("adm-older\n\nls-older\n"); // admin, 张三 (none yet), 李四
-    script.closeWriteChannel();
-    QVERIFY(script.waitForFinished(300000));
-    const QString output = QString::fromUtf8(script.readAll());
-    QVERIFY2(script.exitCode() == 0, qPrintable(output));
+    QString output;
+    // The passwords of admin, 张三 (none yet) and 李四.
+    QVERIFY2(runServerBookCommand({"--guard", "older"}, "adm-older\n\nls-older\n", &output) == 0, qPrintable(output));
     QVERIFY2(output.contains("张三 has no password yet") && output.contains("the account till no longer reaches"),
              qPrintable(output));
 

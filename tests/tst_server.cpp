@@ -576,20 +576,7 @@ void TestServer::serverBookFromTheCommandLine()
     QSqlDatabase::removeDatabase("shopFile");
     testServer().dropDatabase("scripted");
     // The passwords come one per line on standard input (empty: none yet).
-    auto runScriptFile = [](const QStringList& arguments, const QByteArray& passwords, QString* output) {
-        QProcess script;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("PGHOST", testServer().host());
-        environment.insert("PGUSER", testServer().user());
-        script.setProcessEnvironment(environment);
-        script.setProcessChannelMode(QProcess::MergedChannels);
-        script.start("bash", QStringList{LEDGER_SOURCE_DIR "/scripts/server-book.sh"} + arguments);
-        script.write(passwords);
-        script.closeWriteChannel();
-        script.waitForFinished(300000);
-        *output = QString::fromUtf8(script.readAll());
-        return script.exitStatus() == QProcess::NormalExit ? script.exitCode() : -1;
-    };
+    const auto runScriptFile = runServerBookCommand;
     QString output;
     QCOMPARE(runScriptFile({"--help"}, {}, &output), 0);
     QVERIFY2(output.contains("korvane-server-book --guard DATABASE"), qPrintable(output));
