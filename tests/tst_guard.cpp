@@ -183,6 +183,10 @@ void TestGuard::init()
                       "insert into table2 (row1, row2, row3, row4) values ('可乐', '2.5', '4', '供货商甲');"
                       "insert into GOODS_ITEMS (items) values ('可乐')"));
     QVERIFY(guard(db));
+    QVERIFY(runScript(db,
+                      "insert into SHIFT (till, opened, opened_by, opening_float, closed, closed_by, z_number, "
+                      "report) values ('一号台', '2026-12-01 08:00:00', '李四', 0, '2026-12-01 20:00:00', '李四', "
+                      "1, '{}')"));
     for (const Person& person : kPeople) {
         QVERIFY(setPassword(db, QString::fromUtf8(person.name), QString::fromUtf8(person.password)));
     }
@@ -242,6 +246,27 @@ void TestGuard::rightsOfEachRole_data()
         {"李四", "adds a purchase", addPurchase.arg("李四"), false},
         {"李四", "deletes a purchase", "delete from BUY_IN where id = 1", false},
         {"李四", "reads a contact's phone", "select mobilephone from ADDRESS", false},
+        // Row-level security hides a closed shift from updates: the statement finds no row to change.
+        {"李四",
+         "changes a closed Z report",
+         "do $$ begin update SHIFT set report = '{}' where z_number = 1; if not found then raise exception "
+         "'row-level security left it'; end if; end $$",
+         false},
+        {"李四",
+         "opens a shift in another's name",
+         "insert into SHIFT (till, opened, opened_by, opening_float) values ('二号台', '2026-12-03 08:00:00', 'admin', "
+         "0)",
+         false},
+        {"李四",
+         "opens a shift of his own",
+         "insert into SHIFT (till, opened, opened_by, opening_float) values ('二号台', '2026-12-03 08:00:00', '李四', "
+         "0)",
+         true},
+        {"李四",
+         "moves cash in another's name",
+         "insert into CASH_MOVE (shift, \"date\", cashier, amount, reason) values (1, '2026-12-03 09:00:00', 'admin', "
+         "100, '找零')",
+         false},
         {"李四", "reads the user list", "select userName, power from \"USER\"", true},
         {"李四", "adds a user", "insert into \"USER\" (userName, power, code) values ('王五', '管理员', '')", false},
         {"李四",

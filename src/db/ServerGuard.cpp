@@ -205,7 +205,7 @@ begin
     -- Both: who the users are (never their passwords), and the counter.
     execute format('grant select (id, username, power) on public."USER" to %I, %I', c, s);
     execute format('grant select, insert on public.receipt, public.receipt_line, public.cash_move to %I, %I', c, s);
-    execute format('grant select, insert, update on public.shift to %I, %I', c, s);
+    execute format('grant select, insert, update (closed, closed_by, z_number, report) on public.shift to %I, %I', c, s);
     for t in select unnest(array['buy_in', 'address', 'table2', 'address_items', 'goods_items', 'remark_items']) loop
         execute format('grant usage on sequence %s to %I',
                        pg_get_serial_sequence('public.' || t, case when t like '%_items' then 'entry_order' else 'id' end), c);
@@ -230,6 +230,21 @@ begin
                        t, c, s);
         execute format('create policy kv_remove on public.%I for delete to %I, %I using (true)', t, c, s);
     end loop;
+    -- At the counter too: a receipt, a cash movement or a shift carries the name of whoever made it, and a
+    -- closed shift (its Z report) is never changed again.
+    foreach t in array array['receipt', 'cash_move', 'shift'] loop
+        execute format('alter table public.%I enable row level security', t);
+        execute format('drop policy if exists kv_admin on public.%I', t);
+        execute format('drop policy if exists kv_read on public.%I', t);
+        execute format('drop policy if exists kv_add on public.%I', t);
+        execute format('drop policy if exists kv_close on public.%I', t);
+        execute format('create policy kv_admin on public.%I to %I using (true) with check (true)', t, a);
+        execute format('create policy kv_read on public.%I for select to %I, %I using (true)', t, c, s);
+        execute format('create policy kv_add on public.%I for insert to %I, %I with check (%I = public.kv_session_user())',
+                       t, c, s, case t when 'shift' then 'opened_by' else 'cashier' end);
+    end loop;
+    execute format('create policy kv_close on public.shift for update to %I, %I using (closed is null) '
+                   'with check (closed_by = public.kv_session_user())', c, s);
 end
 $guard$;
 
