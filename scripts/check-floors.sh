@@ -11,6 +11,7 @@ floors=(
     "ledger"
     "state"
     "export"
+    "import"
     "controls"
     "users"
     "books"
