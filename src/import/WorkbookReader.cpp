@@ -1,0 +1,388 @@
+#include "import/WorkbookReader.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <cmath>
+#include <minizip/unzip.h>
+
+namespace
+{
+constexpr int ChunkBytes = 1 << 16;
+
+unzFile zipOf(void* handle)
+{
+    return static_cast<unzFile>(handle);
+}
+
+// Column index of a cell reference such as "AB12" (0 for A); -1 when it has no letters.
+int columnOf(QStringView reference)
+{
+    int column = 0;
+    int letters = 0;
+    for (const QChar c : reference) {
+        if (c < QLatin1Char('A') || c > QLatin1Char('Z')) {
+            break;
+        }
+        column = column * 26 + (c.unicode() - 'A' + 1);
+        if (++letters > 3) {
+            return -1;
+        }
+    }
+    return letters == 0 ? -1 : column - 1;
+}
+
+// Whether a number format shows a date or a time: the built-in ones, or a code with date or time letters
+// outside its quoted texts and [colour] or [condition] parts.
+bool isDateFormat(int id, const QString& code)
+{
+    if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47)) {
+        return true;
+    }
+    QString bare;
+    bool quoted = false;
+    int bracket = 0;
+    for (const QChar c : code) {
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (!quoted && c == QLatin1Char('[')) {
+            ++bracket;
+        } else if (!quoted && c == QLatin1Char(']')) {
+            bracket = qMax(0, bracket - 1);
+        } else if (!quoted && bracket == 0) {
+            bare += c.toLower();
+        }
+    }
+    return !code.isEmpty() && bare != QLatin1String("general")
+           && (bare.contains(QLatin1Char('y')) || bare.contains(QLatin1Char('d')) || bare.contains(QLatin1Char('h'))
+               || bare.contains(QLatin1Char('s')) || bare.contains(QLatin1Char('m')));
+}
+} // namespace
+
+WorkbookReader::WorkbookReader() = default;
+
+WorkbookReader::~WorkbookReader()
+{
+    if (m_zip) {
+        if (m_partOpen) {
+            unzCloseCurrentFile(zipOf(m_zip));
+        }
+        unzClose(zipOf(m_zip));
+    }
+}
+
+bool WorkbookReader::readPart(const QString& part, qint64 limit, QByteArray* bytes, QString* error)
+{
+    bytes->clear();
+    unzFile zip = zipOf(m_zip);
+    if (unzLocateFile(zip, part.toUtf8().constData(), 1) != UNZ_OK) {
+        *error = QStringLiteral("工作簿里没有“%1”，可能不是 .xlsx 文件或已经损坏。").arg(part);
+        return false;
+    }
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK
+        || unzOpenCurrentFile(zip) != UNZ_OK) {
+        *error = QStringLiteral("无法解开工作簿里的“%1”，文件可能已经损坏。").arg(part);
+        return false;
+    }
+    if (qint64(info.uncompressed_size) > limit) {
+        unzCloseCurrentFile(zip);
+        *error
+            = QStringLiteral("工作簿里的“%1”解开后超过 %2 MB，不像是普通的表格，没有读取。").arg(part).arg(limit >> 20);
+        return false;
+    }
+    char chunk[ChunkBytes];
+    int read = 0;
+    while ((read = unzReadCurrentFile(zip, chunk, sizeof chunk)) > 0) {
+        // The directory's sizes may lie: what is unpacked counts.
+        if (bytes->size() + read > limit) {
+            unzCloseCurrentFile(zip);
+            *error = QStringLiteral("工作簿里的“%1”解开后超过 %2 MB，不像是普通的表格，没有读取。")
+                         .arg(part)
+                         .arg(limit >> 20);
+            return false;
+        }
+        bytes->append(chunk, read);
+    }
+    const bool whole = read == 0 && unzCloseCurrentFile(zip) == UNZ_OK;
+    if (!whole) {
+        *error = QStringLiteral("无法解开工作簿里的“%1”，文件可能已经损坏。").arg(part);
+    }
+    return whole;
+}
+
+bool WorkbookReader::open(const QString& path, QString* error)
+{
+    m_zip = unzOpen64(QFile::encodeName(path).constData());
+    if (!m_zip) {
+        *error = QStringLiteral("无法打开“%1”：它不是 .xlsx 工作簿，或已经损坏。").arg(path);
+        return false;
+    }
+    QByteArray bytes;
+    if (!readPart(QStringLiteral("xl/workbook.xml"), MaxPartBytes, &bytes, error)) {
+        return false;
+    }
+    QHash<QString, QString> sheetIds;
+    QStringList order;
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        if (xml.name() == QLatin1String("sheet")) {
+            const QString id = xml.attributes()
+                                   .value(QLatin1String("http://schemas.openxmlformats.org/officeDocument/2006/"
+                                                        "relationships"),
+                                          QLatin1String("id"))
+                                   .toString();
+            m_sheets.append({xml.attributes().value(QLatin1String("name")).toString(), QString()});
+            order.append(id);
+        } else if (xml.name() == QLatin1String("workbookPr")) {
+            const auto value = xml.attributes().value(QLatin1String("date1904"));
+            m_date1904 = value == QLatin1String("1") || value == QLatin1String("true");
+        }
+    }
+    if (!readPart(QStringLiteral("xl/_rels/workbook.xml.rels"), MaxPartBytes, &bytes, error)) {
+        return false;
+    }
+    xml.clear();
+    xml.addData(bytes);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Relationship")) {
+            QString target = xml.attributes().value(QLatin1String("Target")).toString();
+            target = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+            sheetIds.insert(xml.attributes().value(QLatin1String("Id")).toString(), target);
+        }
+    }
+    for (int i = 0; i < m_sheets.size(); ++i) {
+        m_sheets[i].part = sheetIds.value(order.at(i));
+    }
+    if (m_sheets.isEmpty()) {
+        *error = QStringLiteral("工作簿里没有工作表。");
+        return false;
+    }
+
+    // Shared strings: a string cell names one by its index. A workbook without strings has none.
+    QString ignored;
+    if (readPart(QStringLiteral("xl/sharedStrings.xml"), MaxSharedStringBytes, &bytes, &ignored)) {
+        xml.clear();
+        xml.addData(bytes);
+        QString text;
+        int phonetic = 0; // the reading aid of East Asian text is not part of the string
+        while (!xml.atEnd()) {
+            switch (xml.readNext()) {
+            case QXmlStreamReader::StartElement:
+                if (xml.name() == QLatin1String("si")) {
+                    text.clear();
+                } else if (xml.name() == QLatin1String("rPh")) {
+                    ++phonetic;
+                }
+                break;
+            case QXmlStreamReader::EndElement:
+                if (xml.name() == QLatin1String("si")) {
+                    m_sharedStrings.append(text);
+                } else if (xml.name() == QLatin1String("rPh")) {
+                    --phonetic;
+                }
+                break;
+            case QXmlStreamReader::Characters:
+                if (phonetic == 0 && xml.name().isEmpty()) {
+                    text += xml.text();
+                }
+                break;
+            default:
+                break;
+            }
+        }
+    } else if (ignored.contains(QLatin1String("MB"))) {
+        *error = ignored;
+        return false;
+    }
+    // Styles: which cell formats show dates.
+    if (readPart(QStringLiteral("xl/styles.xml"), MaxPartBytes, &bytes, &ignored)) {
+        xml.clear();
+        xml.addData(bytes);
+        QHash<int, QString> codes;
+        bool inCellFormats = false;
+        while (!xml.atEnd()) {
+            const auto token = xml.readNext();
+            if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("numFmt")) {
+                codes.insert(xml.attributes().value(QLatin1String("numFmtId")).toInt(),
+                             xml.attributes().value(QLatin1String("formatCode")).toString());
+            } else if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("cellXfs")) {
+                inCellFormats = true;
+            } else if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs")) {
+                inCellFormats = false;
+            } else if (inCellFormats && token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("xf")) {
+                const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
+                m_dateStyles.append(isDateFormat(id, codes.value(id)));
+            }
+        }
+    }
+    return true;
+}
+
+QStringList WorkbookReader::sheetNames() const
+{
+    QStringList names;
+    for (const Sheet& sheet : m_sheets) {
+        names.append(sheet.name);
+    }
+    return names;
+}
+
+bool WorkbookReader::startPart(const QString& part, QString* error)
+{
+    unzFile zip = zipOf(m_zip);
+    if (m_partOpen) {
+        unzCloseCurrentFile(zip);
+        m_partOpen = false;
+    }
+    if (part.isEmpty() || unzLocateFile(zip, part.toUtf8().constData(), 1) != UNZ_OK
+        || unzOpenCurrentFile(zip) != UNZ_OK) {
+        *error = QStringLiteral("工作簿里找不到这张工作表，文件可能已经损坏。");
+        return false;
+    }
+    m_partOpen = true;
+    m_partBytes = 0;
+    m_xml.clear();
+    m_error.clear();
+    m_rowNumber = 0;
+    return true;
+}
+
+bool WorkbookReader::selectSheet(int index, QString* error)
+{
+    if (index < 0 || index >= m_sheets.size()) {
+        *error = QStringLiteral("工作簿里没有第 %1 张工作表。").arg(index + 1);
+        return false;
+    }
+    return startPart(m_sheets.at(index).part, error);
+}
+
+bool WorkbookReader::feed()
+{
+    if (!m_partOpen) {
+        return false;
+    }
+    char chunk[ChunkBytes];
+    const int read = unzReadCurrentFile(zipOf(m_zip), chunk, sizeof chunk);
+    if (read <= 0) {
+        unzCloseCurrentFile(zipOf(m_zip));
+        m_partOpen = false;
+        if (read < 0) {
+            fail(QStringLiteral("工作表解压失败，文件可能已经损坏。"));
+        }
+        return false;
+    }
+    m_partBytes += read;
+    if (m_partBytes > m_partLimit) {
+        fail(QStringLiteral("工作表解开后超过 %1 MB，不像是普通的表格，没有继续读取。").arg(m_partLimit >> 20));
+        return false;
+    }
+    m_xml.addData(QByteArray(chunk, read));
+    return true;
+}
+
+bool WorkbookReader::fail(const QString& why)
+{
+    m_error = QStringLiteral("第 %1 行：%2").arg(qMax<qint64>(m_rowNumber, 1)).arg(why);
+    return false;
+}
+
+QString WorkbookReader::cellText(const QString& type, int style, const QString& value) const
+{
+    if (type == QLatin1String("s")) {
+        bool number = false;
+        const int index = value.toInt(&number);
+        return number && index >= 0 && index < m_sharedStrings.size() ? m_sharedStrings.at(index) : QString();
+    }
+    if (type == QLatin1String("b")) {
+        return value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    }
+    if (!type.isEmpty() && type != QLatin1String("n")) {
+        return value; // str (a formula's text), inlineStr, e (an error value)
+    }
+    bool number = false;
+    const double serial = value.toDouble(&number);
+    if (!number || style < 0 || style >= m_dateStyles.size() || !m_dateStyles.at(style) || serial < 0
+        || serial > 2958465) {
+        return value;
+    }
+    // Days since the workbook's epoch; the fraction is the time of day, to the second.
+    const QDateTime epoch(m_date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30), QTime(0, 0));
+    const qint64 seconds = std::llround(serial * 86400.0);
+    return epoch.addSecs(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+bool WorkbookReader::next(QStringList* fields)
+{
+    fields->clear();
+    if (!m_error.isEmpty()) {
+        return false;
+    }
+    bool inRow = false;
+    bool inValue = false;
+    QString type;
+    QString value;
+    int style = -1;
+    int column = -1;
+    int nextColumn = 0;
+    for (;;) {
+        const QXmlStreamReader::TokenType token = m_xml.readNext();
+        if (token == QXmlStreamReader::Invalid) {
+            if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && feed()) {
+                continue;
+            }
+            if (!m_error.isEmpty()) {
+                return false;
+            }
+            if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && !inRow) {
+                return false; // the part ended
+            }
+            return fail(QStringLiteral("工作表的内容不完整或有错（%1）。").arg(m_xml.errorString()));
+        }
+        if (token == QXmlStreamReader::EndDocument) {
+            return false;
+        }
+        const QStringView name = m_xml.name();
+        if (token == QXmlStreamReader::StartElement) {
+            if (name == QLatin1String("row")) {
+                inRow = true;
+                const qint64 number = m_xml.attributes().value(QLatin1String("r")).toLongLong();
+                m_rowNumber = number > 0 ? number : m_rowNumber + 1;
+            } else if (inRow && name == QLatin1String("c")) {
+                const auto attributes = m_xml.attributes();
+                type = attributes.value(QLatin1String("t")).toString();
+                style = attributes.hasAttribute(QLatin1String("s")) ? attributes.value(QLatin1String("s")).toInt() : -1;
+                column = columnOf(attributes.value(QLatin1String("r")));
+                if (column < 0) {
+                    column = nextColumn;
+                }
+                if (column >= MaxColumns) {
+                    return fail(QStringLiteral("一行超过 %1 列，不像是表格。").arg(MaxColumns));
+                }
+                value.clear();
+            } else if (inRow && (name == QLatin1String("v") || name == QLatin1String("t"))) {
+                inValue = true;
+            }
+        } else if (token == QXmlStreamReader::Characters && inValue) {
+            value += m_xml.text();
+            if (value.size() > MaxFieldChars) {
+                return fail(QStringLiteral("一个单元格超过 %1 个字符，没有读取。").arg(MaxFieldChars));
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (name == QLatin1String("v") || name == QLatin1String("t")) {
+                inValue = false;
+            } else if (inRow && name == QLatin1String("c")) {
+                while (fields->size() < column) {
+                    fields->append(QString());
+                }
+                fields->append(cellText(type, style, value));
+                nextColumn = column + 1;
+            } else if (name == QLatin1String("row")) {
+                return true;
+            }
+        }
+    }
+}
