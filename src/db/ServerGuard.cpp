@@ -165,6 +165,7 @@ declare
     s text := p || '_seller';
     t text;
     f text;
+    g text;
 begin
     execute format('alter database %I owner to %I', current_database(), o);
     execute format('revoke all on database %I from public', current_database());
@@ -214,35 +215,26 @@ begin
         execute format('grant usage on sequence %s to %I, %I', pg_get_serial_sequence('public.' || t, 'id'), c, s);
     end loop;
 
-    -- A record added by anyone but an administrator carries its maker's name.
-    foreach t in array array['buy_in', 'sale_out'] loop
+    -- What anyone but an administrator adds carries his own name: a record, a receipt, a cash movement, a
+    -- shift. Policies of an earlier run go first.
+    for t, f in select * from unnest(array['buy_in', 'sale_out', 'receipt', 'cash_move', 'shift'],
+                                     array['user', 'user', 'cashier', 'cashier', 'opened_by']) loop
         execute format('alter table public.%I enable row level security', t);
-        execute format('drop policy if exists kv_admin on public.%I', t);
-        execute format('drop policy if exists kv_read on public.%I', t);
-        execute format('drop policy if exists kv_add on public.%I', t);
-        execute format('drop policy if exists kv_change on public.%I', t);
-        execute format('drop policy if exists kv_remove on public.%I', t);
+        for g in select policyname from pg_policies where schemaname = 'public' and tablename = t loop
+            execute format('drop policy %I on public.%I', g, t);
+        end loop;
         execute format('create policy kv_admin on public.%I to %I using (true) with check (true)', t, a);
         execute format('create policy kv_read on public.%I for select to %I, %I using (true)', t, c, s);
-        execute format('create policy kv_add on public.%I for insert to %I, %I '
-                       'with check ("user" = public.kv_session_user())', t, c, s);
+        execute format('create policy kv_add on public.%I for insert to %I, %I with check (%I = public.kv_session_user())',
+                       t, c, s, f);
+    end loop;
+    -- Records: marked paid by both, changed and deleted as the program lets each role (its grants decide).
+    foreach t in array array['buy_in', 'sale_out'] loop
         execute format('create policy kv_change on public.%I for update to %I, %I using (true) with check (true)',
                        t, c, s);
         execute format('create policy kv_remove on public.%I for delete to %I, %I using (true)', t, c, s);
     end loop;
-    -- At the counter too: a receipt, a cash movement or a shift carries the name of whoever made it, and a
-    -- closed shift (its Z report) is never changed again.
-    foreach t in array array['receipt', 'cash_move', 'shift'] loop
-        execute format('alter table public.%I enable row level security', t);
-        execute format('drop policy if exists kv_admin on public.%I', t);
-        execute format('drop policy if exists kv_read on public.%I', t);
-        execute format('drop policy if exists kv_add on public.%I', t);
-        execute format('drop policy if exists kv_close on public.%I', t);
-        execute format('create policy kv_admin on public.%I to %I using (true) with check (true)', t, a);
-        execute format('create policy kv_read on public.%I for select to %I, %I using (true)', t, c, s);
-        execute format('create policy kv_add on public.%I for insert to %I, %I with check (%I = public.kv_session_user())',
-                       t, c, s, case t when 'shift' then 'opened_by' else 'cashier' end);
-    end loop;
+    -- A closed shift (its Z report) is never changed again.
     execute format('create policy kv_close on public.shift for update to %I, %I using (closed is null) '
                    'with check (closed_by = public.kv_session_user())', c, s);
 end
