@@ -12,6 +12,27 @@ namespace
 const QString Channel = QStringLiteral("korvane_book");
 } // namespace
 
+namespace BookChangeStatements
+{
+ListQuery quietRows(BookEngine engine)
+{
+    if (engine != BookEngine::Server) {
+        return {};
+    }
+    return {QStringLiteral("set local korvane.bulk = 'on'"), {}};
+}
+
+ListQuery announceWholeBook(BookEngine engine)
+{
+    if (engine != BookEngine::Server) {
+        return {};
+    }
+    return {QStringLiteral(
+                "select pg_notify('korvane_book', concat_ws(' ', current_setting('application_name'), '*', 'BULK'))"),
+            {}};
+}
+} // namespace BookChangeStatements
+
 bool BookChange::parse(const QString& payload, QString* origin, BookChange* change)
 {
     // "<origin> <table> <INSERT|UPDATE|DELETE> <id> <number> <money> <unpaid> <number> <money> <unpaid>"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/Dialect.h"
+#include "db/ListQuery.h"
 #include "db/RecordTotals.h"
 
 #include <QObject>
@@ -28,6 +30,15 @@ struct BookChange {
     static bool parse(const QString& payload, QString* origin, BookChange* change);
 };
 Q_DECLARE_METATYPE(BookChange)
+
+// A write of many rows to a server book (a copy, an import) tells the other tills once, as a change of the
+// whole book, instead of row by row: quietRows() at the start of its transaction, announceWholeBook()
+// before its commit. Both are empty on a book file.
+namespace BookChangeStatements
+{
+ListQuery quietRows(BookEngine engine);
+ListQuery announceWholeBook(BookEngine engine);
+} // namespace BookChangeStatements
 
 // Listens, on a connection of its own, to what other copies of the program change in the server book
 // `bookName` (PostgreSQL LISTEN/NOTIFY), and reports each change of another copy; its own are ignored.

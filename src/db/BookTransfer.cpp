@@ -1,5 +1,6 @@
 #include "db/BookTransfer.h"
 
+#include "db/BookChanges.h"
 #include "db/BookSchema.h"
 #include "db/EngineError.h"
 #include "db/EngineHandles.h"
@@ -689,7 +690,7 @@ bool fileToServer(const QString& file,
         }
         // Truncating takes the book for itself until the commit: no other till reads it half-copied. The
         // copy is announced to the other tills once, at its end, not row by row.
-        if (!exec(db, QStringLiteral("set local korvane.bulk = 'on'"), &engine)
+        if (!exec(db, BookChangeStatements::quietRows(BookEngine::Server).sql, &engine)
             || !exec(db, QStringLiteral("truncate ") + allTables(), &engine)) {
             return fail(EngineError::describe(engine));
         }
@@ -714,10 +715,7 @@ bool fileToServer(const QString& file,
                 *withoutPassword = missing;
             }
         }
-        if (!exec(db,
-                  QStringLiteral("select pg_notify('korvane_book', concat_ws(' ', current_setting('application_name'), "
-                                 "'*', 'BULK'))"),
-                  &engine)) {
+        if (!exec(db, BookChangeStatements::announceWholeBook(BookEngine::Server).sql, &engine)) {
             return fail(EngineError::describe(engine));
         }
         if (!db.commit()) {

@@ -9,6 +9,11 @@ ListQuery byName(const QString& name)
             {name}};
 }
 
+ListQuery idsAndNames()
+{
+    return {QStringLiteral("select id, name from ADDRESS order by id"), {}};
+}
+
 ListQuery lockName(BookEngine engine, const QString& name)
 {
     return Dialect::writerLock(engine, QStringLiteral("korvane: contact ") + name);

@@ -11,6 +11,8 @@ namespace ContactStatements
 // Every column of the contacts with this name: id, items, name, sex, company, mobilephone, telephone, QQ,
 // E_mail, address, other, remark.
 ListQuery byName(const QString& name);
+// Every contact's id and name, in id order.
+ListQuery idsAndNames();
 // Taken in a contact's save before its name is looked for again: on a server, two tills saving a contact
 // of the same name wait for each other, so the name stays unique. Empty on a file book.
 ListQuery lockName(BookEngine engine, const QString& name);

@@ -91,3 +91,43 @@ QVariantList rangeEnds(const QVariant& first, const QVariant& second)
     const bool reversed = numbers ? first.toDouble() > second.toDouble() : first.toString() > second.toString();
     return reversed ? QVariantList{second, first} : QVariantList{first, second};
 }
+
+RepeatedStatement::RepeatedStatement(const QSqlDatabase& db)
+    : m_db(db)
+{
+}
+
+RepeatedStatement::~RepeatedStatement()
+{
+    delete m_query;
+}
+
+QString RepeatedStatement::exec(const ListQuery& statement, qint64* newId)
+{
+    const bool server = Dialect::engineOf(m_db) == BookEngine::Server;
+    const bool returning = server && newId;
+    const QString sql = statement.sql + (returning ? QStringLiteral(" returning id") : QString());
+    if (!m_query || sql != m_sql) {
+        delete m_query;
+        m_query = new QSqlQuery(m_db);
+        m_query->setForwardOnly(true);
+        m_sql = sql;
+        if (!m_query->prepare(Dialect::forEngine(sql, Dialect::engineOf(m_db)))) {
+            const QString error = errorOf(*m_query);
+            m_sql.clear();
+            return error;
+        }
+    }
+    for (int i = 0; i < statement.values.size(); ++i) {
+        m_query->bindValue(i, statement.values.at(i));
+    }
+    if (!m_query->exec()) {
+        return errorOf(*m_query);
+    }
+    if (newId) {
+        *newId = returning ? (m_query->next() ? m_query->value(0).toLongLong() : 0)
+                           : m_query->lastInsertId().toLongLong();
+    }
+    m_query->finish();
+    return QString();
+}

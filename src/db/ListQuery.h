@@ -43,3 +43,22 @@ QString holdLock(const QSqlDatabase& db, const ListQuery& lock);
 // Runs a query and reads column 0 of every row as text, in the order the rows come. Returns the error
 // text, empty on success.
 QString queryTexts(const QSqlDatabase& db, const ListQuery& statement, QStringList* texts);
+
+// Runs many statements of the same text one after the other, preparing the text once (a bulk write of
+// thousands of rows); a statement of another text is prepared anew. Inside the caller's transaction.
+class RepeatedStatement
+{
+public:
+    explicit RepeatedStatement(const QSqlDatabase& db);
+    ~RepeatedStatement();
+    RepeatedStatement(const RepeatedStatement&) = delete;
+    RepeatedStatement& operator=(const RepeatedStatement&) = delete;
+
+    // Runs `statement`; with `newId`, an insert, whose new id it gives. The error text, empty on success.
+    QString exec(const ListQuery& statement, qint64* newId = nullptr);
+
+private:
+    const QSqlDatabase& m_db;
+    QSqlQuery* m_query = nullptr;
+    QString m_sql; // the text m_query holds prepared
+};

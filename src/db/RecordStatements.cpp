@@ -73,6 +73,13 @@ ListQuery stockBalance(const QString& name)
             {name, name}};
 }
 
+ListQuery quantitiesByProduct(RecordTable table)
+{
+    return {QStringLiteral("select name, coalesce(sum(number), 0.0) from %1 group by name")
+                .arg(ListStatements::tableName(table)),
+            {}};
+}
+
 ListQuery lockProduct(BookEngine engine, const QString& name)
 {
     return Dialect::writerLock(engine, name);

@@ -46,6 +46,8 @@ ListQuery setPaid(RecordTable table, qint64 id, const QString& paid);
 ListQuery anyRecordOf(RecordTable table, const QString& name);
 // All purchased minus all sold quantity of the product: one row, one column.
 ListQuery stockBalance(const QString& name);
+// Every product's name with the sum of its quantities in `table`: name, sum.
+ListQuery quantitiesByProduct(RecordTable table);
 // Taken in a sale's transaction before its stock is tested, and in a purchase's before its catalogue entry
 // is looked for: on a server every till's sale or purchase of the same product waits here until the
 // other's transaction ends, so the test and the write are one step (no sale beyond the stock, no second

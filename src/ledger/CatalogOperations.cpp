@@ -5,6 +5,7 @@
 #include "db/Dialect.h"
 #include "db/RecordStatements.h"
 #include "db/StoredRecord.h"
+#include "ledger/BookSteps.h"
 #include "ledger/BookTransaction.h"
 
 #include <QSqlDatabase>
@@ -65,30 +66,6 @@ bool isProduct(TermStatements::Category category)
     return category == TermStatements::Products;
 }
 
-// A product entry and its row of prices: added, or changed from `oldEntry`.
-Outcome writeProduct(QSqlDatabase& db, const CatalogOperations::Entry& entry, const QString& oldEntry)
-{
-    if (oldEntry.isNull()) {
-        const QString error = execStatement(db, TermStatements::insertProductEntry(entry.entry));
-        return Outcome::fromError(
-            error.isEmpty() ? execStatement(
-                db, TermStatements::insertProductPrices(entry.content, entry.buyPrice, entry.salePrice, entry.contact))
-                            : error);
-    }
-    QString error = execStatement(db, TermStatements::updateProductEntry(entry.entry, oldEntry));
-    if (error.isEmpty()) {
-        error = execStatement(
-            db,
-            TermStatements::updateProductPrices(
-                entry.content, entry.buyPrice, entry.salePrice, entry.contact, stripProductCode(oldEntry)));
-    }
-    // A product that had no row of prices keeps what was entered for it.
-    return Outcome::fromError(
-        error.isEmpty() ? execStatement(
-            db, TermStatements::addMissingProductPrices(entry.content, entry.buyPrice, entry.salePrice, entry.contact))
-                        : error);
-}
-
 // `seen` empty: an added entry.
 CatalogOutcome saveEntry(const QSqlDatabase& db,
                          TermStatements::Category category,
@@ -127,7 +104,7 @@ CatalogOutcome saveEntry(const QSqlDatabase& db,
             return Outcome::refusal(Outcome::NameTaken);
         }
         if (isProduct(category)) {
-            return writeProduct(database, entry, oldEntry);
+            return BookSteps::writeProduct(database, entry, oldEntry);
         }
         return Outcome::fromError(execStatement(database,
                                                 oldEntry.isNull()

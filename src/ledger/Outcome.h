@@ -22,6 +22,8 @@ struct Outcome {
         ShiftOpen, // a shift opened on a till that has one open
         NoOpenShift, // cash moved or a shift closed on a till without an open shift
         PasswordNeeded, // a user of a book the server guards without a password (the server takes none)
+        RowsRefused, // rows of an import break the rules above (the operation lists them)
+        Cancelled, // the user stopped a long operation before it was done
     };
 
     Kind kind = Done;

@@ -3,6 +3,7 @@
 #include "config/Numbers.h"
 #include "db/BookDatabase.h"
 #include "db/Dialect.h"
+#include "ledger/BookSteps.h"
 #include "ledger/BookTransaction.h"
 
 #include <QSqlDatabase>
@@ -58,28 +59,6 @@ RecordOutcome finished(RecordOutcome gathered, const Outcome& outcome)
 Outcome readShareAfter(QSqlDatabase& db, RecordTable table, qint64 id, const ListQuery& list, RecordOutcome* outcome)
 {
     return Outcome::fromError(readRecordShare(db, table, list, id, &outcome->after));
-}
-
-// Under the product's lock: `entry` joins the catalogue when no entry names its product, and the
-// product's purchase price becomes `price`. Another till may be entering the same new product.
-Outcome rememberPurchasedProduct(QSqlDatabase& db, const QString& entry, const QString& price, bool* added)
-{
-    *added = false;
-    const QString name = stripProductCode(entry);
-    QString error = holdLock(db, RecordStatements::lockProduct(Dialect::engineOf(db), name));
-    QVariant found;
-    if (error.isEmpty()) {
-        error = queryFirstValue(db, RecordStatements::productEntryExists(entry), &found);
-    }
-    if (error.isEmpty() && !found.isValid()) {
-        error = execStatement(db, RecordStatements::insertProductEntry(entry));
-        if (error.isEmpty()) {
-            error = execStatement(db, RecordStatements::insertProductPrices(name));
-        }
-        *added = error.isEmpty();
-    }
-    return Outcome::fromError(error.isEmpty() ? execStatement(db, RecordStatements::setPurchasePrice(name, price))
-                                              : error);
 }
 
 // Under the product's lock: whether its stock covers `values` (a modify's own record, `opened`, counted
@@ -178,7 +157,7 @@ RecordOutcome addPurchase(const QSqlDatabase& db, const RecordValues& values, co
             result = RecordOutcome();
             const Outcome inserted = Outcome::fromError(
                 execInsert(database, RecordStatements::insertRecord(RecordTable::Purchases, values), &result.newId));
-            return inserted.done() ? rememberPurchasedProduct(database, entry, values.unitPrice, &result.productAdded)
+            return inserted.done() ? BookSteps::rememberPurchasedProduct(database, entry, values.unitPrice, &result.productAdded)
                                    : inserted;
         },
         elapsedNs);
@@ -204,7 +183,7 @@ RecordOutcome modifyPurchase(const QSqlDatabase& db,
             Outcome step = Outcome::fromError(
                 execStatement(database, RecordStatements::updateRecord(RecordTable::Purchases, id, values)));
             if (step.done()) {
-                step = rememberPurchasedProduct(database, entry, values.unitPrice, &result.productAdded);
+                step = BookSteps::rememberPurchasedProduct(database, entry, values.unitPrice, &result.productAdded);
             }
             return step.done() ? readShareAfter(database, RecordTable::Purchases, id, list, &result) : step;
         },
@@ -216,7 +195,7 @@ RecordOutcome rememberProduct(const QSqlDatabase& db, const QString& entry, cons
 {
     RecordOutcome result;
     const Outcome outcome = BookTransaction::run(db, [&](QSqlDatabase& database) {
-        return rememberPurchasedProduct(database, entry, price, &result.productAdded);
+        return BookSteps::rememberPurchasedProduct(database, entry, price, &result.productAdded);
     });
     return finished(result, outcome);
 }
