@@ -105,6 +105,11 @@ public:
     {
         m_row = row;
         m_rowNumber = rowNumber;
+        const auto refused = m_settings.refusedRows.constFind(rowNumber);
+        if (refused != m_settings.refusedRows.constEnd()) {
+            refuse(*refused);
+            return;
+        }
         switch (m_preview->kind) {
         case ImportBatch::Products:
             checkProduct();

@@ -3,6 +3,7 @@
 #include "import/ImportFields.h"
 #include "ledger/ImportOperations.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
@@ -20,6 +21,8 @@ struct ImportSettings {
     bool makeGroups = false;
     bool keepRecordUser = false; // records keep the file's 记录人 (an administrator's import)
     QString userName; // who imports: the 记录人 of the records otherwise
+    // Rows the book refused at the last attempt to import, with the reason: left out from now on.
+    QHash<qint64, QString> refusedRows;
 };
 
 // The file as it will be imported, read before anything is written: the first rows as they stand,

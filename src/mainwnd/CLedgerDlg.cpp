@@ -209,6 +209,8 @@ void CLedgerDlg::createMenu()
           {0, nullptr, nullptr},
           {CmdChangePassword, "修改密码(&C)...", nullptr},
           {0, nullptr, nullptr},
+          {CmdImport, "导入数据(&I)...", nullptr},
+          {0, nullptr, nullptr},
           {CmdPrint, "打印(&P)...", "Ctrl+P"},
           {CmdPrintPreview, "打印预览(&V)...", nullptr},
           {CmdExportPdf, "导出PDF(&F)...", nullptr},
@@ -452,6 +454,9 @@ void CLedgerDlg::onMenuCommand(int command)
         break;
     case CmdCheckout:
         OpenCheckout();
+        break;
+    case CmdImport:
+        ImportData();
         break;
     case CmdShiftHistory: {
         CShiftHistoryDlg history(this);

@@ -69,6 +69,7 @@ public:
         CmdCheckout = 32906, // beyond the original menu: the counter and its receipt printer
         CmdReceiptPrinter = 32907,
         CmdShiftHistory = 32908,
+        CmdImport = 32909, // beyond the original menu: products, contacts and records from a spreadsheet
         CmdCalculator = 32785,
         CmdNotepad = 32786,
         CmdHelp = 32765,
@@ -134,6 +135,8 @@ public:
     void SalesRecorded(const QList<qint64>& ids) override;
     // 收银: the counter's screen.
     void OpenCheckout();
+    // "导入数据": from a list's menu (`fromList`) the list's own kind, else the kind the file names.
+    void ImportData(bool fromList = false);
     // The totals the summary line and the counters show, in whole cents.
     RecordTotals m_listTotals;
     ListQuery m_listTotalsOf; // the statement m_listTotals belongs to; empty when none

@@ -65,6 +65,9 @@ void CLedgerDlg::onListCommand(int command)
     case CRecordListCtrl::CmdExportPdf:
         ExportPdf();
         break;
+    case CRecordListCtrl::CmdImport:
+        ImportData(true);
+        break;
     default:
         break;
     }

@@ -52,7 +52,8 @@ const int kUserCommands[] = {CLedgerDlg::CmdChangePassword,
                              CLedgerDlg::CmdShiftHistory,
                              CLedgerDlg::CmdPrint,
                              CLedgerDlg::CmdPrintPreview,
-                             CLedgerDlg::CmdExportPdf};
+                             CLedgerDlg::CmdExportPdf,
+                             CLedgerDlg::CmdImport};
 } // namespace
 
 void CLedgerDlg::FillUserCombo()

@@ -1,5 +1,7 @@
 #include "mainwnd/CRecordListCtrl.h"
 
+#include "import/ImportFields.h"
+#include "import/ImportRights.h"
 #include "state/AppState.h"
 
 #include <QContextMenuEvent>
@@ -56,6 +58,11 @@ QMenu* CRecordListCtrl::CreateContextMenu()
         menu->addSeparator();
         add(QStringLiteral("导出Excel表(&E)..."), CmdExport);
         addPrintCommands(menu, add);
+        if (state.m_nModule == ModuleStock) {
+            menu->addSeparator();
+            add(QStringLiteral("导入商品目录(&I)..."), CmdImport)
+                ->setEnabled(ImportRights::kindsFor(state.m_strRole).contains(ImportBatch::Products));
+        }
         return menu;
     }
     add(QStringLiteral("添加记录(&A)..."), CmdAddRecord);
@@ -66,6 +73,12 @@ QMenu* CRecordListCtrl::CreateContextMenu()
     menu->addSeparator();
     add(QStringLiteral("导出Excel表(&E)..."), CmdExport);
     addPrintCommands(menu, add);
+    menu->addSeparator();
+    const ImportBatch::Kind kind = state.m_nModule == ModuleContacts ? ImportBatch::Contacts
+                                   : state.m_nModule == ModuleSales  ? ImportBatch::Sales
+                                                                     : ImportBatch::Purchases;
+    add(QStringLiteral("导入%1(&I)...").arg(ImportFields::kindTitle(kind)), CmdImport)
+        ->setEnabled(ImportRights::kindsFor(state.m_strRole).contains(kind));
     menu->addSeparator();
     QAction* contact = add(QStringLiteral("查看联系人(&S)..."), CmdShowContact);
     menu->addSeparator();

@@ -35,6 +35,7 @@ public:
         CmdPrint,
         CmdPrintPreview,
         CmdExportPdf,
+        CmdImport,
     };
     // The menu for the current module and role: the summary menu for stock and profit, the row menu
     // otherwise. The caller owns it.
