@@ -48,6 +48,7 @@ CImportDlg::CImportDlg(
     setWindowTitle(QStringLiteral("导入数据"));
     m_settings.userName = userName;
     m_settings.kind = kind;
+    m_preview.kind = kind;
 
     m_fileEdit = new QLineEdit(this);
     m_fileEdit->setReadOnly(true);

@@ -19,7 +19,8 @@ ListQuery quietRows(BookEngine engine)
     if (engine != BookEngine::Server) {
         return {};
     }
-    return {QStringLiteral("set local korvane.bulk = 'on'"), {}};
+    // set_config rather than SET LOCAL: a statement that can be prepared.
+    return {QStringLiteral("select set_config('korvane.bulk', 'on', true)"), {}};
 }
 
 ListQuery announceWholeBook(BookEngine engine)

@@ -126,10 +126,12 @@ public:
 private:
     bool gives(ImportField field) const { return m_column.contains(field); }
 
+    // The cell's text, trimmed; an empty cell is an empty text (as the dialogs store it), never NULL.
     QString cell(ImportField field) const
     {
         const int c = m_column.value(field, -1);
-        return c >= 0 && c < m_row.size() ? m_row.at(c).trimmed() : QString();
+        const QString text = c >= 0 && c < m_row.size() ? m_row.at(c).trimmed() : QString();
+        return text.isEmpty() ? QStringLiteral("") : text;
     }
 
     void refuse(const QString& reason) { m_preview->problems.append({m_rowNumber, reason}); }
@@ -167,7 +169,7 @@ private:
     bool price(ImportField field, QString* text)
     {
         const QString raw = cell(field);
-        text->clear();
+        *text = QStringLiteral("");
         if (raw.isEmpty()) {
             return true;
         }

@@ -54,12 +54,15 @@ namespace
 class ImportRun
 {
 public:
-    ImportRun(QSqlDatabase& db, const ImportBatch& batch, const ImportOperations::Progress& progress)
+    ImportRun(QSqlDatabase& db,
+              const ImportBatch& batch,
+              const ImportOperations::Progress& progress,
+              RepeatedStatement& writes)
         : m_db(db)
         , m_batch(batch)
         , m_progress(progress)
         , m_engine(Dialect::engineOf(db))
-        , m_writes(db)
+        , m_writes(writes)
     {
     }
 
@@ -134,7 +137,7 @@ private:
     const ImportBatch& m_batch;
     const ImportOperations::Progress& m_progress;
     BookEngine m_engine;
-    RepeatedStatement m_writes;
+    RepeatedStatement& m_writes;
     ImportOutcome* m_result = nullptr;
 };
 
@@ -366,9 +369,11 @@ namespace ImportOperations
 ImportOutcome run(const QSqlDatabase& db, const ImportBatch& batch, const Progress& progress)
 {
     ImportOutcome result;
+    // The prepared writes outlive the transaction: a server frees them only once it has been rolled back.
+    RepeatedStatement writes(db);
     const Outcome outcome = BookTransaction::run(db, [&](QSqlDatabase& database) {
         result = ImportOutcome();
-        return ImportRun(database, batch, progress).run(&result);
+        return ImportRun(database, batch, progress, writes).run(&result);
     });
     result.kind = outcome.kind;
     result.rule = outcome.rule;
