@@ -29,6 +29,8 @@
 #include "export/ExportWriters.h"
 #include "export/ListExport.h"
 #include "export/ListPrint.h"
+#include "import/ImportPlanner.h"
+#include "import/WorkbookReader.h"
 #include "ledger/RecordOperations.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CRecordListCtrl.h"
@@ -86,6 +88,7 @@ double g_rangeShare = 0;
 double g_exportGrowthMb = 0;
 double g_pdfGrowthMb = 0;
 double g_fillGrowthMb = 0;
+double g_importGrowthMb = -1;
 
 double timed(const std::function<void()>& work)
 {
@@ -197,6 +200,9 @@ void printTable(const Options& options)
     std::printf("peak memory growth during the first 进货 fill of 所有记录: %.0f MB\n", g_fillGrowthMb);
     std::printf("peak memory growth during the exports: %.0f MB\n", g_exportGrowthMb);
     std::printf("peak memory growth during the PDF of the one-year list: %.0f MB\n", g_pdfGrowthMb);
+    if (g_importGrowthMb >= 0) {
+        std::printf("peak memory growth during the imports of 100,000 rows: %.0f MB\n", g_importGrowthMb);
+    }
 }
 } // namespace
 
@@ -433,6 +439,118 @@ bool prepareServerBook(const ServerBookSettings& settings, const QString& bookFi
     }
     add(QStringLiteral("uploading the book to the server"), -1, seconds);
     return true;
+}
+
+
+// A sheet of `rows` purchases or sales over `products` products, as another program would write it.
+void writeImportSheet(const QString& path, const char* dateTitle, int rows, int products, double quantity)
+{
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* workbook = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
+    lxw_format* date = workbook_add_format(workbook);
+    format_set_num_format(date, "yyyy-mm-dd hh:mm:ss");
+    const char* titles[] = {dateTitle, "商品名称", "数量", "单价", "总金额(元)", "付否", "联系人", "备注"};
+    for (int c = 0; c < 8; ++c) {
+        worksheet_write_string(sheet, 0, lxw_col_t(c), titles[c], nullptr);
+    }
+    std::vector<QByteArray> names;
+    for (int p = 0; p < products; ++p) {
+        names.push_back(SampleBook::productName(p).toUtf8());
+    }
+    for (int row = 1; row <= rows; ++row) {
+        lxw_datetime when = {2026, 1 + row % 12, 1 + row % 28, row % 24, row % 60, 0};
+        worksheet_write_datetime(sheet, lxw_row_t(row), 0, &when, date);
+        worksheet_write_string(sheet, lxw_row_t(row), 1, names[size_t(row % products)].constData(), nullptr);
+        worksheet_write_number(sheet, lxw_row_t(row), 2, quantity, nullptr);
+        worksheet_write_number(sheet, lxw_row_t(row), 3, 2.5, nullptr);
+        worksheet_write_number(sheet, lxw_row_t(row), 4, 2.5 * quantity, nullptr);
+        worksheet_write_string(sheet, lxw_row_t(row), 5, row % 3 ? "已付" : "未付", nullptr);
+        worksheet_write_string(sheet, lxw_row_t(row), 6, "王五", nullptr);
+        worksheet_write_string(sheet, lxw_row_t(row), 7, "导入", nullptr);
+    }
+    workbook_close(workbook);
+}
+
+// An empty book file with the catalogue of `products` products.
+bool makeEmptyBook(const QString& path, int products)
+{
+    QFile::remove(path);
+    SampleBookPlan plan;
+    plan.purchases = 0;
+    plan.sales = 0;
+    plan.products = products;
+    plan.contacts = 0;
+    QString error;
+    if (!SampleBook::generate(path, plan, &error)) {
+        std::fprintf(stderr, "korvane-bench: %s\n", qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+// 100,000 purchases and then 100,000 sales from .xlsx into an empty book file, as the 导入数据 dialog
+// does it: the preview (every row read and checked) beside reading the sheet alone, the import beside
+// SQLite inserting the same rows in one transaction.
+void measureImport(const QString& dir, int products, int repeat)
+{
+    constexpr int Rows = 100000;
+    const QString bookName = QStringLiteral("importbench");
+    const QString book = dir + QStringLiteral("/data/importbench.sto");
+    const QString floorBook = dir + QStringLiteral("/data/importfloor.sto");
+    const long peakBefore = peakKilobytes();
+    for (const bool sales : {false, true}) {
+        const QString sheet = dir + (sales ? QStringLiteral("/import-sales.xlsx") : QStringLiteral("/import-purchases.xlsx"));
+        writeImportSheet(sheet, sales ? "销售日期" : "进货日期", Rows, products, sales ? 1 : 10);
+        if (!sales && (!makeEmptyBook(book, products) || !makeEmptyBook(floorBook, products))) {
+            return;
+        }
+        RegisterBookDataSource(bookName, true);
+        BookConnection connection;
+        OpenBookDatabase(&connection, bookName);
+        ImportSettings settings;
+        settings.userName = QStringLiteral("admin");
+        ImportPreview preview;
+        const double previewTime = best(repeat, [&] {
+            return timed([&] { preview = ImportPlanner::preview(connection.database(), sheet, settings); });
+        });
+        const double readTime = best(repeat, [&] {
+            return timed([&] {
+                WorkbookReader reader;
+                QString error;
+                QStringList fields;
+                if (reader.open(sheet, &error) && reader.selectSheet(0, &error)) {
+                    while (reader.next(&fields)) {
+                    }
+                }
+            });
+        });
+        const QString kind = sales ? QStringLiteral("销售") : QStringLiteral("进货");
+        add(QStringLiteral("导入预览: %1 rows of %2 from .xlsx (floor: the sheet read)").arg(Rows).arg(kind),
+            preview.batch.size(),
+            previewTime,
+            readTime);
+        ImportOutcome outcome;
+        const double importTime
+            = timed([&] { outcome = ImportOperations::run(connection.database(), preview.batch); });
+        if (!outcome.done()) {
+            std::fprintf(stderr, "korvane-bench: the import failed: %s\n", qPrintable(outcome.reason));
+        }
+        QList<ListQuery> inserts;
+        for (const ImportBatch::Record& record : preview.batch.records) {
+            inserts.append(RecordStatements::insertRecord(sales ? RecordTable::Sales : RecordTable::Purchases,
+                                                          record.values));
+        }
+        const double floorTime = SqliteFloor(floorBook).write(inserts);
+        add(QStringLiteral("导入: %1 rows of %2, one transaction (floor: the inserts)").arg(Rows).arg(kind),
+            outcome.added,
+            importTime,
+            floorTime);
+        connection.close();
+        UnregisterBookDataSource(bookName);
+    }
+    g_importGrowthMb = double(peakKilobytes() - peakBefore) / 1024.0;
 }
 
 int main(int argc, char** argv)
@@ -867,6 +985,9 @@ int main(int argc, char** argv)
         MessageBox::takeShown(); // the delete questions, answered 是
     }
     measureCounter(*window, r);
+    if (!onServer) {
+        measureImport(dir, options.products, r);
+    }
     if (onServer) {
         measureTills(*window, bookName, r);
     }

@@ -1038,21 +1038,25 @@ void TestMainWindow::contextMenus_data()
                                  "打印预览(&V)...",
                                  "导出PDF(&F)...",
                                  "-",
+                                 "导入进货记录(&I)...",
+                                 "-",
                                  "查看联系人(&S)...",
                                  "-",
                                  "修改是否已付款(&P)"};
     QStringList contactMenu = rowMenu;
-    contactMenu[12] = "~查看联系人(&S)...";
-    contactMenu[14] = "~修改是否已付款(&P)";
+    contactMenu[12] = "导入通讯录(&I)...";
+    contactMenu[14] = "~查看联系人(&S)...";
+    contactMenu[16] = "~修改是否已付款(&P)";
     QTest::newRow("purchases") << "admin" << int(ModulePurchases) << rowMenu;
     QTest::newRow("contacts") << "admin" << int(ModuleContacts) << contactMenu;
     const QStringList print = {"-", "打印(&R)...", "打印预览(&V)...", "导出PDF(&F)..."};
     QTest::newRow("stock, admin") << "admin" << int(ModuleStock)
                                   << QStringList{"详细记录(&D)...", "-", "查询(&Q)...", "-", "导出Excel表(&E)..."}
-                                         + print;
+                                         + print + QStringList{"-", "导入商品目录(&I)..."};
     QTest::newRow("stock, salesperson")
         << "李四" << int(ModuleStock)
-        << QStringList{"~详细记录(&D)...", "-", "查询(&Q)...", "-", "导出Excel表(&E)..."} + print;
+        << QStringList{"~详细记录(&D)...", "-", "查询(&Q)...", "-", "导出Excel表(&E)..."} + print
+               + QStringList{"-", "~导入商品目录(&I)..."};
     QTest::newRow("profit") << "admin" << int(ModuleProfit)
                             << QStringList{"详细记录(&D)...", "-", "查询(&Q)...", "-", "导出Excel表(&E)..."} + print;
 }
