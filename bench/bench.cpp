@@ -441,7 +441,6 @@ bool prepareServerBook(const ServerBookSettings& settings, const QString& bookFi
     return true;
 }
 
-
 // A sheet of `rows` purchases or sales over `products` products, as another program would write it.
 void writeImportSheet(const QString& path, const char* dateTitle, int rows, int products, double quantity)
 {
@@ -501,7 +500,8 @@ void measureImport(const QString& dir, int products, int repeat)
     const QString floorBook = dir + QStringLiteral("/data/importfloor.sto");
     const long peakBefore = peakKilobytes();
     for (const bool sales : {false, true}) {
-        const QString sheet = dir + (sales ? QStringLiteral("/import-sales.xlsx") : QStringLiteral("/import-purchases.xlsx"));
+        const QString sheet
+            = dir + (sales ? QStringLiteral("/import-sales.xlsx") : QStringLiteral("/import-purchases.xlsx"));
         writeImportSheet(sheet, sales ? "销售日期" : "进货日期", Rows, products, sales ? 1 : 10);
         if (!sales && (!makeEmptyBook(book, products) || !makeEmptyBook(floorBook, products))) {
             return;
@@ -521,8 +521,7 @@ void measureImport(const QString& dir, int products, int repeat)
                 QString error;
                 QStringList fields;
                 if (reader.open(sheet, &error) && reader.selectSheet(0, &error)) {
-                    while (reader.next(&fields)) {
-                    }
+                    while (reader.next(&fields)) { }
                 }
             });
         });
@@ -532,15 +531,14 @@ void measureImport(const QString& dir, int products, int repeat)
             previewTime,
             readTime);
         ImportOutcome outcome;
-        const double importTime
-            = timed([&] { outcome = ImportOperations::run(connection.database(), preview.batch); });
+        const double importTime = timed([&] { outcome = ImportOperations::run(connection.database(), preview.batch); });
         if (!outcome.done()) {
             std::fprintf(stderr, "korvane-bench: the import failed: %s\n", qPrintable(outcome.reason));
         }
         QList<ListQuery> inserts;
         for (const ImportBatch::Record& record : preview.batch.records) {
-            inserts.append(RecordStatements::insertRecord(sales ? RecordTable::Sales : RecordTable::Purchases,
-                                                          record.values));
+            inserts.append(
+                RecordStatements::insertRecord(sales ? RecordTable::Sales : RecordTable::Purchases, record.values));
         }
         const double floorTime = SqliteFloor(floorBook).write(inserts);
         add(QStringLiteral("导入: %1 rows of %2, one transaction (floor: the inserts)").arg(Rows).arg(kind),

@@ -274,7 +274,6 @@ for name, rows in (('long', b'<row r="1"><c t="inlineStr"><is><t>' + b'y' * 1000
     QVERIFY2(error.contains("不是 .xlsx 工作簿"), qPrintable(error));
 }
 
-
 namespace
 {
 // A book of the test's engine with a connection of its own, as a dialog has.
@@ -357,12 +356,12 @@ void TestImport::titlesNameTheirFields_data()
         << "日期|商品名称|数量|单价|总金额(元)|联系人";
     QTest::newRow("a product list") << ImportBatch::Products << "条码|商品|进价|售价|供应商"
                                     << "商品编号|商品名称|进货价|销售价|联系人";
-    QTest::newRow("联系人 of an address book is the name")
-        << ImportBatch::Contacts << "联系人|手机" << "姓名|手机";
-    QTest::newRow("the program's own title before another's word")
-        << ImportBatch::Contacts << "联系人|手机|姓名" << "不导入|手机|姓名";
-    QTest::newRow("a field once only, unknown titles")
-        << ImportBatch::Purchases << "数量|颜色|数量|" << "数量|不导入|不导入|不导入";
+    QTest::newRow("联系人 of an address book is the name") << ImportBatch::Contacts << "联系人|手机"
+                                                           << "姓名|手机";
+    QTest::newRow("the program's own title before another's word") << ImportBatch::Contacts << "联系人|手机|姓名"
+                                                                   << "不导入|手机|姓名";
+    QTest::newRow("a field once only, unknown titles") << ImportBatch::Purchases << "数量|颜色|数量|"
+                                                       << "数量|不导入|不导入|不导入";
 }
 
 void TestImport::titlesNameTheirFields()
@@ -376,8 +375,9 @@ void TestImport::titlesNameTheirFields()
 // The program's workbook has its summary above the titles; its text file starts with them.
 void TestImport::titleRowAndKindFromTheFile()
 {
-    const QList<QStringList> workbook
-        = {{"汇总信息：汇总范围:所有记录"}, {"序号", "销售日期", "商品名称", "数量"}, {"1", "2026年3月1日 09:00:00", "米", "2"}};
+    const QList<QStringList> workbook = {{"汇总信息：汇总范围:所有记录"},
+                                         {"序号", "销售日期", "商品名称", "数量"},
+                                         {"1", "2026年3月1日 09:00:00", "米", "2"}};
     QCOMPARE(ImportFields::findTitleRow(ImportBatch::Sales, workbook), 1);
     QCOMPARE(ImportFields::guessKind(workbook, ImportBatch::Purchases), ImportBatch::Sales);
     const QList<QStringList> contacts = {{"序号", "分组", "姓名"}};
@@ -398,37 +398,48 @@ void TestImport::badRowsSayWhy_data()
     const QString sale = "销售日期,商品名称,数量,单价";
     QTest::newRow("no date") << ImportBatch::Purchases << purchase << "2026-13-45,米,1,2,2,已付"
                              << "日期“2026-13-45”不是日期";
-    QTest::newRow("empty date") << ImportBatch::Purchases << purchase << ",米,1,2,2," << "日期为空";
+    QTest::newRow("empty date") << ImportBatch::Purchases << purchase << ",米,1,2,2,"
+                                << "日期为空";
     QTest::newRow("no quantity") << ImportBatch::Purchases << purchase << "2026-03-01,米,两个,2,,"
                                  << "数量“两个”不是数字";
-    QTest::newRow("empty quantity") << ImportBatch::Purchases << purchase << "2026-03-01,米,,2,," << "数量为空";
-    QTest::newRow("no price") << ImportBatch::Purchases << purchase << "2026-03-01,米,1,abc,," << "单价“abc”不是数字";
+    QTest::newRow("empty quantity") << ImportBatch::Purchases << purchase << "2026-03-01,米,,2,,"
+                                    << "数量为空";
+    QTest::newRow("no price") << ImportBatch::Purchases << purchase << "2026-03-01,米,1,abc,,"
+                              << "单价“abc”不是数字";
     QTest::newRow("-- in the name") << ImportBatch::Purchases << purchase << "2026-03-01,A2--米,1,2,,"
                                     << "商品名称“A2--米”含有“--”";
     QTest::newRow("neither paid nor unpaid") << ImportBatch::Purchases << purchase << "2026-03-01,米,1,2,,欠着"
                                              << "付否“欠着”应为“已付”或“未付”";
     QTest::newRow("slashes, thousands and a currency sign")
-        << ImportBatch::Purchases << purchase << "2026/3/1 9:05,米,\"1,234.50\",¥2,,未付" << "";
-    QTest::newRow("the lists' own date") << ImportBatch::Purchases << purchase
-                                         << "2026年3月1日 09:05:00,米,1,2,2,已付" << "";
+        << ImportBatch::Purchases << purchase << "2026/3/1 9:05,米,\"1,234.50\",¥2,,未付"
+        << "";
+    QTest::newRow("the lists' own date") << ImportBatch::Purchases << purchase << "2026年3月1日 09:05:00,米,1,2,2,已付"
+                                         << "";
     QTest::newRow("beyond the stock") << ImportBatch::Sales << sale << "2026-03-02,可乐,8,3"
                                       << "库存不足：商品“可乐”只剩 7.00，不够销售 8.00";
     QTest::newRow("never purchased") << ImportBatch::Sales << sale << "2026-03-02,雪碧,1,3"
                                      << "商品“雪碧”没有进货记录，不能销售";
-    QTest::newRow("the whole stock") << ImportBatch::Sales << sale << "2026-03-02,可乐,7,3" << "";
+    QTest::newRow("the whole stock") << ImportBatch::Sales << sale << "2026-03-02,可乐,7,3"
+                                     << "";
     const QString contact = "分组,姓名,性别";
     QTest::newRow("a group the book lacks") << ImportBatch::Contacts << contact << "客户,李四,男"
                                             << "分组“客户”不存在（可以选择新建这个分组）";
-    QTest::newRow("no name") << ImportBatch::Contacts << contact << "供应商,,男" << "姓名为空";
-    QTest::newRow("odd sex") << ImportBatch::Contacts << contact << "供应商,李四,M" << "性别“M”应为“男”或“女”";
-    QTest::newRow("a contact") << ImportBatch::Contacts << contact << "供应商,李四,女" << "";
+    QTest::newRow("no name") << ImportBatch::Contacts << contact << "供应商,,男"
+                             << "姓名为空";
+    QTest::newRow("odd sex") << ImportBatch::Contacts << contact << "供应商,李四,M"
+                             << "性别“M”应为“男”或“女”";
+    QTest::newRow("a contact") << ImportBatch::Contacts << contact << "供应商,李四,女"
+                               << "";
     const QString product = "商品编号,商品名称,进货价,销售价";
-    QTest::newRow("a product without name") << ImportBatch::Products << product << "B2,,1,2" << "商品名称为空";
+    QTest::newRow("a product without name") << ImportBatch::Products << product << "B2,,1,2"
+                                            << "商品名称为空";
     QTest::newRow("a price in words") << ImportBatch::Products << product << "B2,米,一元,2"
                                       << "进货价“一元”不是数字";
     QTest::newRow("-- in the code") << ImportBatch::Products << product << "B--2,米,1,2"
                                     << "商品编号“B--2”含有“--”";
-    QTest::newRow("the catalogue's own code--name") << ImportBatch::Products << "商品名称,进货价" << "C3--米,1" << "";
+    QTest::newRow("the catalogue's own code--name") << ImportBatch::Products << "商品名称,进货价"
+                                                    << "C3--米,1"
+                                                    << "";
 }
 
 void TestImport::badRowsSayWhy()
@@ -462,12 +473,13 @@ void TestImport::recordsFollowTheBooksRules()
     QVERIFY2(outcome.done(), qPrintable(outcome.reason));
     QCOMPARE(outcome.added, 3);
     // Quantities and amounts in cents, which both engines write alike.
-    QCOMPARE(book.fixture.texts("select \"date\" || '|' || name || '|' || cast(round(number * 100) as integer) || '|' || "
-                                "cast(round(money * 100) as integer) || '|' || paid || '|' || person || '|' || remark "
-                                "|| '|' || \"user\" || '|' || standby from BUY_IN order by id"),
-             (QStringList{"2026-03-01 09:00:00|米|1000|2000|未付|王五|第一批|admin|2.00",
-                          "2026-03-02 09:00:00|米|500|1250|已付|||admin|2.50",
-                          "2026-03-02 10:00:00|油|200|3000|已付|||admin|15.00"}));
+    QCOMPARE(
+        book.fixture.texts("select \"date\" || '|' || name || '|' || cast(round(number * 100) as integer) || '|' || "
+                           "cast(round(money * 100) as integer) || '|' || paid || '|' || person || '|' || remark "
+                           "|| '|' || \"user\" || '|' || standby from BUY_IN order by id"),
+        (QStringList{"2026-03-01 09:00:00|米|1000|2000|未付|王五|第一批|admin|2.00",
+                     "2026-03-02 09:00:00|米|500|1250|已付|||admin|2.50",
+                     "2026-03-02 10:00:00|油|200|3000|已付|||admin|15.00"}));
     QStringList products = book.fixture.texts("select items from GOODS_ITEMS");
     products.sort();
     QCOMPARE(products, (QStringList{"油", "米"}));
@@ -747,8 +759,8 @@ void TestImport::libreOfficeWorkbook()
     ImportBook book;
     ImportSettings settings;
     settings.userName = "admin";
-    const ImportPreview preview
-        = ImportPlanner::preview(book.db, QStringLiteral(LEDGER_TESTS_DIR "/data/libreoffice-purchases.xlsx"), settings);
+    const ImportPreview preview = ImportPlanner::preview(
+        book.db, QStringLiteral(LEDGER_TESTS_DIR "/data/libreoffice-purchases.xlsx"), settings);
     QVERIFY2(preview.error.isEmpty(), qPrintable(preview.error));
     QCOMPARE(preview.kind, ImportBatch::Purchases);
     QCOMPARE(preview.titleRow, 1);
@@ -803,7 +815,8 @@ void TestImport::hostileFilesInTheImport()
     QCOMPARE(preview.batch.records.first().values.name, QString("米"));
     QCOMPARE(preview.batch.records.first().values.number, 3.0);
 
-    const QByteArray longCell = "进货日期,商品名称,数量\n2026-03-01,米,1\n2026-03-01," + QByteArray(100001, 'y') + ",1\n";
+    const QByteArray longCell
+        = "进货日期,商品名称,数量\n2026-03-01,米,1\n2026-03-01," + QByteArray(100001, 'y') + ",1\n";
     preview = book.preview(write(longCell), ImportBatch::Purchases);
     QVERIFY2(preview.error.contains("超过 100000 个字符"), qPrintable(preview.error));
     QCOMPARE(preview.batch.size(), 0);

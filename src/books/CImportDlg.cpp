@@ -10,8 +10,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -39,8 +39,11 @@ QTableWidget* newTable(QWidget* parent)
 }
 } // namespace
 
-CImportDlg::CImportDlg(
-    QWidget* parent, const QString& userName, const QString& role, ImportBatch::Kind kind, bool kindChosen)
+CImportDlg::CImportDlg(QWidget* parent,
+                       const QString& userName,
+                       const QString& role,
+                       ImportBatch::Kind kind,
+                       bool kindChosen)
     : QDialog(parent)
     , m_role(role)
     , m_kindChosen(kindChosen)
@@ -75,8 +78,8 @@ CImportDlg::CImportDlg(
     fileRow->addWidget(m_titleRowSpin, 1, 5);
     fileRow->setColumnStretch(3, 1);
 
-    auto* previewBox
-        = new QGroupBox(QStringLiteral("预览（文件的前 %1 行；第一行选择每一列导入为什么）").arg(ImportPlanner::PreviewRows), this);
+    auto* previewBox = new QGroupBox(
+        QStringLiteral("预览（文件的前 %1 行；第一行选择每一列导入为什么）").arg(ImportPlanner::PreviewRows), this);
     m_previewTable = newTable(previewBox);
     auto* previewLayout = new QVBoxLayout(previewBox);
     previewLayout->addWidget(m_previewTable);
@@ -370,7 +373,8 @@ void CImportDlg::Import()
     progress.reset();
     db.close();
     if (outcome.refused(Outcome::Cancelled)) {
-        MessageBox::show(this, QStringLiteral("导入已取消，帐本没有任何改动。"), QStringLiteral("提示"), MessageBox::Information);
+        MessageBox::show(
+            this, QStringLiteral("导入已取消，帐本没有任何改动。"), QStringLiteral("提示"), MessageBox::Information);
         return;
     }
     if (outcome.refused(Outcome::RowsRefused)) {

@@ -24,11 +24,7 @@ class CImportDlg : public QDialog
 public:
     // Offers the kinds `role` may import, starting on `kind`; unless `kindChosen` (a list's own menu), a
     // file whose titles name another kind the role may import switches to it.
-    CImportDlg(QWidget* parent,
-               const QString& userName,
-               const QString& role,
-               ImportBatch::Kind kind,
-               bool kindChosen);
+    CImportDlg(QWidget* parent, const QString& userName, const QString& role, ImportBatch::Kind kind, bool kindChosen);
 
     // Reads `path` as the file to import (what 浏览 does after the file dialog).
     void setFile(const QString& path);

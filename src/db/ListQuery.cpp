@@ -125,8 +125,8 @@ QString RepeatedStatement::exec(const ListQuery& statement, qint64* newId)
         return errorOf(*m_query);
     }
     if (newId) {
-        *newId = returning ? (m_query->next() ? m_query->value(0).toLongLong() : 0)
-                           : m_query->lastInsertId().toLongLong();
+        *newId
+            = returning ? (m_query->next() ? m_query->value(0).toLongLong() : 0) : m_query->lastInsertId().toLongLong();
     }
     m_query->finish();
     return QString();

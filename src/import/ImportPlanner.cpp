@@ -337,16 +337,38 @@ private:
     QSet<QString> m_groups;
     SaleTally m_tally;
 };
+
+// 'YYYY-MM-DD HH:MM:SS' as a workbook's date cells read and the book stores it: checked without a
+// pattern, since every row of a sheet of dates takes this way.
+bool isStoredForm(const QString& text)
+{
+    static constexpr char shape[] = "0000-00-00 00:00:00";
+    if (text.size() != qsizetype(sizeof shape - 1)) {
+        return false;
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (shape[i] == '0' ? !c.isDigit() || c.unicode() > '9' : c != QLatin1Char(shape[i])) {
+            return false;
+        }
+    }
+    const auto part = [&text](int from, int length) { return QStringView(text).mid(from, length).toInt(); };
+    return QDate::isValid(part(0, 4), part(5, 2), part(8, 2)) && QTime::isValid(part(11, 2), part(14, 2), part(17, 2));
+}
+
 } // namespace
 
 namespace ImportPlanner
 {
 QString storedDate(const QString& text)
 {
+    if (isStoredForm(text)) {
+        return text;
+    }
     QDateTime when = DateText::parseDisplay(text);
     if (!when.isValid()) {
-        static const QRegularExpression pattern(QStringLiteral(
-            "^(\\d{4})[-/.](\\d{1,2})[-/.](\\d{1,2})(?:[ T]+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?$"));
+        static const QRegularExpression pattern(
+            QStringLiteral("^(\\d{4})[-/.](\\d{1,2})[-/.](\\d{1,2})(?:[ T]+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?$"));
         const QRegularExpressionMatch m = pattern.match(text.trimmed());
         if (!m.hasMatch()) {
             return QString();
@@ -367,7 +389,7 @@ bool parseNumber(const QString& text, double* value)
         number.remove(0, 1);
     }
     static const QRegularExpression grouped(QStringLiteral("^[-+]?\\d{1,3}(,\\d{3})+(\\.\\d*)?$"));
-    if (grouped.match(number).hasMatch()) {
+    if (number.contains(QLatin1Char(',')) && grouped.match(number).hasMatch()) {
         number.remove(QLatin1Char(','));
     }
     bool ok = false;
@@ -433,8 +455,8 @@ ImportPreview preview(const QSqlDatabase& db, const QString& path, const ImportS
             return preview.firstRows.size() < PreviewRows;
         }
         if (++preview.rows > MaxRows) {
-            preview.error
-                = QStringLiteral("文件中的数据超过 %1 行，一次导入不了这么多。请把它分成几个文件，分别导入。").arg(MaxRows);
+            preview.error = QStringLiteral("文件中的数据超过 %1 行，一次导入不了这么多。请把它分成几个文件，分别导入。")
+                                .arg(MaxRows);
             return false;
         }
         checker.check(row, number);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHash>
 #include <cmath>
+#include <cstdio>
 #include <minizip/unzip.h>
 
 namespace
@@ -246,6 +247,7 @@ bool WorkbookReader::startPart(const QString& part, QString* error)
     m_partOpen = true;
     m_partBytes = 0;
     m_xml.clear();
+    m_xml.setNamespaceProcessing(false); // names are matched as written: the sheet part has one namespace
     m_error.clear();
     m_rowNumber = 0;
     return true;
@@ -290,17 +292,28 @@ bool WorkbookReader::fail(const QString& why)
     return false;
 }
 
-QString WorkbookReader::cellText(const QString& type, int style, const QString& value) const
+WorkbookReader::CellType WorkbookReader::cellType(QStringView type)
 {
+    if (type.isEmpty() || type == QLatin1String("n")) {
+        return CellType::Number;
+    }
     if (type == QLatin1String("s")) {
+        return CellType::Shared;
+    }
+    return type == QLatin1String("b") ? CellType::Boolean : CellType::Text;
+}
+
+QString WorkbookReader::cellText(CellType type, int style, const QString& value) const
+{
+    if (type == CellType::Shared) {
         bool number = false;
         const int index = value.toInt(&number);
         return number && index >= 0 && index < m_sharedStrings.size() ? m_sharedStrings.at(index) : QString();
     }
-    if (type == QLatin1String("b")) {
+    if (type == CellType::Boolean) {
         return value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     }
-    if (!type.isEmpty() && type != QLatin1String("n")) {
+    if (type == CellType::Text) {
         return value; // str (a formula's text), inlineStr, e (an error value)
     }
     bool number = false;
@@ -309,10 +322,22 @@ QString WorkbookReader::cellText(const QString& type, int style, const QString& 
         || serial > 2958465) {
         return value;
     }
-    // Days since the workbook's epoch; the fraction is the time of day, to the second.
-    const QDateTime epoch(m_date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30), QTime(0, 0));
+    // Days since the workbook's epoch; the fraction is the time of day, to the second. Counted as plain
+    // days and seconds: a sheet's dates belong to no time zone.
     const qint64 seconds = std::llround(serial * 86400.0);
-    return epoch.addSecs(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDate day = (m_date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30)).addDays(seconds / 86400);
+    const int time = int(seconds % 86400);
+    char text[32];
+    std::snprintf(text,
+                  sizeof text,
+                  "%04d-%02d-%02d %02d:%02d:%02d",
+                  day.year(),
+                  day.month(),
+                  day.day(),
+                  time / 3600,
+                  time / 60 % 60,
+                  time % 60);
+    return QString::fromLatin1(text);
 }
 
 bool WorkbookReader::next(QStringList* fields)
@@ -323,7 +348,7 @@ bool WorkbookReader::next(QStringList* fields)
     }
     bool inRow = false;
     bool inValue = false;
-    QString type;
+    CellType type = CellType::Number;
     QString value;
     int style = -1;
     int column = -1;
@@ -353,7 +378,7 @@ bool WorkbookReader::next(QStringList* fields)
                 m_rowNumber = number > 0 ? number : m_rowNumber + 1;
             } else if (inRow && name == QLatin1String("c")) {
                 const auto attributes = m_xml.attributes();
-                type = attributes.value(QLatin1String("t")).toString();
+                type = cellType(attributes.value(QLatin1String("t")));
                 style = attributes.hasAttribute(QLatin1String("s")) ? attributes.value(QLatin1String("s")).toInt() : -1;
                 column = columnOf(attributes.value(QLatin1String("r")));
                 if (column < 0) {

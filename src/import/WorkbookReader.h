@@ -48,7 +48,14 @@ private:
     // Feeds the stream reader the next unpacked bytes; false when the part has no more.
     bool feed();
     bool fail(const QString& why);
-    QString cellText(const QString& type, int style, const QString& value) const;
+    enum class CellType {
+        Number, // also a date, by its style
+        Shared, // an index into the shared strings
+        Boolean,
+        Text, // inline, a formula's text, an error value
+    };
+    static CellType cellType(QStringView type);
+    QString cellText(CellType type, int style, const QString& value) const;
 
     void* m_zip = nullptr; // minizip's unzFile
     bool m_partOpen = false;

@@ -218,7 +218,8 @@ Outcome ImportRun::importContacts()
         }
     });
     if (step.done()) {
-        step = readRows(ContactStatements::groupEntries(), 1, [&](const QStringList& row) { groups.insert(row.at(0)); });
+        step
+            = readRows(ContactStatements::groupEntries(), 1, [&](const QStringList& row) { groups.insert(row.at(0)); });
     }
     if (step.done() && m_batch.makeGroups) {
         step = lock(TermStatements::lockNames(m_engine, TermStatements::Groups));
@@ -246,8 +247,9 @@ Outcome ImportRun::importContacts()
         const auto found = byName.constFind(name);
         if (found == byName.constEnd()) {
             qint64 id = 0;
-            step = step.done() ? Outcome::fromError(m_writes.exec(ContactStatements::insertContact(contact.fields), &id))
-                               : step;
+            step = step.done()
+                       ? Outcome::fromError(m_writes.exec(ContactStatements::insertContact(contact.fields), &id))
+                       : step;
             byName.insert(name, id);
             ++m_result->added;
             continue;

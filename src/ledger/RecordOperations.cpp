@@ -157,8 +157,9 @@ RecordOutcome addPurchase(const QSqlDatabase& db, const RecordValues& values, co
             result = RecordOutcome();
             const Outcome inserted = Outcome::fromError(
                 execInsert(database, RecordStatements::insertRecord(RecordTable::Purchases, values), &result.newId));
-            return inserted.done() ? BookSteps::rememberPurchasedProduct(database, entry, values.unitPrice, &result.productAdded)
-                                   : inserted;
+            return inserted.done()
+                       ? BookSteps::rememberPurchasedProduct(database, entry, values.unitPrice, &result.productAdded)
+                       : inserted;
         },
         elapsedNs);
     return finished(result, outcome);

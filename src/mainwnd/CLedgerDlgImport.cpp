@@ -31,8 +31,8 @@ void CLedgerDlg::ImportData(bool fromList)
     }
     if (!allowed.contains(kind)) {
         if (fromList) {
-            MessageBox::warning(
-                this, QStringLiteral("%1不能导入%2。").arg(state.m_strRole, ImportFields::kindTitle(kind)));
+            MessageBox::warning(this,
+                                QStringLiteral("%1不能导入%2。").arg(state.m_strRole, ImportFields::kindTitle(kind)));
             return;
         }
         kind = allowed.first();
