@@ -864,7 +864,8 @@ void TestImport::dialogShowsThenImports()
     QVERIFY(seen);
     const auto shown = MessageBox::takeShown();
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown.first().text, QString("导入完成：新增 1 条，更新 0 条，跳过 0 条。\n有 1 行不能导入，没有导入。"));
+    QCOMPARE(shown.first().text,
+             QString("导入完成：新增 1 条，更新 0 条，跳过 0 条。\n另有 1 行不能导入，没有写入帐本。"));
     QCOMPARE(window.m_recordList->GetItemCount(), 1);
     QCOMPARE(window.m_recordList->GetItemText(0, 2), QString("米"));
 }

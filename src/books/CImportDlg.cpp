@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,6 +91,7 @@ CImportDlg::CImportDlg(QWidget* parent,
     m_problemTable->setHorizontalHeaderLabels({QStringLiteral("行号"), QStringLiteral("原因")});
     m_problemTable->horizontalHeader()->setStretchLastSection(true);
     m_problemTable->verticalHeader()->hide();
+    m_problemTable->setMinimumHeight(120);
     auto* problemLayout = new QVBoxLayout(problemBox);
     problemLayout->addWidget(m_problemTable);
 
@@ -126,7 +128,7 @@ CImportDlg::CImportDlg(QWidget* parent,
     layout->addWidget(m_keepUserCheck);
     layout->addWidget(m_summaryLabel);
     layout->addWidget(buttons);
-    resize(900, 640);
+    resize(960, 720);
 
     connect(m_browseButton, &QPushButton::clicked, this, &CImportDlg::browse);
     connect(m_kindCombo, &QComboBox::currentIndexChanged, this, &CImportDlg::onKindChanged);
@@ -296,13 +298,23 @@ void CImportDlg::showColumnChoices()
         m_previewTable->setCellWidget(0, c, choice);
     }
     m_previewTable->setHorizontalHeaderLabels(titles);
+    // A row that cannot be taken shows red, its reason as its tooltip; a column not read shows grey.
+    QHash<qint64, QString> refused;
+    for (const ImportProblem& problem : m_preview.problems) {
+        refused.insert(problem.row, problem.reason);
+    }
     QStringList rowNumbers{QStringLiteral("导入为")};
     for (int r = 0; r < m_preview.firstRows.size(); ++r) {
-        rowNumbers.append(QString::number(m_preview.firstRowNumbers.at(r)));
+        const qint64 number = m_preview.firstRowNumbers.at(r);
+        rowNumbers.append(QString::number(number));
         const QStringList& row = m_preview.firstRows.at(r);
+        const auto reason = refused.constFind(number);
         for (int c = 0; c < row.size() && c < columns.size(); ++c) {
             auto* item = new QTableWidgetItem(row.at(c));
-            if (columns.at(c) == ImportField::None) {
+            if (reason != refused.constEnd()) {
+                item->setForeground(Qt::red);
+                item->setToolTip(*reason);
+            } else if (columns.at(c) == ImportField::None) {
                 item->setForeground(Qt::gray);
             }
             m_previewTable->setItem(r + 1, c, item);
@@ -399,9 +411,9 @@ void CImportDlg::Import()
         text += QStringLiteral("\n新建了分组：%1。").arg(outcome.groupsMade.join(QStringLiteral("、")));
     }
     if (!m_preview.problems.isEmpty()) {
-        text += QStringLiteral("\n有 %1 行不能导入，没有导入。").arg(m_preview.problems.size());
+        text += QStringLiteral("\n另有 %1 行不能导入，没有写入帐本。").arg(m_preview.problems.size());
     }
-    emit imported();
+    emit imported(int(m_preview.kind));
     MessageBox::show(this, text, QStringLiteral("完成"), MessageBox::Information);
     accept();
 }

@@ -50,8 +50,8 @@ public:
     QPushButton* m_closeButton = nullptr;
 
 signals:
-    // Rows were written to the book.
-    void imported();
+    // Rows of `kind` (an ImportBatch::Kind) were written to the book.
+    void imported(int kind);
 
 private:
     void browse();

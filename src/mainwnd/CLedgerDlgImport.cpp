@@ -38,7 +38,23 @@ void CLedgerDlg::ImportData(bool fromList)
         kind = allowed.first();
     }
     CImportDlg dialog(this, state.m_strUserName, state.m_strRole, kind, fromList);
-    // What the import wrote is read back as a change of the whole book.
-    connect(&dialog, &CImportDlg::imported, this, [this] { FollowOtherTill(BookChange()); });
+    // The list of what was imported comes up; otherwise what the import wrote is read back as a change of
+    // the whole book.
+    connect(&dialog, &CImportDlg::imported, this, [this](int imported) {
+        switch (imported) {
+        case ImportBatch::Purchases:
+            ShowPurchases();
+            break;
+        case ImportBatch::Sales:
+            ShowSales();
+            break;
+        case ImportBatch::Contacts:
+            ShowContacts();
+            break;
+        default:
+            FollowOtherTill(BookChange());
+            break;
+        }
+    });
     dialog.exec();
 }
