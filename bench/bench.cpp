@@ -201,7 +201,8 @@ void printTable(const Options& options)
     std::printf("peak memory growth during the exports: %.0f MB\n", g_exportGrowthMb);
     std::printf("peak memory growth during the PDF of the one-year list: %.0f MB\n", g_pdfGrowthMb);
     if (g_importGrowthMb >= 0) {
-        std::printf("peak memory growth during the imports of 100,000 rows: %.0f MB\n", g_importGrowthMb);
+        std::printf("peak memory growth during the import of 100,000 rows (preview and import): %.0f MB\n",
+                    g_importGrowthMb);
     }
 }
 } // namespace
@@ -513,6 +514,7 @@ void measureImport(const QString& dir, int products, int repeat)
         settings.userName = QStringLiteral("admin");
         ImportPreview preview;
         const double previewTime = best(repeat, [&] {
+            preview = ImportPreview(); // one preview held at a time, as the dialog holds it
             return timed([&] { preview = ImportPlanner::preview(connection.database(), sheet, settings); });
         });
         const double readTime = best(repeat, [&] {
@@ -535,6 +537,8 @@ void measureImport(const QString& dir, int products, int repeat)
         if (!outcome.done()) {
             std::fprintf(stderr, "korvane-bench: the import failed: %s\n", qPrintable(outcome.reason));
         }
+        // Before the floor's own statements are made.
+        g_importGrowthMb = qMax(g_importGrowthMb, double(peakKilobytes() - peakBefore) / 1024.0);
         QList<ListQuery> inserts;
         for (const ImportBatch::Record& record : preview.batch.records) {
             inserts.append(
@@ -548,7 +552,6 @@ void measureImport(const QString& dir, int products, int repeat)
         connection.close();
         UnregisterBookDataSource(bookName);
     }
-    g_importGrowthMb = double(peakKilobytes() - peakBefore) / 1024.0;
 }
 
 int main(int argc, char** argv)

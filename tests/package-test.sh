@@ -52,6 +52,7 @@ expected="./usr/bin/korvane-ledger
 ./usr/share/korvane-ledger/help/contacts.html
 ./usr/share/korvane-ledger/help/counter.html
 ./usr/share/korvane-ledger/help/export.html
+./usr/share/korvane-ledger/help/import.html
 ./usr/share/korvane-ledger/help/login.html
 ./usr/share/korvane-ledger/help/profit.html
 ./usr/share/korvane-ledger/help/purchases.html

@@ -197,6 +197,7 @@ void CImportDlg::Preview()
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_preview = ImportPreview(); // the last preview's rows go before the next is read
     m_preview = ImportPlanner::preview(db.database(), m_path, m_settings);
     QApplication::restoreOverrideCursor();
     m_settings.kind = m_preview.kind;

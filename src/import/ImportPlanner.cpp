@@ -136,6 +136,19 @@ private:
 
     void refuse(const QString& reason) { m_preview->problems.append({m_rowNumber, reason}); }
 
+    // A text many rows repeat (a product, a contact, 已付, a price) is held once for all of them.
+    QString shared(const QString& text)
+    {
+        const auto found = m_texts.constFind(text);
+        if (found != m_texts.constEnd()) {
+            return *found;
+        }
+        if (m_texts.size() < 100000) {
+            m_texts.insert(text);
+        }
+        return text;
+    }
+
     void knowProduct(const QString& code, const QString& entry)
     {
         const QString name = stripProductCode(entry);
@@ -313,10 +326,13 @@ private:
             refuse(QStringLiteral("付否“%1”应为“已付”或“未付”").arg(values.paid));
             return;
         }
-        values.person = cell(ImportField::Person);
-        values.remark = cell(ImportField::Remark);
+        values.person = shared(cell(ImportField::Person));
+        values.remark = shared(cell(ImportField::Remark));
         const QString user = cell(ImportField::User);
-        values.user = m_settings.keepRecordUser && !user.isEmpty() ? user : m_settings.userName;
+        values.user = shared(m_settings.keepRecordUser && !user.isEmpty() ? user : m_settings.userName);
+        values.name = shared(values.name);
+        values.paid = shared(values.paid);
+        values.unitPrice = shared(values.unitPrice);
         if (m_preview->kind == ImportBatch::Sales) {
             const QString refusal = m_tally.take(values.name, values.number);
             if (!refusal.isEmpty()) {
@@ -335,6 +351,7 @@ private:
     QSet<QString> m_names; // products or contacts the book (or an earlier row) has
     QSet<QString> m_codes;
     QSet<QString> m_groups;
+    QSet<QString> m_texts;
     SaleTally m_tally;
 };
 
