@@ -303,3 +303,20 @@ QList<MessageBox::Shown> click(QAbstractButton* button)
     QTest::mouseClick(button, Qt::LeftButton);
     return MessageBox::takeShown();
 }
+
+OpenedBook::OpenedBook()
+    : m_connection(std::make_unique<BookConnection>())
+{
+    if (RegisterBookDataSource(QStringLiteral("mervalo"), true) != DataSourceResult::Registered
+        || !OpenBookDatabase(m_connection.get(), QStringLiteral("mervalo"))) {
+        qFatal("book does not open: %s", qPrintable(m_connection->lastError()));
+    }
+    db = m_connection->database();
+}
+
+OpenedBook::~OpenedBook()
+{
+    db = QSqlDatabase();
+    m_connection->close();
+    UnregisterBookDataSource(QStringLiteral("mervalo"));
+}

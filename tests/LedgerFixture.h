@@ -65,6 +65,22 @@ private:
     QString m_previousDir;
 };
 
+// The book "mervalo" of a fixture registered and opened as a dialog opens it, for the operations a test
+// calls without a window. Declared after the fixture, so that it closes first.
+class OpenedBook
+{
+public:
+    OpenedBook();
+    ~OpenedBook();
+    OpenedBook(const OpenedBook&) = delete;
+    OpenedBook& operator=(const OpenedBook&) = delete;
+
+    QSqlDatabase db;
+
+private:
+    std::unique_ptr<class BookConnection> m_connection;
+};
+
 // While alive, no file this process writes may grow beyond `bytes`: writes past it fail with an error,
 // as they do on a full disk.
 class FileSizeLimit

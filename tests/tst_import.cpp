@@ -278,20 +278,6 @@ namespace
 {
 // A book of the test's engine with a connection of its own, as a dialog has.
 struct ImportBook {
-    ImportBook()
-    {
-        if (RegisterBookDataSource(QStringLiteral("mervalo"), true) != DataSourceResult::Registered
-            || !OpenBookDatabase(&connection, QStringLiteral("mervalo"))) {
-            qFatal("book does not open: %s", qPrintable(connection.lastError()));
-        }
-        db = connection.database();
-    }
-    ~ImportBook()
-    {
-        db = QSqlDatabase();
-        connection.close();
-        UnregisterBookDataSource(QStringLiteral("mervalo"));
-    }
     ImportPreview preview(const QString& path, ImportBatch::Kind kind, ImportSettings settings = {})
     {
         settings.kind = kind;
@@ -315,8 +301,8 @@ struct ImportBook {
     QString one(const QString& sql, const QVariantList& values = {}) { return fixture.scalar(sql, values).toString(); }
 
     LedgerFixture fixture;
-    BookConnection connection;
-    QSqlDatabase db;
+    OpenedBook opened;
+    QSqlDatabase& db = opened.db;
 };
 
 QString fieldTitles(const QList<ImportField>& fields)

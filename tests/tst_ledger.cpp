@@ -39,20 +39,6 @@ RecordValues values(const QString& name, double number, double money, const QStr
 
 // A book of the test's engine with a connection the operations use.
 struct Book {
-    Book()
-    {
-        if (RegisterBookDataSource(QStringLiteral("mervalo"), true) != DataSourceResult::Registered
-            || !OpenBookDatabase(&connection, QStringLiteral("mervalo"))) {
-            qFatal("book does not open: %s", qPrintable(connection.lastError()));
-        }
-        db = connection.database();
-    }
-    ~Book()
-    {
-        db = QSqlDatabase();
-        connection.close();
-        UnregisterBookDataSource(QStringLiteral("mervalo"));
-    }
     int count(const QString& sql, const QVariantList& bound = {}) { return fixture.scalar(sql, bound).toInt(); }
     StoredRecord stored(RecordTable table, qint64 id)
     {
@@ -66,8 +52,8 @@ struct Book {
     qint64 lastId(const QString& table) { return fixture.scalar("select max(id) from " + table).toLongLong(); }
 
     LedgerFixture fixture;
-    BookConnection connection;
-    QSqlDatabase db;
+    OpenedBook opened;
+    QSqlDatabase& db = opened.db;
 };
 } // namespace
 

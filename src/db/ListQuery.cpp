@@ -92,6 +92,26 @@ QVariantList rangeEnds(const QVariant& first, const QVariant& second)
     return reversed ? QVariantList{second, first} : QVariantList{first, second};
 }
 
+QString queryRows(const QSqlDatabase& db,
+                  const ListQuery& statement,
+                  int columns,
+                  const std::function<void(const QStringList& row)>& take)
+{
+    QSqlQuery query;
+    if (!runQuery(db, statement, &query)) {
+        return errorOf(query);
+    }
+    QStringList row;
+    while (query.next()) {
+        row.clear();
+        for (int c = 0; c < columns; ++c) {
+            row.append(query.value(c).toString());
+        }
+        take(row);
+    }
+    return query.lastError().isValid() ? errorOf(query) : QString();
+}
+
 RepeatedStatement::RepeatedStatement(const QSqlDatabase& db)
     : m_db(db)
 {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 
 class QSqlDatabase;
 class QSqlQuery;
@@ -43,6 +44,13 @@ QString holdLock(const QSqlDatabase& db, const ListQuery& lock);
 // Runs a query and reads column 0 of every row as text, in the order the rows come. Returns the error
 // text, empty on success.
 QString queryTexts(const QSqlDatabase& db, const ListQuery& statement, QStringList* texts);
+
+// Runs a query and hands each row's first `columns` columns, as text, to `take`. Returns the error text,
+// empty on success.
+QString queryRows(const QSqlDatabase& db,
+                  const ListQuery& statement,
+                  int columns,
+                  const std::function<void(const QStringList& row)>& take);
 
 // Runs many statements of the same text one after the other, preparing the text once (a bulk write of
 // thousands of rows); a statement of another text is prepared anew. Inside the caller's transaction.

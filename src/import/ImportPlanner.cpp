@@ -3,7 +3,6 @@
 #include "config/Numbers.h"
 #include "db/ContactStatements.h"
 #include "db/DateText.h"
-#include "db/EngineError.h"
 #include "db/RecordStatements.h"
 #include "db/TermStatements.h"
 #include "import/ImportFile.h"
@@ -13,33 +12,10 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace
 {
 const QString Dashes = QStringLiteral("--");
-
-// Reads every row of a statement's first columns; the engine's reason in Chinese, empty on success.
-QString readRows(const QSqlDatabase& db,
-                 const ListQuery& statement,
-                 int columns,
-                 const std::function<void(const QStringList&)>& take)
-{
-    QSqlQuery query;
-    if (!runQuery(db, statement, &query)) {
-        return EngineError::describe(query.lastError());
-    }
-    QStringList row;
-    while (query.next()) {
-        row.clear();
-        for (int c = 0; c < columns; ++c) {
-            row.append(query.value(c).toString());
-        }
-        take(row);
-    }
-    return QString();
-}
 
 bool isEmptyRow(const QStringList& row)
 {
@@ -81,16 +57,16 @@ public:
     {
         switch (m_preview->kind) {
         case ImportBatch::Products:
-            return readRows(db, TermStatements::productsWithPrices(), 1, [this](const QStringList& row) {
+            return queryRows(db, TermStatements::productsWithPrices(), 1, [this](const QStringList& row) {
                 knowProduct(row.at(0).section(Dashes, 0, 0, QString::SectionSkipEmpty), row.at(0));
             });
         case ImportBatch::Contacts: {
-            const QString error = readRows(
+            const QString error = queryRows(
                 db, ContactStatements::idsAndNames(), 2, [this](const QStringList& row) { m_names.insert(row.at(1)); });
-            return error.isEmpty() ? readRows(db,
-                                              ContactStatements::groupEntries(),
-                                              1,
-                                              [this](const QStringList& row) { m_groups.insert(row.at(0)); })
+            return error.isEmpty() ? queryRows(db,
+                                               ContactStatements::groupEntries(),
+                                               1,
+                                               [this](const QStringList& row) { m_groups.insert(row.at(0)); })
                                    : error;
         }
         case ImportBatch::Purchases:
@@ -162,15 +138,15 @@ private:
     {
         QHash<QString, double> bought;
         QHash<QString, double> sold;
-        QString error = readRows(db,
-                                 RecordStatements::quantitiesByProduct(RecordTable::Purchases),
-                                 2,
-                                 [&](const QStringList& row) { bought.insert(row.at(0), leadingDecimal(row.at(1))); });
+        QString error = queryRows(db,
+                                  RecordStatements::quantitiesByProduct(RecordTable::Purchases),
+                                  2,
+                                  [&](const QStringList& row) { bought.insert(row.at(0), leadingDecimal(row.at(1))); });
         if (error.isEmpty()) {
-            error = readRows(db,
-                             RecordStatements::quantitiesByProduct(RecordTable::Sales),
-                             2,
-                             [&](const QStringList& row) { sold.insert(row.at(0), leadingDecimal(row.at(1))); });
+            error = queryRows(db,
+                              RecordStatements::quantitiesByProduct(RecordTable::Sales),
+                              2,
+                              [&](const QStringList& row) { sold.insert(row.at(0), leadingDecimal(row.at(1))); });
         }
         for (auto it = bought.cbegin(); it != bought.cend(); ++it) {
             m_tally.setProduct(it.key(), true, it.value() - sold.value(it.key()));

@@ -5,7 +5,6 @@
 #include "db/BookDatabase.h"
 #include "db/ContactStatements.h"
 #include "db/Dialect.h"
-#include "db/EngineError.h"
 #include "db/StoredRecord.h"
 #include "db/TermStatements.h"
 #include "ledger/BookSteps.h"
@@ -13,8 +12,6 @@
 
 #include <QSet>
 #include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 qint64 ImportBatch::size() const
 {
@@ -113,19 +110,7 @@ private:
 
     Outcome readRows(const ListQuery& statement, int columns, const std::function<void(const QStringList&)>& take)
     {
-        QSqlQuery query;
-        if (!runQuery(m_db, statement, &query)) {
-            return Outcome::fromError(EngineError::describe(query.lastError()));
-        }
-        QStringList row;
-        while (query.next()) {
-            row.clear();
-            for (int c = 0; c < columns; ++c) {
-                row.append(query.value(c).toString());
-            }
-            take(row);
-        }
-        return Outcome::success();
+        return Outcome::fromError(queryRows(m_db, statement, columns, take));
     }
 
     Outcome importProducts();
