@@ -3,12 +3,9 @@
 #include "controls/MessageBox.h"
 #include "db/BookDatabase.h"
 #include "db/ListStatements.h"
-#include "db/PasswordHash.h"
-#include "db/ServerBook.h"
 #include "state/AppState.h"
+#include "users/PasswordCheck.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace UserLookups
 {
@@ -41,32 +38,13 @@ bool checkPassword(QWidget* parent,
                    QString* role)
 {
     QString found;
-    if (ServerBook::usesUserLogins(bookName)) {
-        QString error;
-        switch (ServerBook::checkLogin(bookName, userName, password, &found, &error)) {
-        case ServerBook::LoginCheck::Accepted:
-            *right = true;
-            break;
-        case ServerBook::LoginCheck::Refused:
-            *right = false;
-            break;
-        case ServerBook::LoginCheck::Failed:
-            reportDatabaseError(parent, error);
-            return false;
-        }
-    } else {
-        BookConnection db;
-        if (!openBookOrReport(parent, &db, bookName)) {
-            return false;
-        }
-        QSqlQuery query;
-        if (!runQuery(db.database(), UserStatements::userByName(userName), &query)) {
-            reportDatabaseError(parent, query.lastError());
-            return false;
-        }
-        *right = query.next() && PasswordHash::matches(query.value(2).toString(), password);
-        found = *right ? query.value(1).toString() : QString();
+    QString error;
+    const PasswordCheck::Result result = PasswordCheck::check(bookName, userName, password, &found, &error);
+    if (result == PasswordCheck::Result::Failed) {
+        reportDatabaseError(parent, error);
+        return false;
     }
+    *right = result == PasswordCheck::Result::Right;
     if (role) {
         *role = found;
     }
