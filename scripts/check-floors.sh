@@ -21,6 +21,7 @@ floors=(
     "queries"
     "charts"
     "about"
+    "web"
     "mainwnd"
     "app"
 )

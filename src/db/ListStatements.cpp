@@ -169,6 +169,19 @@ ListQuery recordSums(const ListQuery& list)
             list.values};
 }
 
+ListQuery returnsOf(const ListQuery& list)
+{
+    return {QStringLiteral("select * from (") + list.sql + QStringLiteral(") as returned where number < 0"),
+            list.values};
+}
+
+ListQuery pageOf(const ListQuery& list, qint64 first, int count)
+{
+    QVariantList values = list.values;
+    values << count << first;
+    return {QStringLiteral("select * from (") + list.sql + QStringLiteral(") as page limit ? offset ?"), values};
+}
+
 ListQuery countAndMoney(RecordTable table, bool withMoney)
 {
     return {QStringLiteral("select count(*), %1 from ")

@@ -49,6 +49,11 @@ ListQuery contactList();
 // count, quantity total, money total and unpaid money total of the rows a record list statement
 // selects, the totals in whole cents (each value rounded half away from zero).
 ListQuery recordSums(const ListQuery& list);
+// The returns among the rows of a record list statement: those with a negative quantity (a statement
+// for recordSums).
+ListQuery returnsOf(const ListQuery& list);
+// One page of a record list statement's rows, in its order: `count` rows from row `first` (from 0).
+ListQuery pageOf(const ListQuery& list, qint64 first, int count);
 // Record count and money total in whole cents of a whole table.
 ListQuery countAndMoney(RecordTable table, bool withMoney = true); // without: 0 for the money
 

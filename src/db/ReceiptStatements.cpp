@@ -188,6 +188,14 @@ ListQuery receiptsBetween(const QString& from, const QString& to)
             {from, to}};
 }
 
+ListQuery receiptsPerHour(const QString& from, const QString& to)
+{
+    return {QStringLiteral("select substr(\"date\", 12, 2) as hour, count(*), coalesce(sum(total), 0) from RECEIPT "
+                           "where \"date\" >= ? and \"date\" < ? and coalesce(refund_of, 0) = 0 "
+                           "group by substr(\"date\", 12, 2) order by 1"),
+            {from, to}};
+}
+
 ListQuery receiptRecords(qint64 receiptId)
 {
     return {QStringLiteral("select s.* from RECEIPT_LINE l join SALE_OUT s on s.id = l.record where l.receipt = ? "

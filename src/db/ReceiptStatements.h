@@ -56,6 +56,9 @@ ListQuery receiptByNumber(qint64 number);
 // The receipts dated from `from` up to but not including `to` ('YYYY-MM-DD HH:MM:SS'), by number:
 // number, date, till, cashier, customer, total, refund_of.
 ListQuery receiptsBetween(const QString& from, const QString& to);
+// The sales receipts (refunds left out) dated from `from` up to but not including `to`, per hour of the
+// day: hour ("00" to "23"), count, total in fen.
+ListQuery receiptsPerHour(const QString& from, const QString& to);
 // The records of a receipt, in line order: SALE_OUT's columns.
 ListQuery receiptRecords(qint64 receiptId);
 // What the refunds against receipt `number` returned, by product: name, sum of their (negative) numbers.

@@ -6,7 +6,6 @@
 #include "state/AppState.h"
 #include "users/PasswordCheck.h"
 
-
 namespace UserLookups
 {
 bool readNameTaken(QWidget* parent, const QString& userName, bool* taken)

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "web/ShopFigures.h"
+#include "web/WebSessions.h"
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace httplib
+{
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+class BookChangeListener;
+struct BookChange;
+
+// What korvane-web serves and how.
+struct WebSettings {
+    QString bookName; // a registered book of the working folder
+    QString host = QStringLiteral("127.0.0.1");
+    int port = 8080; // 0: any free port (tests)
+    QString certFile; // with keyFile: HTTPS
+    QString keyFile;
+    int idleMinutes = 30;
+    int maxHours = 12;
+};
+
+// The browser view of one book: read-only pages over HTTP (cpp-httplib, its own threads). Every read of
+// the book runs on the thread this object lives on (the program's main thread), through the same
+// statements the windows run; the server's threads wait for it. On a server book the pages follow the
+// book's change announcements (server-sent events).
+class WebServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit WebServer(const WebSettings& settings, QObject* parent = nullptr);
+    ~WebServer() override;
+
+    // Binds and starts serving; false with the reason in Chinese.
+    bool start(QString* error);
+    int port() const { return m_port; }
+    // Stops serving and waits for the server's threads (this thread keeps answering them meanwhile).
+    void stop();
+    WebSessions& sessions() { return m_sessions; }
+
+private:
+    struct Page;
+    void route();
+    // Runs `work` on this object's thread and waits for it.
+    void onMain(const std::function<void()>& work);
+    // The same for a read of the book on behalf of `session`.
+    void readAs(const WebSessions::Session& session, const std::function<void()>& work);
+    // The session of the request's cookie, or a redirect to the login page (false).
+    bool session(const httplib::Request& request, httplib::Response& response, WebSessions::Session* found);
+    void login(const httplib::Request& request, httplib::Response& response);
+    void events(const httplib::Request& request, httplib::Response& response);
+    void bookChanged(const BookChange& change);
+    // What the 今日 page shows for one of the two views (with or without money), read at most every two
+    // seconds or after a change of the book.
+    ShopFigures::Day today(bool withMoney, QString* error);
+
+    WebSettings m_settings;
+    bool m_https = false;
+    bool m_live = false;
+    bool m_guarded = false;
+    WebSessions m_sessions;
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    BookChangeListener* m_listener = nullptr;
+
+    std::mutex m_changesMutex;
+    std::condition_variable m_changesSignal;
+    quint64 m_version = 0; // counts the book's changes
+    bool m_stopping = false;
+    std::atomic<int> m_streams{0};
+
+    struct CachedDay {
+        ShopFigures::Day day;
+        quint64 version = 0;
+        qint64 readAt = 0;
+        bool valid = false;
+    };
+    CachedDay m_days[2];
+};
