@@ -288,6 +288,9 @@ void WebServer::route()
         }
     });
     server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
+        if (!response.body.empty()) {
+            return; // a page of its own (a refused login)
+        }
         const QString title = QStringLiteral("%1").arg(response.status);
         const QString what = response.status == 404 ? QStringLiteral("没有这个页面。")
                                                     : QStringLiteral("请求无法处理（%1）。").arg(response.status);

@@ -1,0 +1,434 @@
+// The browser view (korvane-web) over real HTTP: its pages, who may see what, and how it stands up to bad
+// requests. The server runs in the test program; every request is made from a thread of its own while
+// this thread answers the server's reads of the book, as the program's main loop does.
+#include "LedgerFixture.h"
+
+#include "db/BookDatabase.h"
+#include "state/AppState.h"
+#include "state/Clock.h"
+#include "web/WebServer.h"
+#include "web/WebSessions.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTest>
+#include <future>
+#include <httplib.h>
+
+namespace
+{
+struct Reply {
+    int status = 0; // 0: no answer (the connection was closed)
+    QString body;
+    httplib::Headers headers;
+    QString header(const char* name) const
+    {
+        const auto found = headers.find(name);
+        return found == headers.end() ? QString() : QString::fromStdString(found->second);
+    }
+};
+
+// Waits for `work` on a thread of its own while this thread keeps serving the web server's reads.
+template <class T>
+T whileServing(std::function<T()> work)
+{
+    std::future<T> result = std::async(std::launch::async, std::move(work));
+    while (result.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return result.get();
+}
+
+// A browser's share of the view: one cookie jar.
+struct Browser {
+    explicit Browser(int port)
+        : m_port(port)
+    {
+    }
+    Reply get(const QString& path)
+    {
+        return whileServing<Reply>([this, path] {
+            httplib::Client client("127.0.0.1", m_port);
+            return reply(client.Get(path.toStdString(), headers()));
+        });
+    }
+    Reply post(const QString& path, const httplib::Params& form)
+    {
+        return whileServing<Reply>([this, path, form] {
+            httplib::Client client("127.0.0.1", m_port);
+            return reply(client.Post(path.toStdString(), headers(), form));
+        });
+    }
+    Reply logIn(const QString& user, const QString& password)
+    {
+        return post("/login", {{"user", user.toStdString()}, {"password", password.toStdString()}});
+    }
+    QString cookie;
+
+private:
+    httplib::Headers headers() const
+    {
+        return cookie.isEmpty() ? httplib::Headers() : httplib::Headers{{"Cookie", cookie.toStdString()}};
+    }
+    Reply reply(const httplib::Result& result)
+    {
+        Reply r;
+        if (!result) {
+            return r;
+        }
+        r.status = result->status;
+        r.body = QString::fromStdString(result->body);
+        r.headers = result->headers;
+        const QString set = r.header("Set-Cookie");
+        if (!set.isEmpty()) {
+            cookie = set.section(QLatin1Char(';'), 0, 0);
+        }
+        return r;
+    }
+    int m_port;
+};
+
+// The text of the element with `id` in a page.
+QString byId(const QString& html, const QString& id)
+{
+    const QRegularExpression element(QStringLiteral("id=\"%1\">([^<]*)<").arg(id));
+    return element.match(html).captured(1);
+}
+
+// A shop with a day of business on the test's engine and its browser view.
+struct Shop {
+    Shop()
+    {
+        Clock::setNowForTesting(QDateTime(QDate(2026, 3, 15), QTime(14, 30)));
+        fixture.addUser("clerk", "普通用户", "secret");
+        fixture.addUser("seller", "销售员", "sale");
+        fixture.addRecord(true, "2026-03-01 09:00:00", "可乐", 100, 150, "已付", "1.5");
+        fixture.addRecord(true, "2026-03-02 09:00:00", "米<b>", 2, 10, "未付", "5");
+        fixture.addRecord(false, "2026-03-15 10:00:00", "可乐", 10, 30, "已付", "3");
+        fixture.addRecord(false, "2026-03-15 11:00:00", "可乐", 5, 15, "未付", "3");
+        fixture.addRecord(false, "2026-03-15 12:00:00", "可乐", -2, -6, "已付", "3");
+        fixture.addRecord(false, "2026-03-03 12:00:00", "米<b>", 1, 8, "已付", "8");
+        fixture.writeSetIni({"0", "admin", "5", "1", "50", "0"}); // the stock alarm below 50
+        AppState::instance().m_strBookName = "mervalo";
+        if (RegisterBookDataSource("mervalo", true) != DataSourceResult::Registered) {
+            qFatal("the book is not there");
+        }
+        WebSettings settings;
+        settings.bookName = "mervalo";
+        settings.port = 0;
+        server = std::make_unique<WebServer>(settings);
+        QString error;
+        if (!server->start(&error)) {
+            qFatal("%s", qPrintable(error));
+        }
+    }
+    ~Shop()
+    {
+        server.reset();
+        UnregisterBookDataSource("mervalo");
+    }
+    Browser browser() { return Browser(server->port()); }
+    Browser loggedIn(const QString& user, const QString& password)
+    {
+        Browser b = browser();
+        const Reply r = b.logIn(user, password);
+        if (r.status != 303) {
+            qFatal("login of %s: %d", qPrintable(user), r.status);
+        }
+        return b;
+    }
+
+    LedgerFixture fixture;
+    std::unique_ptr<WebServer> server;
+};
+} // namespace
+
+class TestWeb : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pagesWaitForALogin_data();
+    void pagesWaitForALogin();
+    void loginCookieAndLogout();
+    void failedLoginsPause();
+    void sessionsExpire();
+    void todayShowsTheBooksFigures();
+    void rolesSeeWhatTheProgramShows_data();
+    void rolesSeeWhatTheProgramShows();
+    void stockAlarmRowsFirst();
+    void recordPagesAndOddQueries();
+    void hostileRequestsCostNothing_data();
+    void hostileRequestsCostNothing();
+    void slowClientsAreCut();
+};
+
+void TestWeb::pagesWaitForALogin_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const char* path : {"/today", "/stock", "/records?kind=sales", "/charts", "/events", "/"}) {
+        QTest::newRow(path) << path;
+    }
+}
+
+void TestWeb::pagesWaitForALogin()
+{
+    QFETCH(QString, path);
+    Shop shop;
+    Browser browser = shop.browser();
+    const Reply reply = browser.get(path);
+    QCOMPARE(reply.status, 303);
+    QVERIFY(reply.header("Location") == "/login" || reply.header("Location") == "/today");
+    QCOMPARE(reply.header("X-Frame-Options"), QString("DENY"));
+    QVERIFY(reply.header("Content-Security-Policy").contains("default-src 'self'"));
+}
+
+// A good login gives a cookie scripts cannot read nor other sites send; after 退出 the same cookie, even
+// kept by someone else, opens nothing.
+void TestWeb::loginCookieAndLogout()
+{
+    Shop shop;
+    Browser browser = shop.browser();
+    Reply reply = browser.logIn("clerk", "wrong");
+    QCOMPARE(reply.status, 401);
+    QVERIFY(reply.body.contains("用户名或密码错误!"));
+    QVERIFY(browser.cookie.isEmpty());
+    reply = browser.logIn("clerk", "secret");
+    QCOMPARE(reply.status, 303);
+    QCOMPARE(reply.header("Location"), QString("/today"));
+    const QString set = reply.header("Set-Cookie");
+    QVERIFY2(set.contains("HttpOnly") && set.contains("SameSite=Strict") && set.contains("Max-Age="), qPrintable(set));
+    QVERIFY(!set.contains("secret"));
+    reply = browser.get("/today");
+    QCOMPARE(reply.status, 200);
+    QVERIFY(reply.body.contains("clerk（普通用户）"));
+    Browser thief = shop.browser();
+    thief.cookie = browser.cookie;
+    QCOMPARE(thief.get("/stock").status, 200);
+    reply = browser.post("/logout", {});
+    QCOMPARE(reply.status, 303);
+    QCOMPARE(reply.header("Location"), QString("/login"));
+    thief.cookie = thief.cookie; // the stolen copy of the old cookie
+    QCOMPARE(thief.get("/stock").status, 303);
+    QCOMPARE(browser.get("/today").status, 303);
+}
+
+// The third failure in a row makes the next try wait, the right password too; the wait passes.
+void TestWeb::failedLoginsPause()
+{
+    Shop shop;
+    Browser browser = shop.browser();
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(browser.logIn("admin", "guess").status, 401);
+    }
+    Reply reply = browser.logIn("admin", "");
+    QCOMPARE(reply.status, 429);
+    QVERIFY(reply.header("Retry-After").toInt() >= 1);
+    QVERIFY(reply.body.contains("登录失败次数太多"));
+    shop.server->sessions().setNowForTesting(QDateTime::currentDateTimeUtc().addSecs(10));
+    QCOMPARE(browser.logIn("admin", "").status, 303);
+}
+
+void TestWeb::sessionsExpire()
+{
+    WebSessions sessions(30, 12);
+    const QDateTime start(QDate(2026, 3, 15), QTime(8, 0), Qt::UTC);
+    sessions.setNowForTesting(start);
+    const QString token = sessions.open("admin", "管理员");
+    QCOMPARE(token.size(), 43);
+    QVERIFY(token != sessions.open("admin", "管理员"));
+    WebSessions::Session session;
+    for (int minutes = 29; minutes <= 29 * 24; minutes += 29) {
+        sessions.setNowForTesting(start.addSecs(minutes * 60));
+        QVERIFY(sessions.find(token, &session) == (minutes <= 12 * 60)); // in use: up to 12 hours in all
+    }
+    const QString idle = sessions.open("admin", "管理员");
+    sessions.setNowForTesting(start.addSecs(29 * 24 * 60 + 31 * 60));
+    QVERIFY(!sessions.find(idle, &session)); // 31 minutes untouched
+    QVERIFY(!sessions.find("", &session));
+    QVERIFY(!sessions.find(token.left(42), &session));
+}
+
+// 今日 as the windows count it: today's sales list (a return among them), this month's, and the profit
+// query of the same days.
+void TestWeb::todayShowsTheBooksFigures()
+{
+    Shop shop;
+    Browser browser = shop.loggedIn("admin", "");
+    const Reply reply = browser.get("/today");
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(byId(reply.body, "sales-today"), QString("39.00")); // 30 + 15 - 6
+    QCOMPARE(byId(reply.body, "count-today"), QString("3"));
+    QCOMPARE(byId(reply.body, "returns-today"), QString("-6.00"));
+    QCOMPARE(byId(reply.body, "unpaid-today"), QString("15.00"));
+    QCOMPARE(byId(reply.body, "sales-month"), QString("47.00"));
+    QCOMPARE(byId(reply.body, "count-month"), QString("4"));
+    // Profit: 13 可乐 sold today at an average cost of 1.50, 39.00 - 19.50; this month 米 too (8 - 5).
+    QCOMPARE(byId(reply.body, "profit-today"), QString("19.50"));
+    QCOMPARE(byId(reply.body, "profit-month"), QString("22.50"));
+    QVERIFY(reply.body.contains("米&lt;b&gt;"));
+    QVERIFY(!reply.body.contains("米<b>"));
+}
+
+void TestWeb::rolesSeeWhatTheProgramShows_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("money");
+    QTest::newRow("管理员") << "admin"
+                            << "" << true;
+    QTest::newRow("普通用户") << "clerk"
+                              << "secret" << true;
+    QTest::newRow("销售员") << "seller"
+                            << "sale" << false;
+}
+
+// A salesperson sees no purchases, no purchase money and no profit, as in the program.
+void TestWeb::rolesSeeWhatTheProgramShows()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(bool, money);
+    Shop shop;
+    Browser browser = shop.loggedIn(user, password);
+    const Reply today = browser.get("/today");
+    QCOMPARE(byId(today.body, "sales-today"), QString("39.00"));
+    QCOMPARE(today.body.contains("profit-today"), money);
+    QCOMPARE(today.body.contains("最近的进货记录"), money);
+    const Reply stock = browser.get("/stock");
+    QCOMPARE(stock.body.contains("库存金额"), money);
+    QCOMPARE(stock.body.contains("<td>130.50</td>"), money); // 可乐's value: 100 - 13 at 1.50
+    const Reply records = browser.get("/records?kind=purchases&range=5");
+    QCOMPARE(records.body.contains("进货总量"), money);
+    QCOMPARE(records.body.contains("销售总量"), !money);
+    QCOMPARE(browser.get("/charts").status, 200);
+}
+
+// The alarm's rows (below 50) come first, red.
+void TestWeb::stockAlarmRowsFirst()
+{
+    Shop shop;
+    Browser browser = shop.loggedIn("admin", "");
+    const Reply reply = browser.get("/stock");
+    const qsizetype rice = reply.body.indexOf("<tr class=\"red\"><td>米&lt;b&gt;</td>");
+    const qsizetype cola = reply.body.indexOf("<tr><td>可乐</td>");
+    QVERIFY2(rice > 0 && cola > rice, qPrintable(reply.body));
+    QVERIFY(reply.body.contains("1 种商品低于报警数量"));
+}
+
+void TestWeb::recordPagesAndOddQueries()
+{
+    Shop shop;
+    for (int i = 0; i < 120; ++i) {
+        shop.fixture.addRecord(
+            false,
+            QString("2026-03-10 %1:%2:00").arg(8 + i / 60, 2, 10, QChar('0')).arg(i % 60, 2, 10, QChar('0')),
+            "可乐",
+            0.5,
+            1.5);
+    }
+    Browser browser = shop.loggedIn("admin", "");
+    Reply reply = browser.get("/records?kind=sales&range=5");
+    QCOMPARE(reply.status, 200);
+    QVERIFY(reply.body.contains("第 3 / 3 页")); // the newest page first
+    QVERIFY(reply.body.contains("共124条记录"));
+    reply = browser.get("/records?kind=sales&range=5&page=0");
+    QVERIFY(reply.body.contains("第 1 / 3 页"));
+    QCOMPARE(reply.body.count("<tr>") + reply.body.count("<tr class=\"red\">"), 51); // 50 rows and the titles
+    for (const char* odd : {"/records?kind=%3Cscript%3E&range=99&page=-5",
+                            "/records?range=&page=99999999999",
+                            "/records?kind=sales&kind=purchases&range=2&range=3",
+                            "/today?%ff%fe=1"}) {
+        reply = browser.get(odd);
+        QCOMPARE(reply.status, 200);
+        QVERIFY(!reply.body.contains("<script>"));
+    }
+}
+
+void TestWeb::hostileRequestsCostNothing_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status"); // 0: closed without an answer; -1: that or a 4xx
+    QTest::newRow("path traversal") << QByteArray("GET /../../../../etc/passwd HTTP/1.1\r\nHost: x\r\n\r\n") << 404;
+    QTest::newRow("encoded traversal") << QByteArray("GET /%2e%2e/%2e%2e/etc/passwd HTTP/1.1\r\nHost: x\r\n\r\n")
+                                       << 404;
+    QTest::newRow("a header of 10 MB") << "GET /login HTTP/1.1\r\nHost: x\r\nX-Big: " + QByteArray(10 << 20, 'a')
+                                              + "\r\n\r\n"
+                                       << 400;
+    QTest::newRow("a body beyond the login form's size")
+        << "POST /login HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+               + QByteArray::number(1 << 20) + "\r\n\r\n" + QByteArray(1 << 20, 'u')
+        << 413;
+    QTest::newRow("no HTTP at all") << QByteArray("\x16\x03\x01\x02\x00garbage\r\n\r\n") << -1;
+    QTest::newRow("an unknown method") << QByteArray("BREW /today HTTP/1.1\r\nHost: x\r\n\r\n") << 400;
+}
+
+// Each request gets its status (or the connection is closed), reveals nothing and leaves the server
+// answering the next.
+void TestWeb::hostileRequestsCostNothing()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    Shop shop;
+    const int port = shop.server->port();
+    const QByteArray answer = whileServing<QByteArray>([port, request] {
+        QTcpSocket socket;
+        socket.connectToHost("127.0.0.1", quint16(port));
+        if (!socket.waitForConnected(3000)) {
+            return QByteArray("no connection");
+        }
+        socket.write(request);
+        socket.waitForBytesWritten(10000);
+        QByteArray bytes;
+        while (socket.waitForReadyRead(3000)) {
+            bytes += socket.readAll();
+        }
+        return bytes;
+    });
+    if (status < 0) {
+        QVERIFY2(answer.isEmpty() || answer.startsWith("HTTP/1.1 4"), answer.left(200).constData());
+    } else if (status == 0) {
+        QVERIFY(answer.isEmpty());
+    } else {
+        QVERIFY2(answer.startsWith("HTTP/1.1 " + QByteArray::number(status)), answer.left(200).constData());
+    }
+    QVERIFY(!answer.contains("root:"));
+    Browser browser = shop.browser();
+    QCOMPARE(browser.get("/login").status, 200);
+}
+
+// A request that never ends (its headers begun, then nothing) is answered 400 and closed after a few
+// seconds; meanwhile,
+// and after, others are answered.
+void TestWeb::slowClientsAreCut()
+{
+    Shop shop;
+    const int port = shop.server->port();
+    QElapsedTimer timer;
+    timer.start();
+    std::future<bool> slow = std::async(std::launch::async, [port] {
+        QTcpSocket socket;
+        socket.connectToHost("127.0.0.1", quint16(port));
+        socket.waitForConnected(3000);
+        socket.write("GET /login HTTP/1.1\r\nHost: x\r\nX-Slow: aaa");
+        socket.waitForBytesWritten(3000);
+        // Told 400 after the read timeout, then closed.
+        QByteArray answer;
+        while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(20000)) {
+            answer += socket.readAll();
+        }
+        answer += socket.readAll();
+        return socket.state() != QAbstractSocket::ConnectedState && answer.startsWith("HTTP/1.1 400");
+    });
+    Browser browser = shop.browser();
+    QCOMPARE(browser.get("/login").status, 200);
+    while (slow.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    QVERIFY(slow.get());
+    QVERIFY2(timer.elapsed() < 12000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(browser.get("/login").status, 200);
+}
+
+QTEST_MAIN(TestWeb)
+#include "tst_web.moc"
