@@ -14,6 +14,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <future>
+#include <thread>
 #include <httplib.h>
 
 namespace
@@ -161,6 +162,7 @@ private slots:
     void hostileRequestsCostNothing_data();
     void hostileRequestsCostNothing();
     void slowClientsAreCut();
+    void pagesFollowAnotherTill();
 };
 
 void TestWeb::pagesWaitForALogin_data()
@@ -428,6 +430,41 @@ void TestWeb::slowClientsAreCut()
     QVERIFY(slow.get());
     QVERIFY2(timer.elapsed() < 12000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(browser.get("/login").status, 200);
+}
+
+// On a server book an open page hears of another till's sale at once (server-sent events); on a book
+// file there is nothing to follow.
+void TestWeb::pagesFollowAnotherTill()
+{
+    Shop shop;
+    Browser browser = shop.loggedIn("admin", "");
+    QCOMPARE(browser.get("/today").body.contains("data-live"), LedgerFixture::onServer());
+    if (!LedgerFixture::onServer()) {
+        QCOMPARE(browser.get("/events").status, 204);
+        return;
+    }
+    std::atomic<bool> heard{false};
+    std::atomic<bool> stop{false};
+    const int port = shop.server->port();
+    const std::string cookie = browser.cookie.toStdString();
+    std::thread listener([&] {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(20, 0);
+        std::string stream;
+        client.Get("/events", {{"Cookie", cookie}}, [&](const char* data, size_t length) {
+            stream.append(data, length);
+            heard = stream.find("event: change") != std::string::npos;
+            return !heard && !stop;
+        });
+    });
+    QTest::qWait(500); // the stream is open
+    // Another till (a connection of its own, not this program's) sells.
+    shop.fixture.exec("insert into SALE_OUT (\"date\", name, number, money, paid, person, remark, \"user\", standby) "
+                      "values ('2026-03-15 13:00:00', '可乐', 1, 3, '已付', '', '', 'admin', '3')");
+    QTRY_VERIFY_WITH_TIMEOUT(heard, 10000);
+    stop = true;
+    listener.join();
+    QTRY_COMPARE(byId(browser.get("/today").body, "sales-today"), QString("42.00"));
 }
 
 QTEST_MAIN(TestWeb)
