@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-charts-dev qt6-svg-dev qt6-tools-dev libqt6sql6-sqlite libqt6opengl6-dev
-    libxlsxwriter-dev libsodium-dev libsqlite3-dev libminizip-dev libcpp-httplib-dev
+    libxlsxwriter-dev libsodium-dev libsqlite3-dev libminizip-dev libcpp-httplib-dev qt6-websockets-dev
     fonts-noto-cjk fonts-droid-fallback fonts-dejavu-core
     xvfb xauth
     python3 python3-openpyxl

@@ -1,9 +1,11 @@
 // The browser view (korvane-web) over real HTTP: its pages, who may see what, and how it stands up to bad
 // requests. The server runs in the test program; every request is made from a thread of its own while
 // this thread answers the server's reads of the book, as the program's main loop does.
+#include "HeadlessBrowser.h"
 #include "LedgerFixture.h"
 
 #include "db/BookDatabase.h"
+#include "mainwnd/CLedgerDlg.h"
 #include "state/AppState.h"
 #include "state/Clock.h"
 #include "web/WebServer.h"
@@ -14,8 +16,8 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <future>
-#include <thread>
 #include <httplib.h>
+#include <thread>
 
 namespace
 {
@@ -163,6 +165,7 @@ private slots:
     void hostileRequestsCostNothing();
     void slowClientsAreCut();
     void pagesFollowAnotherTill();
+    void aRealBrowserShowsTheDay();
 };
 
 void TestWeb::pagesWaitForALogin_data()
@@ -465,6 +468,56 @@ void TestWeb::pagesFollowAnotherTill()
     stop = true;
     listener.join();
     QTRY_COMPARE(byId(browser.get("/today").body, "sales-today"), QString("42.00"));
+}
+
+// The pages in Chromium at a phone's width: the login form sent, 今日's figures equal to the main window's
+// summary of today's sales, the cookie out of the page's reach, the stock alarm's rows, the monthly chart
+// drawn, 退出.
+void TestWeb::aRealBrowserShowsTheDay()
+{
+    Shop shop;
+    HeadlessBrowser browser;
+    QString error;
+    QVERIFY2(browser.start(&error), qPrintable(error));
+    const QString site = QString("http://127.0.0.1:%1").arg(shop.server->port());
+    QVERIFY(browser.open(site + "/today"));
+    QCOMPARE(browser.evaluate("location.pathname").toString(), QString("/login"));
+    QVERIFY(browser.evaluateAndWait("document.querySelector('input[name=user]').value = 'clerk';"
+                                    "document.querySelector('input[name=password]').value = 'secret';"
+                                    "document.querySelector('form').submit()"));
+    QCOMPARE(browser.evaluate("location.pathname").toString(), QString("/today"));
+    QCOMPARE(browser.evaluate("document.cookie").toString(), QString()); // HttpOnly
+    const QString salesToday = browser.evaluate("document.getElementById('sales-today').textContent").toString();
+    const QString profitToday = browser.evaluate("document.getElementById('profit-today').textContent").toString();
+    QCOMPARE(profitToday, QString("19.50"));
+    // No wider than the phone: nothing scrolls sideways but the tables.
+    QVERIFY(browser.evaluate("document.documentElement.scrollWidth <= window.innerWidth").toBool());
+
+    QVERIFY(browser.open(site + "/stock"));
+    QCOMPARE(browser.evaluate("document.querySelectorAll('tr.red').length").toInt(), 1);
+    QCOMPARE(browser.evaluate("document.querySelector('tbody tr td').textContent").toString(), QString("米<b>"));
+    QCOMPARE(browser.evaluate("getComputedStyle(document.querySelector('tr.red td')).color").toString(),
+             QString("rgb(221, 0, 0)"));
+
+    QVERIFY(browser.open(site + "/charts"));
+    QCOMPARE(browser.evaluate("document.querySelectorAll('svg.chart')[0].querySelectorAll('rect.bar').length").toInt(),
+             12);
+    QCOMPARE(browser.evaluate("document.querySelector('rect.bar[data-label=\"3月\"]').dataset.value").toString(),
+             QString("47.00"));
+    QVERIFY(browser.evaluate("document.querySelector('rect.bar[data-label=\"3月\"]').getBBox().height > 0").toBool());
+
+    QVERIFY(browser.evaluateAndWait("document.querySelector('header form button').click()"));
+    QCOMPARE(browser.evaluate("location.pathname").toString(), QString("/login"));
+    QVERIFY(browser.open(site + "/stock"));
+    QCOMPARE(browser.evaluate("location.pathname").toString(), QString("/login"));
+
+    // The main window's 销售 list of 当天记录 and its summary line show the same money.
+    shop.fixture.writeSetIni({"0", "admin", "0", "1", "50", "0"});
+    CLedgerDlg window;
+    window.show();
+    QVERIFY(logIn(window, "admin", ""));
+    window.ShowSales();
+    QVERIFY2(window.m_strSummary.contains("销售总额:" + salesToday), qPrintable(window.m_strSummary));
 }
 
 QTEST_MAIN(TestWeb)
