@@ -32,8 +32,10 @@ done
 expected="./usr/bin/korvane-ledger
 ./usr/bin/korvane-mkbook
 ./usr/bin/korvane-server-book
+./usr/bin/korvane-web
 ./usr/lib/korvane-ledger/korvane-ledger
 ./usr/lib/korvane-ledger/seed-data-folder
+./usr/lib/systemd/user/korvane-web@.service
 ./usr/share/applications/korvane-ledger.desktop
 ./usr/share/doc/korvane-ledger/changelog.gz
 ./usr/share/doc/korvane-ledger/copyright
@@ -63,6 +65,7 @@ expected="./usr/bin/korvane-ledger
 ./usr/share/man/man1/korvane-ledger.1.gz
 ./usr/share/man/man1/korvane-mkbook.1.gz
 ./usr/share/man/man1/korvane-server-book.1.gz
+./usr/share/man/man1/korvane-web.1.gz
 ./usr/share/metainfo/com.korvane.ledger.metainfo.xml"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 [ "$files" = "$expected" ] || fail "file list differs:
@@ -94,6 +97,10 @@ XDG_DATA_HOME="$work/xdg-help" "$root/usr/bin/korvane-ledger" --help \
 [ "$("$root/usr/bin/korvane-server-book" --version)" = "korvane-server-book $version" ] ||
     fail "korvane-server-book --version"
 "$root/usr/bin/korvane-server-book" --help | grep -q -- '--guard DATABASE' || fail "korvane-server-book --help"
+[ "$("$root/usr/bin/korvane-web" --version)" = "korvane-web $version" ] || fail "korvane-web --version"
+"$root/usr/bin/korvane-web" --help | grep -q -- '--listen' || fail "korvane-web --help"
+grep -q '^ExecStart=/usr/bin/korvane-web --book %i ' "$root/usr/lib/systemd/user/korvane-web@.service" \
+    || fail "korvane-web@.service"
 [ -z "$(ls -A "$work" | grep -v -e '^out$' -e '^root$')" ] || fail "--help or --version wrote files: $(ls -A "$work")"
 
 # The program from its launcher, as the menu starts it: a new user's data folder is seeded and the
