@@ -12,6 +12,7 @@
 #include "web/WebSessions.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTest>
@@ -117,7 +118,6 @@ struct Shop {
         if (RegisterBookDataSource("mervalo", true) != DataSourceResult::Registered) {
             qFatal("the book is not there");
         }
-        WebSettings settings;
         settings.bookName = "mervalo";
         settings.port = 0;
         server = std::make_unique<WebServer>(settings);
@@ -142,7 +142,20 @@ struct Shop {
         return b;
     }
 
+    // Serves the book again with other settings (HTTPS, say).
+    void restart(const WebSettings& with)
+    {
+        server.reset();
+        settings = with;
+        server = std::make_unique<WebServer>(settings);
+        QString error;
+        if (!server->start(&error)) {
+            qFatal("%s", qPrintable(error));
+        }
+    }
+
     LedgerFixture fixture;
+    WebSettings settings;
     std::unique_ptr<WebServer> server;
 };
 } // namespace
@@ -166,6 +179,8 @@ private slots:
     void slowClientsAreCut();
     void pagesFollowAnotherTill();
     void aRealBrowserShowsTheDay();
+    void httpsWithTheOwnersCertificate();
+    void fiftyClientsAtOnce();
 };
 
 void TestWeb::pagesWaitForALogin_data()
@@ -518,6 +533,83 @@ void TestWeb::aRealBrowserShowsTheDay()
     QVERIFY(logIn(window, "admin", ""));
     window.ShowSales();
     QVERIFY2(window.m_strSummary.contains("销售总额:" + salesToday), qPrintable(window.m_strSummary));
+}
+
+// With the owner's certificate the view speaks only HTTPS, verified against the certificate, and its cookie
+// travels only over HTTPS.
+void TestWeb::httpsWithTheOwnersCertificate()
+{
+    Shop shop;
+    const QString cert = shop.fixture.file("shop.crt");
+    const QString key = shop.fixture.file("shop.key");
+    QProcess openssl;
+    openssl.start("openssl",
+                  {"req",
+                   "-x509",
+                   "-newkey",
+                   "ec",
+                   "-pkeyopt",
+                   "ec_paramgen_curve:prime256v1",
+                   "-nodes",
+                   "-days",
+                   "2",
+                   "-subj",
+                   "/CN=127.0.0.1",
+                   "-addext",
+                   "subjectAltName=IP:127.0.0.1",
+                   "-keyout",
+                   key,
+                   "-out",
+                   cert});
+    QVERIFY(openssl.waitForFinished(30000));
+    QCOMPARE(openssl.exitCode(), 0);
+    WebSettings settings = shop.settings;
+    settings.certFile = cert;
+    settings.keyFile = key;
+    shop.restart(settings);
+    const int port = shop.server->port();
+    const auto [status, setCookie] = whileServing<std::pair<int, std::string>>([port, cert] {
+        httplib::SSLClient client("127.0.0.1", port);
+        client.set_ca_cert_path(cert.toStdString());
+        client.enable_server_certificate_verification(true);
+        const httplib::Result result = client.Post("/login", httplib::Params{{"user", "admin"}, {"password", ""}});
+        return result ? std::make_pair(result->status, result->get_header_value("Set-Cookie"))
+                      : std::make_pair(0, std::string());
+    });
+    QCOMPARE(status, 303);
+    QVERIFY2(QString::fromStdString(setCookie).contains("; Secure"), setCookie.c_str());
+    // Plain HTTP gets no page.
+    Browser plain = shop.browser();
+    QCOMPARE(plain.get("/login").status, 0);
+}
+
+// Fifty clients reload 今日 at once, each several times: every answer is the page.
+void TestWeb::fiftyClientsAtOnce()
+{
+    Shop shop;
+    const Browser admin = shop.loggedIn("admin", "");
+    const int port = shop.server->port();
+    const std::string cookie = admin.cookie.toStdString();
+    const int answered = whileServing<int>([port, cookie] {
+        std::vector<std::future<int>> clients;
+        for (int c = 0; c < 50; ++c) {
+            clients.push_back(std::async(std::launch::async, [port, cookie] {
+                httplib::Client client("127.0.0.1", port);
+                int good = 0;
+                for (int i = 0; i < 5; ++i) {
+                    const httplib::Result result = client.Get("/today", {{"Cookie", cookie}});
+                    good += result && result->status == 200 && result->body.find("sales-today") != std::string::npos;
+                }
+                return good;
+            }));
+        }
+        int good = 0;
+        for (std::future<int>& client : clients) {
+            good += client.get();
+        }
+        return good;
+    });
+    QCOMPARE(answered, 250);
 }
 
 QTEST_MAIN(TestWeb)
