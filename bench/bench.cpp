@@ -40,6 +40,7 @@
 #include "records/CPurchaseRecordDlg.h"
 #include "records/CSaleRecordDlg.h"
 #include "state/AppState.h"
+#include "web/WebServer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -60,6 +61,9 @@
 #include <memory>
 #include <sys/resource.h>
 #include <thread>
+#include <algorithm>
+#include <future>
+#include <httplib.h>
 #include <xlsxwriter.h>
 
 namespace
@@ -554,6 +558,71 @@ void measureImport(const QString& dir, int products, int repeat)
     }
 }
 
+// The browser view under load: 50 clients reload 今日 at once on the benchmark's book, 20 times each; the
+// median and the 90th percentile of the answers' times. The server's reads run on this thread, as in
+// korvane-web.
+void measureWeb(const QString& bookName)
+{
+    WebSettings settings;
+    settings.bookName = bookName;
+    settings.port = 0;
+    WebServer server(settings);
+    QString error;
+    if (!server.start(&error)) {
+        std::fprintf(stderr, "korvane-bench: %s\n", qPrintable(error));
+        return;
+    }
+    const int port = server.port();
+    const auto serving = [](auto work) {
+        auto result = std::async(std::launch::async, work);
+        while (result.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return result.get();
+    };
+    const std::string cookie = serving([port] {
+        httplib::Client client("127.0.0.1", port);
+        const httplib::Result result = client.Post("/login", httplib::Params{{"user", "admin"}, {"password", ""}});
+        return result ? result->get_header_value("Set-Cookie").substr(0, result->get_header_value("Set-Cookie").find(';'))
+                      : std::string();
+    });
+    const double first = timed([&] {
+        serving([port, cookie] {
+            httplib::Client client("127.0.0.1", port);
+            return bool(client.Get("/today", {{"Cookie", cookie}}));
+        });
+    });
+    add(QStringLiteral("今日 page, first read of the day's figures"), -1, first);
+    std::vector<double> times = serving([port, cookie] {
+        std::vector<std::future<std::vector<double>>> clients;
+        for (int c = 0; c < 50; ++c) {
+            clients.push_back(std::async(std::launch::async, [port, cookie] {
+                httplib::Client client("127.0.0.1", port);
+                std::vector<double> seconds;
+                for (int i = 0; i < 20; ++i) {
+                    QElapsedTimer timer;
+                    timer.start();
+                    const httplib::Result result = client.Get("/today", {{"Cookie", cookie}});
+                    seconds.push_back(result && result->status == 200 ? double(timer.nsecsElapsed()) / 1e9 : 1e9);
+                }
+                return seconds;
+            }));
+        }
+        std::vector<double> all;
+        for (auto& client : clients) {
+            const std::vector<double> seconds = client.get();
+            all.insert(all.end(), seconds.begin(), seconds.end());
+        }
+        return all;
+    });
+    std::sort(times.begin(), times.end());
+    add(QStringLiteral("今日 page, 50 clients reloading at once: median"), qint64(times.size()), times[times.size() / 2]);
+    add(QStringLiteral("今日 page, 50 clients reloading at once: 90th percentile"),
+        qint64(times.size()),
+        times[times.size() * 9 / 10]);
+    server.stop();
+}
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -986,6 +1055,7 @@ int main(int argc, char** argv)
         MessageBox::takeShown(); // the delete questions, answered 是
     }
     measureCounter(*window, r);
+    measureWeb(bookName);
     if (!onServer) {
         measureImport(dir, options.products, r);
     }
