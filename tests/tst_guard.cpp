@@ -25,6 +25,7 @@
 #include "users/CChangePasswordDlg.h"
 #include "users/CManageUsersDlg.h"
 #include "users/CModifyUserDlg.h"
+#include "web/WebServer.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -35,6 +36,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+
+#include "WebClient.h"
 
 namespace
 {
@@ -150,6 +153,7 @@ private slots:
     void usersAndTheirLoginsChangeTogether();
     void connectingAndUploadingWithTheAdministratorsLogin();
     void setUpCommandGuardsAnOlderBook();
+    void browserViewReadsThroughEachLogin();
     void cleanup();
     void cleanupTestCase();
 };
@@ -613,6 +617,49 @@ void TestGuard::setUpCommandGuardsAnOlderBook()
 }
 
 // Nobody stays logged in to the book, whatever the test did.
+// The browser view of a guarded book: the server checks each login, and each user's pages are read through
+// his own login, so the server gives each exactly what it gives him in the program.
+void TestGuard::browserViewReadsThroughEachLogin()
+{
+    LedgerFixture fixture;
+    QString error;
+    ServerBookSettings settings{testServer().host(), 5432, kDatabase, QString()};
+    settings.userLogins = true;
+    QVERIFY2(ServerBook::write(kBook, settings, &error), qPrintable(error));
+    AppState::instance().m_strBookName = kBook;
+    QCOMPARE(RegisterBookDataSource(kBook, true), DataSourceResult::Registered);
+    {
+        WebSettings web;
+        web.bookName = kBook;
+        web.port = 0;
+        WebServer server(web);
+        QVERIFY2(server.start(&error), qPrintable(error));
+        Browser seller(server.port());
+        QCOMPARE(seller.logIn("李四", "wrong").status, 401);
+        QCOMPARE(seller.logIn("nobody", "ls-pw-3").status, 401);
+        QCOMPARE(seller.logIn("李四", "ls-pw-3").status, 303);
+        Browser owner(server.port());
+        QCOMPARE(owner.logIn("admin", "admin-pw-1").status, 303);
+        // Turn about, each page through its user's own login.
+        Reply reply = seller.get("/stock");
+        QCOMPARE(reply.status, 200);
+        QVERIFY2(reply.body.contains("<td>可乐</td>") && !reply.body.contains("库存金额"),
+                 qPrintable(reply.body.right(600)));
+        reply = owner.get("/stock");
+        QVERIFY(reply.body.contains("库存金额") && reply.body.contains("<td>20.00</td>")); // 8 left at 2.50
+        reply = seller.get("/today");
+        QCOMPARE(reply.status, 200);
+        QVERIFY(reply.body.contains("sales-month") && !reply.body.contains("profit-month"));
+        reply = owner.get("/records?kind=purchases&range=5");
+        QVERIFY(reply.body.contains("进货总量:10.00 进货总额:25.00"));
+        reply = seller.get("/records?kind=purchases&range=5");
+        QVERIFY(reply.body.contains("销售总量:2.00 销售总额:8.00"));
+        QCOMPARE(owner.get("/charts").status, 200);
+    }
+    LogInToServerBook(kBook, QString(), QString());
+    UnregisterBookDataSource(kBook);
+}
+
 void TestGuard::cleanup()
 {
     UnregisterBookDataSource(kBook);

@@ -148,7 +148,7 @@ void WebServer::readAs(const WebSessions::Session& session, const std::function<
         // On a guarded book each user reads through his own login: the server gives him what it gives
         // him in the program.
         if (m_guarded && ServerBook::loggedInUser(m_settings.bookName) != session.user) {
-            ServerBook::rememberLogin(m_settings.bookName, session.user, session.secret);
+            LogInToServerBook(m_settings.bookName, session.user, session.secret);
         }
         work();
     });
