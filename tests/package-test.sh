@@ -62,6 +62,7 @@ expected="./usr/bin/korvane-ledger
 ./usr/share/korvane-ledger/help/sales.html
 ./usr/share/korvane-ledger/help/stock.html
 ./usr/share/korvane-ledger/help/users.html
+./usr/share/korvane-ledger/help/web.html
 ./usr/share/man/man1/korvane-ledger.1.gz
 ./usr/share/man/man1/korvane-mkbook.1.gz
 ./usr/share/man/man1/korvane-server-book.1.gz
