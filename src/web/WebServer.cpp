@@ -172,7 +172,32 @@ bool WebServer::session(const httplib::Request& request, httplib::Response& resp
     return false;
 }
 
-ShopFigures::Day WebServer::today(bool withMoney, QString* error)
+void WebServer::servePage(const httplib::Request& request,
+                          httplib::Response& response,
+                          const std::function<QByteArray(const Page& page, QString* error)>& render)
+{
+    WebSessions::Session session;
+    if (!this->session(request, response, &session)) {
+        return;
+    }
+    QByteArray html;
+    readAs(session, [&] {
+        BookConnection db;
+        QString error = db.open(m_settings.bookName) ? QString() : db.lastError();
+        if (error.isEmpty()) {
+            const Page page{db.database(),
+                            {m_settings.bookName, session.user, session.role, m_live},
+                            session.role != Role::Salesperson};
+            html = render(page, &error);
+        }
+        if (!error.isEmpty()) {
+            html = WebPages::message(QStringLiteral("无法读取帐本"), error);
+        }
+    });
+    response.set_content(html.toStdString(), Html);
+}
+
+ShopFigures::Day WebServer::today(const QSqlDatabase& db, bool withMoney, QString* error)
 {
     CachedDay& cached = m_days[withMoney ? 1 : 0];
     quint64 version = 0;
@@ -184,13 +209,8 @@ ShopFigures::Day WebServer::today(bool withMoney, QString* error)
     if (cached.valid && cached.version == version && now - cached.readAt < 2000) {
         return cached.day;
     }
-    BookConnection db;
-    if (!db.open(m_settings.bookName)) {
-        *error = db.lastError();
-        return {};
-    }
     ShopFigures::Day day;
-    *error = ShopFigures::readDay(db.database(), Clock::now(), withMoney, &day);
+    *error = ShopFigures::readDay(db, Clock::now(), withMoney, &day);
     if (error->isEmpty()) {
         cached = {day, version, now, true};
     }
@@ -314,91 +334,45 @@ void WebServer::route()
                             std::string(SessionCookie) + "=; Path=/; HttpOnly; SameSite=Strict; Max-Age=0");
         redirect(response, "/login");
     });
-    const auto frameOf = [this](const WebSessions::Session& session) {
-        return WebPages::Frame{m_settings.bookName, session.user, session.role, m_live};
-    };
-    server.Get("/today", [this, frameOf](const httplib::Request& request, httplib::Response& response) {
-        WebSessions::Session session;
-        if (!this->session(request, response, &session)) {
-            return;
-        }
-        const bool withMoney = session.role != Role::Salesperson;
-        QByteArray html;
-        readAs(session, [&] {
-            QString error;
-            const ShopFigures::Day day = today(withMoney, &error);
-            html = error.isEmpty() ? WebPages::day(frameOf(session), day, Clock::now())
-                                   : WebPages::message(QStringLiteral("无法读取帐本"), error);
+    server.Get("/today", [this](const httplib::Request& request, httplib::Response& response) {
+        servePage(request, response, [this](const Page& page, QString* error) {
+            const ShopFigures::Day day = today(page.db, page.withMoney, error);
+            return WebPages::day(page.frame, day, Clock::now());
         });
-        response.set_content(html.toStdString(), Html);
     });
-    server.Get("/stock", [this, frameOf](const httplib::Request& request, httplib::Response& response) {
-        WebSessions::Session session;
-        if (!this->session(request, response, &session)) {
-            return;
-        }
-        const bool withMoney = session.role != Role::Salesperson;
-        QByteArray html;
-        readAs(session, [&] {
+    server.Get("/stock", [this](const httplib::Request& request, httplib::Response& response) {
+        servePage(request, response, [](const Page& page, QString* error) {
             const Options options = OptionsFile::read();
             QList<ShopFigures::StockRow> rows;
-            BookConnection db;
-            QString error = db.open(m_settings.bookName) ? QString() : db.lastError();
-            if (error.isEmpty()) {
-                error = ShopFigures::readStock(
-                    db.database(), withMoney, options.stockAlarm, leadingInteger(options.alarmLevel), &rows);
-            }
-            html = error.isEmpty() ? WebPages::stock(frameOf(session), rows, withMoney, options.stockAlarm)
-                                   : WebPages::message(QStringLiteral("无法读取帐本"), error);
+            *error = ShopFigures::readStock(
+                page.db, page.withMoney, options.stockAlarm, leadingInteger(options.alarmLevel), &rows);
+            return WebPages::stock(page.frame, rows, page.withMoney, options.stockAlarm);
         });
-        response.set_content(html.toStdString(), Html);
     });
-    server.Get("/records", [this, frameOf](const httplib::Request& request, httplib::Response& response) {
-        WebSessions::Session session;
-        if (!this->session(request, response, &session)) {
-            return;
-        }
-        const bool mayPurchases = session.role != Role::Salesperson;
-        const bool purchases = mayPurchases && request.get_param_value("kind") != "sales";
+    server.Get("/records", [this](const httplib::Request& request, httplib::Response& response) {
+        const bool wantsSales = request.get_param_value("kind") == "sales";
         const int range = intParameter(request, "range", RangeToday, RangeToday, RangeAll);
-        const int page = intParameter(request, "page", -1, 0, 1 << 30);
-        QByteArray html;
-        readAs(session, [&] {
+        const int number = intParameter(request, "page", -1, 0, 1 << 30);
+        servePage(request, response, [=](const Page& page, QString* error) {
+            // A salesperson's records are the sales.
+            const bool purchases = page.withMoney && !wantsSales;
             ShopFigures::RecordPage records;
-            BookConnection db;
-            QString error = db.open(m_settings.bookName) ? QString() : db.lastError();
-            if (error.isEmpty()) {
-                error = ShopFigures::readRecords(
-                    db.database(), purchases, range, Clock::now(), page, RecordsPerPage, &records);
-            }
-            html = error.isEmpty() ? WebPages::records(frameOf(session), purchases, mayPurchases, range, records)
-                                   : WebPages::message(QStringLiteral("无法读取帐本"), error);
+            *error
+                = ShopFigures::readRecords(page.db, purchases, range, Clock::now(), number, RecordsPerPage, &records);
+            return WebPages::records(page.frame, purchases, page.withMoney, range, records);
         });
-        response.set_content(html.toStdString(), Html);
     });
-    server.Get("/charts", [this, frameOf](const httplib::Request& request, httplib::Response& response) {
-        WebSessions::Session session;
-        if (!this->session(request, response, &session)) {
-            return;
-        }
-        QByteArray html;
-        readAs(session, [&] {
+    server.Get("/charts", [this](const httplib::Request& request, httplib::Response& response) {
+        servePage(request, response, [](const Page& page, QString* error) {
             const QDate today = Clock::now().date();
+            const QDate yearAgo = QDate(today.year(), today.month(), 1).addMonths(-11);
             ChartData::Series months;
             ChartData::Series days;
-            BookConnection db;
-            QString error = db.open(m_settings.bookName) ? QString() : db.lastError();
-            const QDate yearAgo = QDate(today.year(), today.month(), 1).addMonths(-11);
-            if (error.isEmpty()) {
-                ChartData::build(db.database(), ChartData::Month, yearAgo, today, &months, &error);
+            if (ChartData::build(page.db, ChartData::Month, yearAgo, today, &months, error)) {
+                ChartData::build(page.db, ChartData::Day, today, today, &days, error);
             }
-            if (error.isEmpty()) {
-                ChartData::build(db.database(), ChartData::Day, today, today, &days, &error);
-            }
-            html = error.isEmpty() ? WebPages::charts(frameOf(session), months, days)
-                                   : WebPages::message(QStringLiteral("无法读取帐本"), error);
+            return WebPages::charts(page.frame, months, days);
         });
-        response.set_content(html.toStdString(), Html);
     });
     server.Get("/events", [this](const httplib::Request& request, httplib::Response& response) {
         WebSessions::Session session;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "web/ShopFigures.h"
+#include "web/WebPages.h"
 #include "web/WebSessions.h"
 
 #include <QObject>
@@ -19,6 +20,7 @@ struct Request;
 struct Response;
 } // namespace httplib
 class BookChangeListener;
+class QSqlDatabase;
 struct BookChange;
 
 // What korvane-web serves and how.
@@ -51,8 +53,18 @@ public:
     WebSessions& sessions() { return m_sessions; }
 
 private:
-    struct Page;
+    // What a page's making gets: the book open on this thread, the frame of the page, whether its user
+    // sees money (not a salesperson).
+    struct Page {
+        const QSqlDatabase& db;
+        WebPages::Frame frame;
+        bool withMoney = true;
+    };
     void route();
+    // A page of a logged-in user: `render` reads the book and makes the page (*error: why it could not).
+    void servePage(const httplib::Request& request,
+                   httplib::Response& response,
+                   const std::function<QByteArray(const Page& page, QString* error)>& render);
     // Runs `work` on this object's thread and waits for it.
     void onMain(const std::function<void()>& work);
     // The same for a read of the book on behalf of `session`.
@@ -64,7 +76,7 @@ private:
     void bookChanged(const BookChange& change);
     // What the 今日 page shows for one of the two views (with or without money), read at most every two
     // seconds or after a change of the book.
-    ShopFigures::Day today(bool withMoney, QString* error);
+    ShopFigures::Day today(const QSqlDatabase& db, bool withMoney, QString* error);
 
     WebSettings m_settings;
     bool m_https = false;
