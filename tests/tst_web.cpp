@@ -218,6 +218,9 @@ void TestWeb::todayShowsTheBooksFigures()
     QCOMPARE(byId(reply.body, "profit-month"), QString("22.50"));
     QVERIFY(reply.body.contains("米&lt;b&gt;"));
     QVERIFY(!reply.body.contains("米<b>"));
+    // A sale the program saves meanwhile shows on the next load (on a server book once it is announced).
+    shop.fixture.addRecord(false, "2026-03-15 14:00:00", "可乐", 1, 3);
+    QTRY_COMPARE(byId(browser.get("/today").body, "sales-today"), QString("42.00"));
 }
 
 void TestWeb::rolesSeeWhatTheProgramShows_data()

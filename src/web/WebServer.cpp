@@ -4,6 +4,7 @@
 #include "config/OptionsFile.h"
 #include "db/BookChanges.h"
 #include "db/BookDatabase.h"
+#include "db/BookPaths.h"
 #include "db/ServerBook.h"
 #include "state/AppState.h"
 #include "state/Clock.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QUrlQuery>
 #include <httplib.h>
 
@@ -199,20 +201,29 @@ void WebServer::servePage(const httplib::Request& request,
 
 ShopFigures::Day WebServer::today(const QSqlDatabase& db, bool withMoney, QString* error)
 {
+    // The figures are read again when the book may have changed: another till's change announced (a server
+    // book), the book file written (its time and size), a new minute (today's date and the page's clock),
+    // or a minute since the last read (an announcement may have been missed).
     CachedDay& cached = m_days[withMoney ? 1 : 0];
-    quint64 version = 0;
+    QString stamp;
     {
         const std::lock_guard<std::mutex> lock(m_changesMutex);
-        version = m_version;
+        stamp = QString::number(m_version);
     }
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (cached.valid && cached.version == version && now - cached.readAt < 2000) {
+    const QDateTime now = Clock::now();
+    if (!m_live) {
+        const QFileInfo file(BookPaths::absoluteBookFile(m_settings.bookName));
+        stamp += QStringLiteral("|%1|%2").arg(file.lastModified().toMSecsSinceEpoch()).arg(file.size());
+    }
+    stamp += now.toString(QStringLiteral("|yyyyMMddHHmm"));
+    const qint64 read = QDateTime::currentMSecsSinceEpoch();
+    if (cached.valid && cached.stamp == stamp && read - cached.readAt < 60000) {
         return cached.day;
     }
     ShopFigures::Day day;
-    *error = ShopFigures::readDay(db, Clock::now(), withMoney, &day);
+    *error = ShopFigures::readDay(db, now, withMoney, &day);
     if (error->isEmpty()) {
-        cached = {day, version, now, true};
+        cached = {day, stamp, read, true};
     }
     return day;
 }

@@ -74,8 +74,8 @@ private:
     void login(const httplib::Request& request, httplib::Response& response);
     void events(const httplib::Request& request, httplib::Response& response);
     void bookChanged(const BookChange& change);
-    // What the 今日 page shows for one of the two views (with or without money), read at most every two
-    // seconds or after a change of the book.
+    // What the 今日 page shows for one of the two views (with or without money), read again only after the
+    // book may have changed.
     ShopFigures::Day today(const QSqlDatabase& db, bool withMoney, QString* error);
 
     WebSettings m_settings;
@@ -96,7 +96,7 @@ private:
 
     struct CachedDay {
         ShopFigures::Day day;
-        quint64 version = 0;
+        QString stamp; // what the book and the clock were when it was read
         qint64 readAt = 0;
         bool valid = false;
     };
