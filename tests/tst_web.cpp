@@ -110,6 +110,7 @@ private slots:
     void pagesFollowAnotherTill();
     void aRealBrowserShowsTheDay();
     void httpsWithTheOwnersCertificate();
+    void nothingIsWritten();
     void fiftyClientsAtOnce();
 };
 
@@ -514,6 +515,30 @@ void TestWeb::httpsWithTheOwnersCertificate()
     // Plain HTTP gets no page.
     Browser plain = shop.browser();
     QCOMPARE(plain.get("/login").status, 0);
+}
+
+// A visit to every page, by every role, leaves the book as it was (a book file to the byte).
+void TestWeb::nothingIsWritten()
+{
+    Shop shop;
+    const QString before = shop.fixture.bookContents();
+    QFile file(shop.fixture.file("data/mervalo.sto"));
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    file.close();
+    for (const auto& [user, password] :
+         {std::pair{"admin", ""}, std::pair{"clerk", "secret"}, std::pair{"seller", "sale"}}) {
+        Browser browser = shop.loggedIn(user, password);
+        for (const char* path :
+             {"/today", "/stock", "/records?kind=purchases&range=5", "/records?kind=sales&range=0", "/charts"}) {
+            QCOMPARE(browser.get(path).status, 200);
+        }
+        QCOMPARE(browser.post("/logout", {}).status, 303);
+    }
+    QCOMPARE(shop.fixture.bookContents(), before);
+    if (!LedgerFixture::onServer()) {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == bytes);
+    }
 }
 
 // Fifty clients reload 今日 at once, each several times: every answer is the page.
