@@ -426,6 +426,13 @@ void makeShopFile(const QString& path)
     QVERIFY(runScript(db,
                       "insert into \"USER\" (userName, power, code) values ('李四', '销售员', 'x');"
                       "delete from BUY_IN where id = (select max(id) from BUY_IN)"));
+    // A record whose texts the copies between the engines must carry byte for byte (tabs, line breaks, a
+    // backslash, the text \N, an empty text beside NULL, a character beyond the BMP) and whose numbers
+    // have no short decimal form.
+    QVERIFY(runScript(db,
+                      "insert into SALE_OUT (\"date\", name, number, money, paid, person, remark, \"user\", standby) "
+                      "values ('2026-12-02 11:00:00', '可乐', 0.1 + 0.2, 1.0 / 3, '已付', NULL, "
+                      "'a' || char(9) || 'b' || char(10) || 'c' || char(13) || '\\N \\\\ 😀', '', '2.5')"));
     // The counter's tables: a closed shift with its report, a cash move whose reason COPY must escape, a
     // receipt of two lines, and counters past the largest ids.
     QVERIFY(ReceiptStatements::ensureTables(db).isEmpty());

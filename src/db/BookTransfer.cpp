@@ -6,6 +6,7 @@
 #include "db/EngineHandles.h"
 #include "db/ReceiptStatements.h"
 #include "db/RowCursor.h"
+#include "db/ServerCopy.h"
 #include "db/ServerGuard.h"
 
 #include <QScopeGuard>
@@ -15,6 +16,8 @@
 #include <QSqlRecord>
 #include <QUuid>
 #include <QVariantList>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <sqlite3.h>
 #include <vector>
@@ -180,13 +183,34 @@ private:
     QSqlError m_error;
 };
 
-// A server's rows into a book file: streamed through libpq and written through SQLite's own interface,
-// one prepared insert stepped per row, each value bound from the server's text as the file's column
-// holds it (quantities and amounts as numbers: the server writes every double in its shortest exact form).
+// How a column's values travel between the engines: text, a number (quantities and amounts, doubles kept
+// exact), a whole number (ids).
+enum class ColumnKind { Text, Number, WholeNumber };
+
+std::vector<ColumnKind> columnKinds(const QString& table)
+{
+    std::vector<ColumnKind> kinds;
+    for (const QString& column : BookSchema::columns(table)) {
+        kinds.push_back(column == QLatin1String("id") ? ColumnKind::WholeNumber
+                        : column == QLatin1String("number") || column == QLatin1String("money") ? ColumnKind::Number
+                                                                                                : ColumnKind::Text);
+    }
+    return kinds;
+}
+
+QString fileError(sqlite3* file)
+{
+    return EngineError::describe(sqlite3_errcode(file), QString::fromUtf8(sqlite3_errmsg(file)));
+}
+
+// A server's rows into a book file: read with COPY … TO STDOUT and written through SQLite's own
+// interface, one prepared insert stepped per row, each value bound as the file's column holds it
+// (quantities and amounts as numbers: the server writes every double in its shortest exact form).
 bool copyServerRowsToFile(const QSqlDatabase& from, const QSqlDatabase& to, const QString& table, QString* error)
 {
     sqlite3* file = EngineHandles::fileHandle(to);
-    if (!file) {
+    pg_conn* server = EngineHandles::serverHandle(from);
+    if (!file || !server) {
         *error = EngineError::bookNotOpen();
         return false;
     }
@@ -198,45 +222,93 @@ bool copyServerRowsToFile(const QSqlDatabase& from, const QSqlDatabase& to, cons
                                .toUtf8();
     sqlite3_stmt* insert = nullptr;
     if (sqlite3_prepare_v2(file, sql.constData(), int(sql.size()), &insert, nullptr) != SQLITE_OK) {
-        *error = EngineError::describe(sqlite3_errcode(file), QString::fromUtf8(sqlite3_errmsg(file)));
+        *error = fileError(file);
         return false;
     }
     const auto finalize = qScopeGuard([insert] { sqlite3_finalize(insert); });
-    std::vector<int> kinds; // 0 text, 1 number, 2 whole number
-    for (const QString& column : columns) {
-        kinds.push_back(column == QLatin1String("id")                                           ? 2
-                        : column == QLatin1String("number") || column == QLatin1String("money") ? 1
-                                                                                                : 0);
-    }
-    RowCursor rows(from, {readAllStatement(from, table), {}});
-    if (!rows.isValid()) {
-        *error = rows.lastError();
+    const std::vector<ColumnKind> kinds = columnKinds(table);
+    return ServerCopy::copyOut(
+        server,
+        readAllStatement(from, table).toUtf8(),
+        [&](const std::vector<QByteArrayView>& fields, QString* failure) {
+            for (int column = 0; column < int(kinds.size()) && column < int(fields.size()); ++column) {
+                const QByteArrayView text = fields[size_t(column)];
+                const char* end = text.data() + text.size();
+                if (text.isNull()) {
+                    sqlite3_bind_null(insert, column + 1);
+                } else if (kinds[size_t(column)] == ColumnKind::WholeNumber) {
+                    qint64 value = 0;
+                    std::from_chars(text.data(), end, value);
+                    sqlite3_bind_int64(insert, column + 1, value);
+                } else if (kinds[size_t(column)] == ColumnKind::Number) {
+                    double value = 0;
+                    std::from_chars(text.data(), end, value);
+                    sqlite3_bind_double(insert, column + 1, value);
+                } else {
+                    sqlite3_bind_text(insert, column + 1, text.data(), int(text.size()), SQLITE_TRANSIENT);
+                }
+            }
+            if (sqlite3_step(insert) != SQLITE_DONE) {
+                *failure = fileError(file);
+                return false;
+            }
+            sqlite3_reset(insert);
+            return true;
+        },
+        error);
+}
+
+// A book file's rows onto a server: read through SQLite's own interface and handed to the server with
+// COPY … FROM STDIN, quantities and amounts in their shortest exact form.
+bool copyFileRowsToServer(const QSqlDatabase& from, const QSqlDatabase& to, const QString& table, QString* error)
+{
+    sqlite3* file = EngineHandles::fileHandle(from);
+    pg_conn* server = EngineHandles::serverHandle(to);
+    if (!file || !server) {
+        *error = EngineError::bookNotOpen();
         return false;
     }
-    while (rows.next()) {
+    const QByteArray select = readAllStatement(from, table).toUtf8();
+    sqlite3_stmt* rows = nullptr;
+    if (sqlite3_prepare_v2(file, select.constData(), int(select.size()), &rows, nullptr) != SQLITE_OK) {
+        *error = fileError(file);
+        return false;
+    }
+    const auto finalize = qScopeGuard([rows] { sqlite3_finalize(rows); });
+    const std::vector<ColumnKind> kinds = columnKinds(table);
+    ServerCopy::CopyIn copy(server, quotedTable(table).toUtf8(), columnList(table).toUtf8());
+    if (!copy.start(error)) {
+        return false;
+    }
+    std::vector<QByteArrayView> fields(kinds.size());
+    std::vector<std::array<char, 32>> numbers(kinds.size());
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(rows)) == SQLITE_ROW) {
         for (int column = 0; column < int(kinds.size()); ++column) {
-            const QByteArrayView text = rows.utf8(column);
-            if (text.isNull()) {
-                sqlite3_bind_null(insert, column + 1);
-            } else if (kinds[size_t(column)] == 2) {
-                sqlite3_bind_int64(insert, column + 1, rows.integer(column));
-            } else if (kinds[size_t(column)] == 1) {
-                sqlite3_bind_double(insert, column + 1, rows.number(column));
+            const int type = sqlite3_column_type(rows, column);
+            char* digits = numbers[size_t(column)].data();
+            if (type == SQLITE_NULL) {
+                fields[size_t(column)] = QByteArrayView();
+            } else if (kinds[size_t(column)] != ColumnKind::Text && type == SQLITE_INTEGER) {
+                const auto written = std::to_chars(digits, digits + 32, sqlite3_column_int64(rows, column));
+                fields[size_t(column)] = QByteArrayView(digits, written.ptr - digits);
+            } else if (kinds[size_t(column)] != ColumnKind::Text && type == SQLITE_FLOAT) {
+                const auto written = std::to_chars(digits, digits + 32, sqlite3_column_double(rows, column));
+                fields[size_t(column)] = QByteArrayView(digits, written.ptr - digits);
             } else {
-                sqlite3_bind_text(insert, column + 1, text.data(), int(text.size()), SQLITE_TRANSIENT);
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(rows, column));
+                fields[size_t(column)] = QByteArrayView(text ? text : "", sqlite3_column_bytes(rows, column));
             }
         }
-        if (sqlite3_step(insert) != SQLITE_DONE) {
-            *error = EngineError::describe(sqlite3_errcode(file), QString::fromUtf8(sqlite3_errmsg(file)));
+        if (!copy.addRow(fields, error)) {
             return false;
         }
-        sqlite3_reset(insert);
     }
-    if (!rows.lastError().isEmpty()) {
-        *error = rows.lastError();
+    if (step != SQLITE_DONE) {
+        *error = fileError(file);
         return false;
     }
-    return true;
+    return copy.finish(error);
 }
 
 // Copies one table; false with the reason of whichever side failed.
@@ -244,6 +316,9 @@ bool copyRows(const QSqlDatabase& from, const QSqlDatabase& to, const QString& t
 {
     if (isServer(from) && !isServer(to)) {
         return copyServerRowsToFile(from, to, table, error);
+    }
+    if (!isServer(from) && isServer(to)) {
+        return copyFileRowsToServer(from, to, table, error);
     }
     QSqlQuery source(from);
     source.setForwardOnly(true);

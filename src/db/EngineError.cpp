@@ -3,6 +3,7 @@
 #include "db/BookPaths.h"
 
 #include <QSqlError>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace
@@ -210,6 +211,17 @@ QString notAServerBook(const QString& database, const QString& detail)
 {
     return withDetail(
         QStringLiteral("服务器上的数据库“%1”不是本程序的帐本，或是本版本不认识的帐本格式。").arg(database), detail);
+}
+
+QString describeServer(pg_conn* server, pg_result* result)
+{
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const QString text = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(server)).trimmed();
+    const bool connectionLost = PQstatus(server) != CONNECTION_OK;
+    return describe(QSqlError(QStringLiteral("QPSQL"),
+                              text,
+                              connectionLost ? QSqlError::ConnectionError : QSqlError::StatementError,
+                              state ? QString::fromLatin1(state) : QString()));
 }
 
 QString bookNotOpen()

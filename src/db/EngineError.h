@@ -3,6 +3,8 @@
 #include <QString>
 
 class QSqlError;
+struct pg_conn;
+struct pg_result;
 
 // What the user reads when the database engine fails: a Chinese sentence saying what happened and what
 // to do, then the engine's own text as detail for whoever helps him.
@@ -11,6 +13,8 @@ namespace EngineError
 // `sqliteCode` is an SQLite result code (primary or extended).
 QString describe(int sqliteCode, const QString& engineText);
 QString describe(const QSqlError& error);
+// A failure libpq reports on `server` (with `result`, when it has one).
+QString describeServer(pg_conn* server, pg_result* result);
 
 // True for a described error (see describe) that says another connection's writes got in the way of this
 // transaction (a server's deadlock or serialization failure): the transaction was rolled back whole, and

@@ -66,18 +66,6 @@ QHash<pg_conn*, RowCursor*>& readingCursors()
     return cursors;
 }
 
-// A server's failure as the engine error the rest of the program explains.
-QString serverFailure(pg_conn* server, pg_result* result)
-{
-    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-    const QString text = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(server)).trimmed();
-    const bool connectionLost = PQstatus(server) != CONNECTION_OK;
-    return EngineError::describe(QSqlError(QStringLiteral("QPSQL"),
-                                           text,
-                                           connectionLost ? QSqlError::ConnectionError : QSqlError::StatementError,
-                                           state ? QString::fromLatin1(state) : QString()));
-}
-
 } // namespace
 
 RowCursor::RowCursor(const QSqlDatabase& db, const ListQuery& statement)
@@ -154,7 +142,7 @@ void RowCursor::startOnServer(pg_conn* server, const ListQuery& statement)
         reading->keepRestOfRows();
     }
     if (!PQsendQueryParams(server, sql.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0)) {
-        m_error = serverFailure(server, nullptr);
+        m_error = EngineError::describeServer(server, nullptr);
         return;
     }
     PQsetSingleRowMode(server);
@@ -172,7 +160,7 @@ void RowCursor::keepRestOfRows()
             continue;
         }
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-            m_keptError = serverFailure(m_server, rest);
+            m_keptError = EngineError::describeServer(m_server, rest);
         }
         PQclear(rest);
     }
@@ -241,7 +229,7 @@ bool RowCursor::next()
             return true;
         }
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-            m_error = serverFailure(m_server, m_row);
+            m_error = EngineError::describeServer(m_server, m_row);
         }
         m_serverDone = true;
         finishOnServer();
