@@ -111,3 +111,42 @@ double PgFloor::open()
     PQfinish(db);
     return double(timer.nsecsElapsed()) / 1e9;
 }
+
+double PgFloor::copyOut(const QByteArray& select, QByteArray* lines)
+{
+    QElapsedTimer timer;
+    timer.start();
+    PQclear(PQexec(m_db, "COPY (" + select + ") TO STDOUT"));
+    char* line = nullptr;
+    int length = 0;
+    while ((length = PQgetCopyData(m_db, &line, 0)) >= 0) {
+        if (lines) {
+            lines->append(line, length);
+        }
+        PQfreemem(line);
+    }
+    while (PGresult* result = PQgetResult(m_db)) {
+        PQclear(result);
+    }
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+double PgFloor::copyIn(const QString& connection, const QByteArray& table, const QByteArray& columns,
+                       const QByteArray& lines)
+{
+    PGconn* db = PQconnectdb(connection.toUtf8().constData());
+    QElapsedTimer timer;
+    timer.start();
+    PQclear(PQexec(db, "COPY " + table + " (" + columns + ") FROM STDIN"));
+    for (qsizetype at = 0; at < lines.size(); at += 1 << 20) {
+        const qsizetype piece = std::min<qsizetype>(1 << 20, lines.size() - at);
+        PQputCopyData(db, lines.constData() + at, int(piece));
+    }
+    PQputCopyEnd(db, nullptr);
+    while (PGresult* result = PQgetResult(db)) {
+        PQclear(result);
+    }
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    PQfinish(db);
+    return seconds;
+}

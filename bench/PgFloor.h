@@ -20,6 +20,12 @@ public:
     double read(const ListQuery& statement, qint64* rows = nullptr) override;
     double write(const QList<ListQuery>& statements) override;
     double open() override;
+    // Seconds to read `select` with COPY … TO STDOUT, every line taken and nothing done with it; with `lines`,
+    // the lines are kept there (the floor of a copy into another database).
+    double copyOut(const QByteArray& select, QByteArray* lines = nullptr);
+    // Seconds to load COPY text lines into `table` (`columns`) of the database `connection` names.
+    static double copyIn(const QString& connection, const QByteArray& table, const QByteArray& columns,
+                         const QByteArray& lines);
 
 private:
     void run(const ListQuery& statement, qint64* rows);

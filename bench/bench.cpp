@@ -558,6 +558,101 @@ void measureImport(const QString& dir, int products, int repeat)
     }
 }
 
+ServerBookSettings settingsOf(const QString& bookName)
+{
+    ServerBookSettings settings;
+    QString error;
+    ServerBook::read(bookName, &settings, &error);
+    return settings;
+}
+
+QString libpqConnection(const ServerBookSettings& settings, const QString& database)
+{
+    return QStringLiteral("host='%1' port=%2 dbname='%3' user='%4'")
+        .arg(settings.host)
+        .arg(settings.port)
+        .arg(database, settings.user);
+}
+
+// Runs statements on the server's database `database` (made anew when `fresh`); false when one fails.
+bool onServerDatabase(const ServerBookSettings& settings, const QString& database, const QStringList& statements)
+{
+    QSqlDatabase db = ServerBook::addConnection(QStringLiteral("bench-scratch"),
+                                                {settings.host, settings.port, database, settings.user},
+                                                QString());
+    bool good = db.open();
+    for (const QString& statement : statements) {
+        QSqlQuery query(db);
+        good = good && query.exec(statement);
+    }
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-scratch"));
+    return good;
+}
+
+// The two copies between a book file and a server beside COPY itself: the backup beside COPY … TO STDOUT
+// of every table (nothing done with the lines), the upload (上传到服务器 and the set-up script both copy
+// this way) into a new database beside COPY … FROM STDIN of the same rows into empty tables.
+void measureServerCopies(const ServerBookSettings& settings, const QString& bookFile, PgFloor& floor, int repeat)
+{
+    QStringList tables;
+    for (const QString& table : BookSchema::tableNames()) {
+        tables.append(table == QLatin1String("USER") ? QStringLiteral("\"USER\"") : table);
+    }
+    const double copyOutAll = best(repeat, [&] {
+        double seconds = 0;
+        for (const QString& table : tables) {
+            seconds += floor.copyOut(QStringLiteral("select * from %1").arg(table).toUtf8());
+        }
+        return seconds;
+    });
+    add(QStringLiteral("COPY … TO STDOUT of every table (the backup's floor)"), -1, copyOutAll);
+    const QString scratch = QStringLiteral("korvane_bench_upload");
+    const auto freshDatabase = [&] {
+        return onServerDatabase(settings,
+                                QStringLiteral("postgres"),
+                                {QStringLiteral("drop database if exists %1").arg(scratch),
+                                 QStringLiteral("create database %1 encoding 'UTF8' template template0").arg(scratch)});
+    };
+    // The floor: the same rows as COPY text, loaded into empty tables of the book's layout.
+    double copyInAll = 0;
+    {
+        QList<QPair<QString, QByteArray>> texts;
+        for (const QString& table : tables) {
+            const QString bare = QString(table).remove(QLatin1Char('"'));
+            QStringList quoted;
+            for (const QString& column : BookSchema::columns(bare)) {
+                quoted.append(QLatin1Char('"') + column + QLatin1Char('"'));
+            }
+            QByteArray lines;
+            floor.copyOut(QStringLiteral("select %1 from %2").arg(quoted.join(QLatin1Char(',')), table).toUtf8(), &lines);
+            texts.append({table + QLatin1Char('|') + quoted.join(QLatin1Char(',')), lines});
+        }
+        if (!freshDatabase() || !onServerDatabase(settings, scratch, {BookSchema::serverDdl()})) {
+            std::fprintf(stderr, "korvane-bench: no scratch database for the copy floor\n");
+            return;
+        }
+        for (const auto& [target, lines] : texts) {
+            copyInAll += PgFloor::copyIn(libpqConnection(settings, scratch),
+                                         target.section(QLatin1Char('|'), 0, 0).toUtf8(),
+                                         target.section(QLatin1Char('|'), 1).toUtf8(),
+                                         lines);
+        }
+    }
+    if (!freshDatabase()) {
+        return;
+    }
+    ServerBookSettings target = settings;
+    target.database = scratch;
+    QString error;
+    const double upload = timed([&] { error = ServerBook::upload(target, QString(), bookFile); });
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "korvane-bench: the upload failed: %s\n", qPrintable(error));
+    }
+    add(QStringLiteral("上传到服务器: the book file into a new database (floor: COPY in)"), -1, upload, copyInAll);
+    onServerDatabase(settings, QStringLiteral("postgres"), {QStringLiteral("drop database if exists %1").arg(scratch)});
+}
+
 // The browser view under load: 50 clients reload 今日 at once on the benchmark's book, 20 times each; the
 // median and the 90th percentile of the answers' times. The server's reads run on this thread, as in
 // korvane-web.
@@ -907,6 +1002,7 @@ int main(int argc, char** argv)
             backupSeconds,
             readAll);
         QFile::remove(backupFile);
+        measureServerCopies(settingsOf(state.m_strBookName), bookFile, static_cast<PgFloor&>(*floor), r);
     } else {
         // Backup and restore of the whole book beside a plain copy of its file. The restore works on a copy
         // of the book (the window keeps the book itself open); the replaced file goes to a trash in the folder.
