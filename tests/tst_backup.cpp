@@ -26,7 +26,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -152,6 +154,7 @@ class TestBackup : public QObject
 private slots:
     void offeredName();
     void backupIsAConsistentSnapshot();
+    void backgroundSnapshotLetsSavesThrough();
     void restoreKeepsTodaysUsers();
     void receiptsAndShiftsTravelWithTheBook();
     void ownFileRefused();
@@ -212,6 +215,58 @@ void TestBackup::backupIsAConsistentSnapshot()
     QVERIFY(QFile::exists(shop.fixture.file("menu.sto")));
     QCOMPARE(QDir::currentPath(), QDir(shop.fixture.path()).canonicalPath());
     QCOMPARE(QDir(shop.fixture.path()).entryList({"*.part"}, QDir::Files | QDir::Hidden).size(), 0);
+}
+
+// The daily snapshot copies a book in pieces: saves go on meanwhile (each a commit of its own), and the
+// copy is still one consistent book holding every row committed before it ended, however often the saves
+// made it start again.
+void TestBackup::backgroundSnapshotLetsSavesThrough()
+{
+    if (LedgerFixture::onServer()) {
+        QSKIP("a book file is copied in pieces");
+    }
+    LedgerFixture fixture;
+    {
+        QSqlDatabase db = fixture.openBook("filler");
+        QVERIFY(db.transaction());
+        QSqlQuery query(db);
+        query.prepare("insert into BUY_IN (\"date\", name, number, money, remark) values (?, ?, 1, 2, ?)");
+        for (int i = 0; i < 40000; ++i) {
+            query.addBindValue("2026-03-01 08:00:00");
+            query.addBindValue(QString("商品%1").arg(i % 500));
+            query.addBindValue(QString(100, QChar('x')));
+            QVERIFY(query.exec());
+        }
+        QVERIFY(db.commit());
+    }
+    QSqlDatabase::removeDatabase("filler");
+    const QString target = fixture.file("snapshot.sto");
+    std::atomic<bool> done{false};
+    bool copied = false;
+    QString error;
+    std::thread copier([&] {
+        copied = BookBackup::backup(
+            fixture.file("data/mervalo.sto"), target, &error, nullptr, BookBackup::BackupPace::Yielding);
+        done = true;
+    });
+    int saves = 0;
+    {
+        QSqlDatabase writer = fixture.openBook("writer");
+        QSqlQuery query(writer);
+        while (!done) {
+            QVERIFY(query.exec(
+                "insert into SALE_OUT (\"date\", name, number, money) values ('2026-03-02 08:00:00', '米', 1, 3)"));
+            ++saves;
+        }
+    }
+    QSqlDatabase::removeDatabase("writer");
+    copier.join();
+    QVERIFY2(copied, qPrintable(error));
+    QVERIFY(saves > 0);
+    QVERIFY2(BookBackup::checkRestorable(target, &error), qPrintable(error));
+    QCOMPARE(fixture.scalar("select count(*) from BUY_IN", {}, "../snapshot").toInt(), 40000);
+    const int sales = fixture.scalar("select count(*) from SALE_OUT", {}, "../snapshot").toInt();
+    QVERIFY(sales >= 0 && sales <= saves);
 }
 
 void TestBackup::restoreKeepsTodaysUsers()

@@ -13,6 +13,9 @@
 #include <QThread>
 #include <QWidget>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace
 {
@@ -38,13 +41,29 @@ QSet<QString>& reportedToday()
 
 bool g_suppressed = false;
 
-// Starts the snapshot of `bookName` on a thread; `finished` runs on this thread with the outcome.
-void start(const QString& bookName, const std::function<void(const BackupResult&)>& finished)
+// The calling thread gives way to every other: the lowest processor priority and the idle disk class.
+// Qt's thread priorities do nothing under Linux's ordinary scheduling; these do, for this thread alone.
+void yieldToTheUser()
 {
-    const AutoBackup::Source source = AutoBackup::sourceOf(bookName);
+    const pid_t thread = pid_t(::syscall(SYS_gettid));
+    ::setpriority(PRIO_PROCESS, id_t(thread), 19);
+    constexpr int WhoProcess = 1; // IOPRIO_WHO_PROCESS (a thread id is a process id here)
+    constexpr int ClassIdle = 3; // IOPRIO_CLASS_IDLE
+    ::syscall(SYS_ioprio_set, WhoProcess, thread, ClassIdle << 13);
+}
+
+// Starts the snapshot of `bookName` on a thread; `finished` runs on this thread with the outcome. In the
+// background it yields to the user's work.
+void start(const QString& bookName, bool inBackground, const std::function<void(const BackupResult&)>& finished)
+{
+    AutoBackup::Source source = AutoBackup::sourceOf(bookName);
+    source.inBackground = inBackground;
     const QDateTime now = Clock::now();
     auto outcome = std::make_shared<BackupResult>();
     QThread* thread = QThread::create([source, now, outcome] {
+        if (source.inBackground) {
+            yieldToTheUser();
+        }
         QString path;
         outcome->done = AutoBackup::take(source, now, &path, &outcome->error);
     });
@@ -83,7 +102,7 @@ void takeDaily(QWidget* parent, const QString& bookName, const std::function<voi
     }
     status(QStringLiteral("正在自动备份帐本…"));
     QPointer<QWidget> window(parent);
-    start(bookName, [window, bookName, today, status](const BackupResult& outcome) {
+    start(bookName, true, [window, bookName, today, status](const BackupResult& outcome) {
         if (!window) {
             return;
         }
@@ -104,7 +123,7 @@ void takeBefore(QWidget* parent, const QString& bookName)
     }
     QEventLoop loop;
     BackupResult result;
-    start(bookName, [&loop, &result](const BackupResult& outcome) {
+    start(bookName, false, [&loop, &result](const BackupResult& outcome) {
         result = outcome;
         loop.quit();
     });

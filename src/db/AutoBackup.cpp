@@ -176,8 +176,14 @@ bool take(const Source& source, const QDateTime& now, QString* path, QString* er
     *path = dir + QLatin1Char('/') + fileName(when);
     QString reason;
     QString message;
-    const bool done = source.bookFile.isEmpty() ? takeFromServer(source, *path, &reason)
-                                                : BookBackup::backup(source.bookFile, *path, &message, &reason);
+    const bool done = source.bookFile.isEmpty()
+                          ? takeFromServer(source, *path, &reason)
+                          : BookBackup::backup(source.bookFile,
+                                               *path,
+                                               &message,
+                                               &reason,
+                                               source.inBackground ? BookBackup::BackupPace::Yielding
+                                                                   : BookBackup::BackupPace::AtOnce);
     if (!done) {
         *error = QStringLiteral("帐本“%1”的自动备份没有完成；您的工作不受影响。\n原因：%2")
                      .arg(BookPaths::displayName(source.bookName), reason);

@@ -95,8 +95,13 @@ QString copyFailure(sqlite3* target)
 }
 
 // Copies the database `from` into the file `to` through SQLite's online backup: a consistent snapshot
-// of what is committed, whatever another connection is doing.
-bool snapshot(const QString& from, const QString& to, QString* error)
+// of what is committed, whatever another connection is doing. Yielding, it copies 1 MB at a time and lets
+// go of the book between the pieces, so that a save never waits for the whole copy; a save in between
+// makes SQLite start the copy again, and after a few such restarts the rest is copied in one go.
+bool snapshot(const QString& from,
+              const QString& to,
+              QString* error,
+              BookBackup::BackupPace pace = BookBackup::BackupPace::AtOnce)
 {
     sqlite3* source = nullptr;
     sqlite3* target = nullptr;
@@ -112,10 +117,18 @@ bool snapshot(const QString& from, const QString& to, QString* error)
         ok = copy != nullptr;
         if (ok) {
             int rc = SQLITE_OK;
+            const bool yielding = pace == BookBackup::BackupPace::Yielding;
+            int restarts = 0;
+            int lastRemaining = -1;
             do {
-                rc = sqlite3_backup_step(copy, -1);
+                rc = sqlite3_backup_step(copy, yielding && restarts < 5 ? 256 : -1);
                 if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
                     sqlite3_sleep(50);
+                } else if (rc == SQLITE_OK && yielding) {
+                    const int remaining = sqlite3_backup_remaining(copy);
+                    restarts += lastRemaining >= 0 && remaining > lastRemaining ? 1 : 0;
+                    lastRemaining = remaining;
+                    sqlite3_sleep(2);
                 }
             } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
             ok = rc == SQLITE_DONE;
@@ -335,10 +348,10 @@ QString refusedBackupTarget(const QString& target, const QString& bookName)
     return QString();
 }
 
-bool backup(const QString& bookFile, const QString& target, QString* error, QString* reason)
+bool backup(const QString& bookFile, const QString& target, QString* error, QString* reason, BackupPace pace)
 {
     return writeCheckedBackup(target, error, reason, [&](const QString& part, QString* detail) {
-        if (!snapshot(bookFile, part, detail)) {
+        if (!snapshot(bookFile, part, detail, pace)) {
             return false;
         }
         // The backup is an ordinary file of the user, not a private temporary one.

@@ -24,8 +24,17 @@ bool checkRestorable(const QString& path, QString* error);
 // backup never replaces the open book's file, another book in data/ or the template of new books.
 QString refusedBackupTarget(const QString& target, const QString& bookName);
 
+// How a copy of a book file shares the book with the user's work.
+enum class BackupPace {
+    AtOnce, // the user waits for it: copied in one go
+    Yielding, // in the background: a few pages at a time, the book free for the user's saves between them
+};
 // False with the message of a failed backup in `error`; `reason`, when given, gets the reason alone.
-bool backup(const QString& bookFile, const QString& target, QString* error, QString* reason = nullptr);
+bool backup(const QString& bookFile,
+            const QString& target,
+            QString* error,
+            QString* reason = nullptr,
+            BackupPace pace = BackupPace::AtOnce);
 // The backup of a book on a server: the same checked book file, from one snapshot of the server.
 bool backupServer(const QSqlDatabase& server, const QString& target, QString* error, QString* reason = nullptr);
 
