@@ -135,6 +135,8 @@ double PgFloor::copyIn(const QString& connection, const QByteArray& table, const
                        const QByteArray& lines)
 {
     PGconn* db = PQconnectdb(connection.toUtf8().constData());
+    // As every copy of a whole book does: the rows are announced to other tills once, not one by one.
+    PQclear(PQexec(db, "select set_config('korvane.bulk', 'on', false)"));
     QElapsedTimer timer;
     timer.start();
     PQclear(PQexec(db, "COPY " + table + " (" + columns + ") FROM STDIN"));
