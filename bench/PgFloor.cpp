@@ -131,8 +131,8 @@ double PgFloor::copyOut(const QByteArray& select, QByteArray* lines)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-double PgFloor::copyIn(const QString& connection, const QByteArray& table, const QByteArray& columns,
-                       const QByteArray& lines)
+double
+PgFloor::copyIn(const QString& connection, const QByteArray& table, const QByteArray& columns, const QByteArray& lines)
 {
     PGconn* db = PQconnectdb(connection.toUtf8().constData());
     // As every copy of a whole book does: the rows are announced to other tills once, not one by one.

@@ -24,8 +24,8 @@ public:
     // the lines are kept there (the floor of a copy into another database).
     double copyOut(const QByteArray& select, QByteArray* lines = nullptr);
     // Seconds to load COPY text lines into `table` (`columns`) of the database `connection` names.
-    static double copyIn(const QString& connection, const QByteArray& table, const QByteArray& columns,
-                         const QByteArray& lines);
+    static double
+    copyIn(const QString& connection, const QByteArray& table, const QByteArray& columns, const QByteArray& lines);
 
 private:
     void run(const ListQuery& statement, qint64* rows);

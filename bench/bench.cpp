@@ -19,6 +19,7 @@
 #include "controls/MessageBox.h"
 #include "counter/CCheckoutDlg.h"
 #include "counter/CPaymentDlg.h"
+#include "db/AutoBackup.h"
 #include "db/BookBackup.h"
 #include "db/BookDatabase.h"
 #include "db/BookSchema.h"
@@ -54,16 +55,18 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <future>
+#include <httplib.h>
 #include <memory>
 #include <sys/resource.h>
 #include <thread>
-#include <algorithm>
-#include <future>
-#include <httplib.h>
 #include <xlsxwriter.h>
 
 namespace
@@ -577,9 +580,8 @@ QString libpqConnection(const ServerBookSettings& settings, const QString& datab
 // Runs statements on the server's database `database` (made anew when `fresh`); false when one fails.
 bool onServerDatabase(const ServerBookSettings& settings, const QString& database, const QStringList& statements)
 {
-    QSqlDatabase db = ServerBook::addConnection(QStringLiteral("bench-scratch"),
-                                                {settings.host, settings.port, database, settings.user},
-                                                QString());
+    QSqlDatabase db = ServerBook::addConnection(
+        QStringLiteral("bench-scratch"), {settings.host, settings.port, database, settings.user}, QString());
     bool good = db.open();
     for (const QString& statement : statements) {
         QSqlQuery query(db);
@@ -625,7 +627,8 @@ void measureServerCopies(const ServerBookSettings& settings, const QString& book
                 quoted.append(QLatin1Char('"') + column + QLatin1Char('"'));
             }
             QByteArray lines;
-            floor.copyOut(QStringLiteral("select %1 from %2").arg(quoted.join(QLatin1Char(',')), table).toUtf8(), &lines);
+            floor.copyOut(QStringLiteral("select %1 from %2").arg(quoted.join(QLatin1Char(',')), table).toUtf8(),
+                          &lines);
             texts.append({table + QLatin1Char('|') + quoted.join(QLatin1Char(',')), lines});
         }
         if (!freshDatabase() || !onServerDatabase(settings, scratch, {BookSchema::serverDdl()})) {
@@ -678,8 +681,9 @@ void measureWeb(const QString& bookName)
     const std::string cookie = serving([port] {
         httplib::Client client("127.0.0.1", port);
         const httplib::Result result = client.Post("/login", httplib::Params{{"user", "admin"}, {"password", ""}});
-        return result ? result->get_header_value("Set-Cookie").substr(0, result->get_header_value("Set-Cookie").find(';'))
-                      : std::string();
+        return result
+                   ? result->get_header_value("Set-Cookie").substr(0, result->get_header_value("Set-Cookie").find(';'))
+                   : std::string();
     });
     const double first = timed([&] {
         serving([port, cookie] {
@@ -711,7 +715,9 @@ void measureWeb(const QString& bookName)
         return all;
     });
     std::sort(times.begin(), times.end());
-    add(QStringLiteral("今日 page, 50 clients reloading at once: median"), qint64(times.size()), times[times.size() / 2]);
+    add(QStringLiteral("今日 page, 50 clients reloading at once: median"),
+        qint64(times.size()),
+        times[times.size() / 2]);
     add(QStringLiteral("今日 page, 50 clients reloading at once: 90th percentile"),
         qint64(times.size()),
         times[times.size() * 9 / 10]);
@@ -836,6 +842,30 @@ int main(int argc, char** argv)
     window->ShowPurchases();
     const double wholeFill
         = measureFill(QStringLiteral("进货 list fill, 所有记录"), [&] { window->FillPurchaseList(); });
+    {
+        // The same fill while the day's automatic snapshot of the book runs beside it, as at the first login
+        // of a day; beside it the fill alone.
+        AutoBackup::Source source = AutoBackup::sourceOf(bookName);
+        source.inBackground = true;
+        source.folder = dir + QStringLiteral("/snapshots");
+        std::atomic<bool> copying{true};
+        std::thread snapshot([&] {
+            QString path;
+            QString error;
+            AutoBackup::take(source, QDateTime::currentDateTime(), &path, &error);
+            copying = false;
+        });
+        QThread::msleep(200); // the copy is under way
+        const bool overlapped = copying;
+        const double withSnapshot = timed([&] { window->FillPurchaseList(); });
+        snapshot.join();
+        QDir(source.folder).removeRecursively();
+        add(QStringLiteral("进货 list fill, 所有记录, while the day's snapshot runs%1 (floor: the fill alone)")
+                .arg(overlapped ? QString() : QStringLiteral(" [snapshot ended first]")),
+            -1,
+            withSnapshot,
+            wholeFill);
+    }
     {
         const ListQuery aggregate = ListStatements::recordSums(state.m_strListSql);
         const double bare = best(r, [&] { return floor->read(aggregate); });

@@ -13,9 +13,6 @@
 #include <QThread>
 #include <QWidget>
 #include <memory>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace
 {
@@ -41,17 +38,6 @@ QSet<QString>& reportedToday()
 
 bool g_suppressed = false;
 
-// The calling thread gives way to every other: the lowest processor priority and the idle disk class.
-// Qt's thread priorities do nothing under Linux's ordinary scheduling; these do, for this thread alone.
-void yieldToTheUser()
-{
-    const pid_t thread = pid_t(::syscall(SYS_gettid));
-    ::setpriority(PRIO_PROCESS, id_t(thread), 19);
-    constexpr int WhoProcess = 1; // IOPRIO_WHO_PROCESS (a thread id is a process id here)
-    constexpr int ClassIdle = 3; // IOPRIO_CLASS_IDLE
-    ::syscall(SYS_ioprio_set, WhoProcess, thread, ClassIdle << 13);
-}
-
 // Starts the snapshot of `bookName` on a thread; `finished` runs on this thread with the outcome. In the
 // background it yields to the user's work.
 void start(const QString& bookName, bool inBackground, const std::function<void(const BackupResult&)>& finished)
@@ -61,9 +47,6 @@ void start(const QString& bookName, bool inBackground, const std::function<void(
     const QDateTime now = Clock::now();
     auto outcome = std::make_shared<BackupResult>();
     QThread* thread = QThread::create([source, now, outcome] {
-        if (source.inBackground) {
-            yieldToTheUser();
-        }
         QString path;
         outcome->done = AutoBackup::take(source, now, &path, &outcome->error);
     });

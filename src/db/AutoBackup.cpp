@@ -13,9 +13,23 @@
 #include <QSqlError>
 #include <QUuid>
 #include <algorithm>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace
 {
+// The calling thread gives way to every other: the lowest processor priority and the idle disk class.
+// Qt's thread priorities do nothing under Linux's ordinary scheduling; these do, for this thread alone.
+void yieldToTheUser()
+{
+    const pid_t thread = pid_t(::syscall(SYS_gettid));
+    ::setpriority(PRIO_PROCESS, id_t(thread), 19);
+    constexpr int WhoProcess = 1; // IOPRIO_WHO_PROCESS (a thread's id names it here)
+    constexpr int ClassIdle = 3; // IOPRIO_CLASS_IDLE
+    ::syscall(SYS_ioprio_set, WhoProcess, thread, ClassIdle << 13);
+}
+
 const QString NameFormat = QStringLiteral("yyyy-MM-dd HH.mm.ss");
 const QString Suffix = QStringLiteral(".sto");
 
@@ -160,6 +174,9 @@ Source sourceOf(const QString& bookName)
 
 bool take(const Source& source, const QDateTime& now, QString* path, QString* error)
 {
+    if (source.inBackground) {
+        yieldToTheUser();
+    }
     const QString& dir = source.folder;
     // A folder made for this snapshot goes again when the snapshot fails: a failed step leaves the tree
     // as it was.

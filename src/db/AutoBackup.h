@@ -38,8 +38,8 @@ struct Source {
     QString folder; // where its snapshots go, absolute
     QString bookFile; // absolute; empty for a server book
     QString serverPassword; // a server book's password typed in this run, or empty
-    // The daily snapshot, which nobody waits for: it yields to the user's work (a book file is copied in
-    // pieces, the book free between them).
+    // The daily snapshot, which nobody waits for: it yields to the user's work (its thread at the lowest
+    // priorities, a book file copied in pieces with the book free between them).
     bool inBackground = false;
 };
 // The source of the registered book `bookName`, taken on the thread that owns the settings.
