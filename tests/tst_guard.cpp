@@ -131,6 +131,20 @@ void modifyUser(QWidget* window,
     modify.ModifyUser();
 }
 
+// The book kBook of the fixture's folder as the guarded server book (data/总店.server), the program's current.
+bool useGuardedBook()
+{
+    QString error;
+    ServerBookSettings settings{testServer().host(), 5432, kDatabase, QString()};
+    settings.userLogins = true;
+    if (!ServerBook::write(kBook, settings, &error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    AppState::instance().m_strBookName = kBook;
+    return true;
+}
+
 bool serverHasLogin(const QString& userName)
 {
     QSqlDatabase db = QSqlDatabase::database("guard-admin");
@@ -308,10 +322,7 @@ void TestGuard::windowsDoWhatEachRoleMay()
 {
     LedgerFixture fixture;
     QString error;
-    ServerBookSettings settings{testServer().host(), 5432, kDatabase, QString()};
-    settings.userLogins = true;
-    QVERIFY2(ServerBook::write(kBook, settings, &error), qPrintable(error));
-    AppState::instance().m_strBookName = kBook;
+    QVERIFY(useGuardedBook());
     {
         CLedgerDlg window;
         window.resize(1400, 900);
@@ -416,10 +427,7 @@ void TestGuard::usersAndTheirLoginsChangeTogether()
 {
     LedgerFixture fixture;
     QString error;
-    ServerBookSettings settings{testServer().host(), 5432, kDatabase, QString()};
-    settings.userLogins = true;
-    QVERIFY2(ServerBook::write(kBook, settings, &error), qPrintable(error));
-    AppState::instance().m_strBookName = kBook;
+    QVERIFY(useGuardedBook());
     QList<MessageBox::Shown> shown;
     {
         CLedgerDlg window;
@@ -616,17 +624,13 @@ void TestGuard::setUpCommandGuardsAnOlderBook()
     testServer().dropDatabase("older");
 }
 
-// Nobody stays logged in to the book, whatever the test did.
 // The browser view of a guarded book: the server checks each login, and each user's pages are read through
 // his own login, so the server gives each exactly what it gives him in the program.
 void TestGuard::browserViewReadsThroughEachLogin()
 {
     LedgerFixture fixture;
     QString error;
-    ServerBookSettings settings{testServer().host(), 5432, kDatabase, QString()};
-    settings.userLogins = true;
-    QVERIFY2(ServerBook::write(kBook, settings, &error), qPrintable(error));
-    AppState::instance().m_strBookName = kBook;
+    QVERIFY(useGuardedBook());
     QCOMPARE(RegisterBookDataSource(kBook, true), DataSourceResult::Registered);
     {
         WebSettings web;
@@ -660,6 +664,7 @@ void TestGuard::browserViewReadsThroughEachLogin()
     UnregisterBookDataSource(kBook);
 }
 
+// Nobody stays logged in to the book, whatever the test did.
 void TestGuard::cleanup()
 {
     UnregisterBookDataSource(kBook);

@@ -317,7 +317,9 @@ bool copyRows(const QSqlDatabase& from, const QSqlDatabase& to, const QString& t
     if (isServer(from) && !isServer(to)) {
         return copyServerRowsToFile(from, to, table, error);
     }
-    if (!isServer(from) && isServer(to)) {
+    // A server refuses COPY FROM into tables under row-level security (a guarded book): rows then go in
+    // as inserts.
+    if (!isServer(from) && isServer(to) && !ServerGuard::isGuarded(to)) {
         return copyFileRowsToServer(from, to, table, error);
     }
     QSqlQuery source(from);
