@@ -5,7 +5,6 @@
 #include "db/EngineError.h"
 #include "db/EngineHandles.h"
 #include "db/ReceiptStatements.h"
-#include "db/RowCursor.h"
 #include "db/ServerCopy.h"
 #include "db/ServerGuard.h"
 

@@ -157,6 +157,16 @@ QString centsOf(const QString& column)
 
 } // namespace
 
+QStringList displayRangeNames()
+{
+    return {QStringLiteral("当天记录"),
+            QStringLiteral("最近20条记录"),
+            QStringLiteral("最近一个月内记录"),
+            QStringLiteral("上个月记录"),
+            QStringLiteral("当前月记录"),
+            QStringLiteral("所有记录")};
+}
+
 ListQuery recordSums(const ListQuery& list)
 {
     // Each value is rounded half away from zero to whole cents with plain arithmetic (SQLite's round()

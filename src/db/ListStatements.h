@@ -4,6 +4,7 @@
 #include "db/ListQuery.h"
 
 #include <QDateTime>
+#include <QStringList>
 
 // The three moments of the purchase and sale display ranges, fixed when the main window is made.
 struct DisplayDates {
@@ -33,6 +34,9 @@ enum class RecordTable {
 
 namespace ListStatements
 {
+// The display ranges' names, in the order of DisplayRange, as the range choices read them.
+QStringList displayRangeNames();
+
 QString tableName(RecordTable table);
 
 // The purchase or sale list of one display range, ordered by date.

@@ -13,6 +13,7 @@
 #include "controls/MessageBox.h"
 #include "db/BookChanges.h"
 #include "db/BookPaths.h"
+#include "db/ListStatements.h"
 #include "db/ServerBook.h"
 #include "mainwnd/CProgStatusBar.h"
 #include "mainwnd/CRecordListCtrl.h"
@@ -104,12 +105,7 @@ void CLedgerDlg::createControls()
     m_positionLabel->setFont(captionFont());
     m_rangeLabel = makeLabel(QStringLiteral("显示范围："), m_client, kBlueText);
     m_rangeCombo = new QComboBox(m_client);
-    m_rangeCombo->addItems({QStringLiteral("当天记录"),
-                            QStringLiteral("最近20条记录"),
-                            QStringLiteral("最近一个月内记录"),
-                            QStringLiteral("上个月记录"),
-                            QStringLiteral("当前月记录"),
-                            QStringLiteral("所有记录")});
+    m_rangeCombo->addItems(ListStatements::displayRangeNames());
     connect(m_rangeCombo, &QComboBox::activated, this, &CLedgerDlg::onDisplayRangeChosen);
 
     m_userLabel = makeLabel(QStringLiteral("用户名："), m_client);

@@ -158,18 +158,4 @@ QString readRecords(const QSqlDatabase& db,
     return cursor.lastError();
 }
 
-QStringList rangeNames()
-{
-    return {QStringLiteral("当天记录"),
-            QStringLiteral("最近20条记录"),
-            QStringLiteral("最近一个月内记录"),
-            QStringLiteral("上个月记录"),
-            QStringLiteral("当前月记录"),
-            QStringLiteral("所有记录")};
-}
-
-QString cents(qint64 value)
-{
-    return formatWholeCents(value);
-}
 } // namespace ShopFigures

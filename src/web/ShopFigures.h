@@ -70,9 +70,4 @@ QString readRecords(const QSqlDatabase& db,
                     int page,
                     int pageSize,
                     RecordPage* result);
-
-// The display ranges' names as the main window's combo shows them.
-QStringList rangeNames();
-// 1234.5 as "1234.50", -5 cents as "-0.05".
-QString cents(qint64 value);
 } // namespace ShopFigures

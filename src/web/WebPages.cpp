@@ -1,6 +1,7 @@
 #include "web/WebPages.h"
 
-#include "state/AppState.h"
+#include "config/Numbers.h"
+#include "db/ListStatements.h"
 
 #include <QStringList>
 #include <cmath>
@@ -45,7 +46,7 @@ QByteArray framed(const WebPages::Frame& frame, const QString& current, const QS
 
 QString money(qint64 cents)
 {
-    return ShopFigures::cents(cents);
+    return formatWholeCents(cents);
 }
 
 QString figure(const QString& label, const QString& value, const QString& id)
@@ -182,7 +183,7 @@ records(const Frame& frame, bool purchases, bool mayPurchases, int range, const 
     }
     body += QStringLiteral("<option value=\"sales\"%1>销售记录</option></select><select name=\"range\">")
                 .arg(purchases ? QString() : QStringLiteral(" selected"));
-    const QStringList ranges = ShopFigures::rangeNames();
+    const QStringList ranges = ListStatements::displayRangeNames();
     for (int r = 0; r < ranges.size(); ++r) {
         body += QStringLiteral("<option value=\"%1\"%2>%3</option>")
                     .arg(r)

@@ -13,9 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QUrlQuery>
 #include <httplib.h>
 
 namespace
