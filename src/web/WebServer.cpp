@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <httplib.h>
+#include <sys/socket.h>
 
 namespace
 {
@@ -91,11 +92,22 @@ bool WebServer::start(QString* error)
     m_server->set_keep_alive_timeout(2);
     m_server->set_payload_max_length(MaxBody);
     route();
+    // The library listens with a queue of five waiting connections: fifty phones reloading at once would
+    // overflow it, and each connection dropped waits a second or more for its retry. The socket it binds
+    // is noted here and given the system's full queue once bound.
+    int listening = -1;
+    m_server->set_socket_options([&listening](socket_t socket) {
+        httplib::default_socket_options(socket);
+        listening = socket;
+    });
     const std::string host = m_settings.host.toStdString();
     if (m_settings.port == 0) {
         m_port = m_server->bind_to_any_port(host);
     } else {
         m_port = m_server->bind_to_port(host, m_settings.port) ? m_settings.port : -1;
+    }
+    if (m_port > 0 && listening >= 0) {
+        ::listen(listening, SOMAXCONN);
     }
     if (m_port <= 0) {
         *error = QStringLiteral("无法在 %1:%2 上监听（地址不对，或端口已被占用）。")
