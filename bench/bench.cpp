@@ -64,9 +64,11 @@
 #include <functional>
 #include <future>
 #include <httplib.h>
+#include <malloc.h>
 #include <memory>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 namespace
@@ -95,6 +97,8 @@ double g_rangeShare = 0;
 double g_exportGrowthMb = 0;
 double g_pdfGrowthMb = 0;
 double g_fillGrowthMb = 0;
+double g_listResidentMb = -1;
+qint64 g_listRows = 0;
 double g_importGrowthMb = -1;
 
 double timed(const std::function<void()>& work)
@@ -205,6 +209,11 @@ void printTable(const Options& options)
     getrusage(RUSAGE_SELF, &usage);
     std::printf("\npeak resident memory: %.0f MB\n", double(usage.ru_maxrss) / 1024.0);
     std::printf("peak memory growth during the first 进货 fill of 所有记录: %.0f MB\n", g_fillGrowthMb);
+    if (g_listResidentMb >= 0) {
+        std::printf("resident memory of the 进货 list of %lld rows (with it minus without it): %.0f MB\n",
+                    static_cast<long long>(g_listRows),
+                    g_listResidentMb);
+    }
     std::printf("peak memory growth during the exports: %.0f MB\n", g_exportGrowthMb);
     std::printf("peak memory growth during the PDF of the one-year list: %.0f MB\n", g_pdfGrowthMb);
     if (g_importGrowthMb >= 0) {
@@ -213,6 +222,27 @@ void printTable(const Options& options)
     }
 }
 } // namespace
+
+long residentKilobytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+// Runs the events until the purchase or sale list has every row; the longest single pass through the
+// events meanwhile (how long the window stood still at most).
+double untilListComplete(CLedgerDlg& window)
+{
+    double longest = 0;
+    while (window.m_recordList->rowModel()->isFeeding()) {
+        longest = std::max(longest, timed([] { QCoreApplication::processEvents(); }));
+    }
+    return longest;
+}
 
 long peakKilobytes()
 {
@@ -821,12 +851,18 @@ int main(int argc, char** argv)
 
     std::unique_ptr<CLedgerDlg> window;
     const long peakBeforeWindow = peakKilobytes();
-    add(QStringLiteral("main window up: log-in and 进货 list of 所有记录"), -1, timed([&] {
+    add(QStringLiteral("main window up: log-in and the first screen of 进货, 所有记录, painted"), -1, timed([&] {
             window = std::make_unique<CLedgerDlg>();
             window->resize(1400, 900);
             window->show();
             QCoreApplication::processEvents();
         }));
+    {
+        double longest = 0;
+        const double rest = timed([&] { longest = untilListComplete(*window); });
+        add(QStringLiteral("  then the rest of the list, summary and counters, the window live"), -1, rest);
+        add(QStringLiteral("  the longest pass through the events meanwhile"), -1, longest);
+    }
 
     auto measureFill = [&](const QString& what, const std::function<void()>& fill) {
         const ListQuery statement = state.m_strListSql;
@@ -839,9 +875,70 @@ int main(int argc, char** argv)
 
     // The window came up on the list of 所有记录: memory grew by the list's rows, not by a result held whole.
     g_fillGrowthMb = double(peakKilobytes() - peakBeforeWindow) / 1024.0;
+    const auto takeWholeList = [&] { return window->m_recordList->GetItemCount(); };
     window->ShowPurchases();
-    const double wholeFill
-        = measureFill(QStringLiteral("进货 list fill, 所有记录"), [&] { window->FillPurchaseList(); });
+    takeWholeList();
+    const double wholeFill = measureFill(QStringLiteral("进货 list fill, 所有记录, every row"), [&] {
+        window->FillPurchaseList();
+        takeWholeList();
+    });
+    const auto measureFirstScreen = [&](const QString& what, const std::function<void()>& step) {
+        const double first = best(r, [&] {
+            const double seconds = timed([&] {
+                step();
+                QCoreApplication::processEvents(); // painted
+            });
+            takeWholeList();
+            return seconds;
+        });
+        add(what, -1, first);
+    };
+    measureFirstScreen(QStringLiteral("first screen painted: 进货, 所有记录, a range change"),
+                       [&] { window->FillPurchaseList(); });
+    measureFirstScreen(QStringLiteral("first screen painted: switch from 销售 to 进货"), [&] {
+        window->ShowSales();
+        takeWholeList();
+    });
+    measureFirstScreen(QStringLiteral("first screen painted: switch from 进货 to 销售"), [&] {
+        window->ShowPurchases();
+        takeWholeList();
+    });
+    window->ShowPurchases();
+    takeWholeList();
+    {
+        CRecordListCtrl* list = window->m_recordList;
+        add(QStringLiteral("jump to the end of the list, painted"), -1, best(r, [&] {
+                const double seconds = timed([&] {
+                    list->scrollToBottom();
+                    QCoreApplication::processEvents();
+                });
+                list->scrollToTop();
+                QCoreApplication::processEvents();
+                return seconds;
+            }));
+        const QList<QPair<int, QString>> sorts = {{2, QStringLiteral("商品名称 (text)")},
+                                                  {5, QStringLiteral("总金额 (decimal)")},
+                                                  {1, QStringLiteral("进货日期 (date)")}};
+        for (const auto& [column, title] : sorts) {
+            add(QStringLiteral("sort by %1, painted").arg(title), list->GetItemCount(), timed([&] {
+                    list->SortByColumn(column);
+                    QCoreApplication::processEvents();
+                }));
+        }
+        // What the list of every row holds: resident size with it, and after it is emptied and the freed
+        // memory handed back.
+        window->FillPurchaseList();
+        g_listRows = takeWholeList();
+        malloc_trim(0);
+        const long withList = residentKilobytes();
+        list->DeleteAllItems();
+        malloc_trim(0);
+        g_listResidentMb = double(withList - residentKilobytes()) / 1024.0;
+        std::fprintf(
+            stderr, "  the list of %lld rows holds %.0f MB\n", static_cast<long long>(g_listRows), g_listResidentMb);
+        window->FillPurchaseList();
+        takeWholeList();
+    }
     {
         // The same fill while the day's automatic snapshot of the book runs beside it, as at the first login
         // of a day; beside it the fill alone.
@@ -857,7 +954,10 @@ int main(int argc, char** argv)
         });
         QThread::msleep(200); // the copy is under way
         const bool overlapped = copying;
-        const double withSnapshot = timed([&] { window->FillPurchaseList(); });
+        const double withSnapshot = timed([&] {
+            window->FillPurchaseList();
+            takeWholeList();
+        });
         snapshot.join();
         QDir(source.folder).removeRecursively();
         add(QStringLiteral("进货 list fill, 所有记录, while the day's snapshot runs%1 (floor: the fill alone)")
@@ -873,15 +973,22 @@ int main(int argc, char** argv)
         add(QStringLiteral("进货 summary refresh (re-runs the list's statement)"), -1, ours, bare);
     }
     window->ShowSales();
-    measureFill(QStringLiteral("销售 list fill, 所有记录"), [&] { window->FillSaleList(); });
+    measureFill(QStringLiteral("销售 list fill, 所有记录, every row"), [&] {
+        window->FillSaleList();
+        takeWholeList();
+    });
 
     window->ShowPurchases();
     const ListQuery wholeList = state.m_strListSql;
     state.m_strListSql
         = {QStringLiteral("select * from BUY_IN where \"date\" between ? and ? order by \"date\" asc, id asc"),
            {QStringLiteral("2026-01-01 00:00:00"), QStringLiteral("2026-12-31 23:59:59")}};
-    const double rangeFill
-        = measureFill(QStringLiteral("进货 list fill, one year of ten"), [&] { window->FillPurchaseList(); });
+    const double rangeFill = measureFill(QStringLiteral("进货 list fill, one year of ten, every row"), [&] {
+        window->FillPurchaseList();
+        takeWholeList();
+    });
+    measureFirstScreen(QStringLiteral("first screen painted: 进货, one year of ten"),
+                       [&] { window->FillPurchaseList(); });
     std::fprintf(stderr, "  one year's fill takes %.3f of the whole fill's time\n", rangeFill / wholeFill);
     g_rangeShare = rangeFill / wholeFill;
     {

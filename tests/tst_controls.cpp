@@ -10,6 +10,9 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -90,6 +93,8 @@ class TestControls : public QObject
 {
     Q_OBJECT
 private slots:
+    void rowTableKeepsEveryValue_data();
+    void rowTableKeepsEveryValue();
     void initTestCase();
     void sortListAscendingFirst();
     void sortHeaderArrow_data();
@@ -103,6 +108,98 @@ private slots:
     void hyperLinkClick_data();
     void hyperLinkClick();
 };
+
+void TestControls::rowTableKeepsEveryValue_data()
+{
+    // Values of one column, in an order that makes a lane grow wider (or raw) after smaller values
+    // were stored in it; each is read back from rows of two blocks.
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QVariantList>("values");
+    const double nan = std::nan("");
+    QTest::newRow("decimals")
+        << int(CellKind::Decimal)
+        << QVariantList{
+               0.0, 2.5, -7.5, nan, 1234.56, -21474836.48, 123456789012.34, -0.0, 0.1 + 0.2, 1e300, 1.0 / 3, -2.5};
+    QTest::newRow("integers") << int(CellKind::Integer)
+                              << QVariantList{qint64(0),
+                                              qint64(1),
+                                              qint64(-1),
+                                              qint64(300),
+                                              qint64(70000),
+                                              qint64(1) << 40,
+                                              std::numeric_limits<qint64>::max(),
+                                              std::numeric_limits<qint64>::min(),
+                                              qint64(-5)};
+    QTest::newRow("dates") << int(CellKind::DateTime)
+                           << QVariantList{qint64(20260301080509),
+                                           qint64(0),
+                                           qint64(19700101000000),
+                                           qint64(20991231235959),
+                                           qint64(19691231235959),
+                                           qint64(20261345999999),
+                                           qint64(20240229120000)};
+    QVariantList texts{QString(), QStringLiteral("已付"), QStringLiteral("未付")};
+    for (int i = 0; i < 70000; i += 97) {
+        texts.append(QStringLiteral("商品%1").arg(i));
+    }
+    QTest::newRow("texts") << int(CellKind::Text) << texts;
+}
+
+void TestControls::rowTableKeepsEveryValue()
+{
+    QFETCH(int, kind);
+    QFETCH(QVariantList, values);
+    RowTable rows({{"值", 80, Qt::AlignLeft, CellKind(kind)}});
+    const int count = 40000; // more than two blocks of rows
+    for (int row = 0; row < count; ++row) {
+        rows.appendRow();
+    }
+    const auto valueAt = [&](int row) { return values.at(row % values.size()); };
+    for (int row = 0; row < count; ++row) {
+        const QVariant value = valueAt(row);
+        switch (CellKind(kind)) {
+        case CellKind::Decimal:
+            rows.setDecimal(row, 0, value.toDouble());
+            break;
+        case CellKind::Integer:
+            rows.setInteger(row, 0, value.toLongLong());
+            break;
+        case CellKind::DateTime:
+            rows.setDateTime(row, 0, value.toLongLong());
+            break;
+        case CellKind::Text:
+            rows.setText(row, 0, value.toString());
+            break;
+        }
+    }
+    RowTable copy({{"值", 80, Qt::AlignLeft, CellKind(kind)}});
+    for (int row = 0; row < count; ++row) {
+        copy.appendCopyOf(rows, row);
+    }
+    for (const RowTable* table : {&rows, &copy}) {
+        for (int row = 0; row < count; ++row) {
+            const QVariant value = valueAt(row);
+            switch (CellKind(kind)) {
+            case CellKind::Decimal: {
+                const double stored = table->decimal(row, 0);
+                const double expected = value.toDouble();
+                QVERIFY2(std::isnan(expected) ? std::isnan(stored)
+                                              : std::memcmp(&stored, &expected, sizeof stored) == 0,
+                         qPrintable(QStringLiteral("row %1: %2").arg(row).arg(stored, 0, 'g', 17)));
+                QCOMPARE(table->text(row, 0), std::isnan(expected) ? QString() : QString::number(expected, 'f', 2));
+                break;
+            }
+            case CellKind::Integer:
+            case CellKind::DateTime:
+                QCOMPARE(table->integer(row, 0), value.toLongLong());
+                break;
+            case CellKind::Text:
+                QCOMPARE(table->text(row, 0), value.toString());
+                break;
+            }
+        }
+    }
+}
 
 void TestControls::initTestCase()
 {

@@ -5,6 +5,7 @@
 #include "controls/CHoverButton.h"
 #include "controls/ListSorting.h"
 #include "controls/MessageBox.h"
+#include "db/BookDatabase.h"
 #include "db/PasswordHash.h"
 #include "mainwnd/CLedgerDlg.h"
 #include "mainwnd/CProgStatusBar.h"
@@ -24,6 +25,8 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -101,6 +104,7 @@ private slots:
     void modulePermissions_data();
     void modulePermissions();
     void purchaseListRowsColoursAndSummary();
+    void bigListArrivesWhileShown();
     void displayRangeChangeRefillsAndSaves();
     void stockSummaries();
     void stockAlarm_data();
@@ -522,6 +526,73 @@ void TestMainWindow::purchaseListRowsColoursAndSummary()
     window->SumPurchaseList();
     QCOMPARE(window->m_strSummary,
              QStringLiteral(" 商品:所有  进货总量:9.00  进货总额:21.50  未付金额:2.50  汇总范围:所有记录，共4条记录"));
+}
+
+// Everything the record list shows: every row's texts and colour, the summary line, the counters.
+QStringList shownList(const CLedgerDlg& window)
+{
+    QStringList shown;
+    const CRecordListCtrl* list = window.m_recordList;
+    for (int row = 0; row < list->GetItemCount(); ++row) {
+        shown.append(rowTexts(list, row).join(QLatin1Char('|')) + QLatin1Char('|') + list->ItemColor(row).name());
+    }
+    shown << window.m_summaryLabel->text() << window.m_statusBar->PaneText(0) << window.m_statusBar->PaneText(1)
+          << window.m_statusBar->PaneText(2);
+    return shown;
+}
+
+void TestMainWindow::bigListArrivesWhileShown()
+{
+    Shop shop;
+    shop.fixture.writeSetIni({"0", "admin", "5", "0", "0", "0"});
+    shop.fixture.exec(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                       "INSERT INTO SALE_OUT (\"date\", name, number, money, paid, person, remark, \"user\", standby) "
+                       "SELECT '2026-03-01 08:00:00', '商品' || (i % 7), i % 9 - 2, (i % 9 - 2) * 2.5, "
+                       "CASE WHEN i % 5 = 0 THEN '未付' ELSE '已付' END, '', '', 'admin', '2.5' FROM n"));
+    QStringList whole;
+    {
+        auto window = shop.open();
+        login(*window, QStringLiteral("admin"), QString());
+        window->ShowSales();
+        whole = shownList(*window);
+    }
+    QCOMPARE(whole.size(), 1004);
+
+    // Read for no time before showing: the first screenful is shown, the rest follows between events.
+    const int budget = CLedgerDlg::firstScreenBudgetMs();
+    CLedgerDlg::firstScreenBudgetMs() = 0;
+    auto window = shop.open();
+    QAbstractItemModelTester tester(window->m_recordList->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    login(*window, QStringLiteral("admin"), QString());
+    const QAbstractItemModel* shown = window->m_recordList->model();
+    QVERIFY(shown->rowCount() < 1000);
+    QVERIFY(shown->rowCount() >= 256);
+    QVERIFY(window->m_summaryLabel->text().contains(QStringLiteral("正在读取")));
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    QTRY_COMPARE(shown->rowCount(), 1000);
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(shownList(*window), whole);
+
+    // Whatever asks for the whole list gets it at once.
+    window->ShowSales();
+    QVERIFY(shown->rowCount() < 1000);
+    QCOMPARE(shownList(*window), whole);
+
+    // A save on another connection does not wait for the list still being read.
+    window->ShowSales();
+    QVERIFY(shown->rowCount() < 1000);
+    {
+        BookConnection connection;
+        QVERIFY(OpenBookDatabase(&connection, QStringLiteral("mervalo")));
+        QSqlQuery insert(connection.database());
+        QVERIFY2(insert.exec(QStringLiteral("UPDATE SALE_OUT SET remark = 'x' WHERE ID = 1")),
+                 qPrintable(insert.lastError().text()));
+    }
+    QTRY_COMPARE(shown->rowCount(), 1000);
+    QCOMPARE(shownList(*window), whole);
+    CLedgerDlg::firstScreenBudgetMs() = budget;
 }
 
 void TestMainWindow::displayRangeChangeRefillsAndSaves()

@@ -30,7 +30,7 @@ void BandListView::sortRows(int column, bool ascending, bool forceText)
     if (column < 0 || column >= m_model->columnCount()) {
         return;
     }
-    const QString second = m_model->rowCount() >= 2 ? m_model->text(1, column) : QString();
+    const QString second = m_model->allRowCount() >= 2 ? m_model->text(1, column) : QString();
     const CompareKind kind = forceText ? CompareKind::Text : ListSorting::kindOf(second);
     m_model->setOrder(ListSorting::sortedOrder(m_model->table(), m_model->displayOrder(), column, kind, ascending));
 }

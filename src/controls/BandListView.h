@@ -30,7 +30,7 @@ public:
     void SetItemColors(const std::vector<QRgb>& colors) { m_model->setItemColors(colors); }
     QColor ItemColor(int row) const { return m_model->itemColor(row); }
     int GetItemData(int row) const { return m_model->itemData(row); }
-    int GetItemCount() const { return m_model->rowCount(); }
+    int GetItemCount() const { return m_model->allRowCount(); }
     QString GetItemText(int row, int column) const { return m_model->text(row, column); }
     QList<int> selectedRowNumbers() const;
     // The row most recently selected, or -1 when no row is selected.

@@ -3,6 +3,8 @@
 #include "config/Numbers.h"
 #include "db/DateText.h"
 
+#include <QDeadlineTimer>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -23,7 +25,111 @@ double toDouble(quint64 bits)
     return value;
 }
 
-const quint64 kEmptyDecimal = fromDouble(std::nan(""));
+// Small negative numbers stay small: 0, -1, 1, -2, 2 … become 0, 1, 2, 3, 4 …
+quint64 zigzag(qint64 value)
+{
+    return (quint64(value) << 1) ^ quint64(value >> 63);
+}
+
+qint64 unzigzag(quint64 code)
+{
+    return qint64(code >> 1) ^ -qint64(code & 1);
+}
+
+// Whole cents when the value is exactly such a number of cents (bit for bit, so -0.0 is not one).
+bool wholeCents(double value, qint64* cents)
+{
+    if (!(std::fabs(value) < 1e15)) {
+        return false;
+    }
+    *cents = std::llround(value * 100.0);
+    return fromDouble(double(*cents) / 100.0) == fromDouble(value);
+}
+
+constexpr qint64 kFirstYear = 1970;
+
+// A packed date-time yyyymmddhhmmss as seconds from 1970 in months of 32 days; false when it is no such
+// time from 1970 on.
+bool dateCode(qint64 packed, quint64* code)
+{
+    const qint64 year = packed / 10000000000LL;
+    const qint64 month = packed / 100000000 % 100;
+    const qint64 day = packed / 1000000 % 100;
+    const qint64 hour = packed / 10000 % 100;
+    const qint64 minute = packed / 100 % 100;
+    const qint64 second = packed % 100;
+    if (year < kFirstYear || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59
+        || second > 59) {
+        return false;
+    }
+    *code = quint64(((((year - kFirstYear) * 13 + month) * 32 + day) * 24 + hour) * 3600 + minute * 60 + second);
+    return true;
+}
+
+qint64 packedOfDateCode(quint64 code)
+{
+    const qint64 second = qint64(code % 60);
+    const qint64 minute = qint64(code / 60 % 60);
+    const qint64 hour = qint64(code / 3600 % 24);
+    const qint64 day = qint64(code / 86400 % 32);
+    const qint64 month = qint64(code / (86400 * 32) % 13);
+    const qint64 year = qint64(code / (86400 * 32 * 13)) + kFirstYear;
+    return ((((year * 100 + month) * 100 + day) * 100 + hour) * 100 + minute) * 100 + second;
+}
+
+quint8 widthFor(quint64 value)
+{
+    return value <= 0xffu ? 1 : value <= 0xffffu ? 2 : value <= 0xffffffffu ? 4 : 8;
+}
+
+quint64 readCell(const quint8* bytes, quint8 width, size_t index)
+{
+    switch (width) {
+    case 1:
+        return bytes[index];
+    case 2: {
+        quint16 value;
+        std::memcpy(&value, bytes + index * 2, 2);
+        return value;
+    }
+    case 4: {
+        quint32 value;
+        std::memcpy(&value, bytes + index * 4, 4);
+        return value;
+    }
+    case 8: {
+        quint64 value;
+        std::memcpy(&value, bytes + index * 8, 8);
+        return value;
+    }
+    default:
+        return 0;
+    }
+}
+
+void writeCell(quint8* bytes, quint8 width, size_t index, quint64 value)
+{
+    switch (width) {
+    case 1:
+        bytes[index] = quint8(value);
+        break;
+    case 2: {
+        const quint16 narrow = quint16(value);
+        std::memcpy(bytes + index * 2, &narrow, 2);
+        break;
+    }
+    case 4: {
+        const quint32 narrow = quint32(value);
+        std::memcpy(bytes + index * 4, &narrow, 4);
+        break;
+    }
+    case 8:
+        std::memcpy(bytes + index * 8, &value, 8);
+        break;
+    default:
+        break;
+    }
+}
 } // namespace
 
 RowTable::RowTable(const QList<ListColumn>& columns)
@@ -41,27 +147,84 @@ void RowTable::reserve(int rows)
 
 int RowTable::appendRow()
 {
-    if (m_columnCount == 0) {
-        return m_rows++;
-    }
-    if ((m_rows & (BlockRows - 1)) == 0) {
-        m_blocks.push_back(std::make_unique_for_overwrite<quint64[]>(size_t(BlockRows) * m_columnCount));
-    }
-    quint64* cells = &m_blocks.back()[size_t(m_rows & (BlockRows - 1)) * m_columnCount];
-    for (size_t column = 0; column < m_columnCount; ++column) {
-        cells[column] = m_columns.at(qsizetype(column)).kind == CellKind::Decimal ? kEmptyDecimal : 0;
+    // A new row's cells are empty: fresh lanes and the unused part of a lane hold zeros.
+    if (m_columnCount > 0 && (m_rows & (BlockRows - 1)) == 0) {
+        m_blocks.emplace_back(m_columnCount);
     }
     return m_rows++;
+}
+
+quint64 RowTable::stored(int row, int column) const
+{
+    const Lane& lane = laneOf(row, column);
+    return lane.width == 0 ? 0 : readCell(lane.bytes.get(), lane.width, size_t(row & (BlockRows - 1)));
+}
+
+void RowTable::widen(Lane& lane, quint8 width)
+{
+    auto bytes = std::make_unique<quint8[]>(size_t(BlockRows) * width);
+    if (lane.width > 0) {
+        for (size_t i = 0; i < size_t(BlockRows); ++i) {
+            writeCell(bytes.get(), width, i, readCell(lane.bytes.get(), lane.width, i));
+        }
+    }
+    lane.bytes = std::move(bytes);
+    lane.width = width;
+}
+
+void RowTable::makeRaw(int row, int column)
+{
+    // Every cell of the block's lane is coded again in the raw form, eight bytes each.
+    const int first = row & ~(BlockRows - 1);
+    const CellKind kind = m_columns.at(column).kind;
+    std::vector<quint64> codes(size_t(BlockRows), 0);
+    for (int i = 0; i < BlockRows && first + i < m_rows; ++i) {
+        if (stored(first + i, column) == 0) {
+            continue;
+        }
+        const quint64 raw = kind == CellKind::Decimal ? fromDouble(decimal(first + i, column))
+                                                      : zigzag(packedDateAt(first + i, column));
+        codes[size_t(i)] = raw + 1;
+    }
+    Lane& lane = laneOf(row, column);
+    lane = Lane();
+    widen(lane, 8);
+    lane.raw = true;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        writeCell(lane.bytes.get(), 8, i, codes[i]);
+    }
+}
+
+void RowTable::store(int row, int column, quint64 value, bool raw)
+{
+    if (raw && !laneOf(row, column).raw) {
+        makeRaw(row, column);
+    }
+    Lane& lane = laneOf(row, column);
+    const quint8 width = widthFor(value);
+    if (width > lane.width) {
+        widen(lane, width);
+    }
+    writeCell(lane.bytes.get(), lane.width, size_t(row & (BlockRows - 1)), value);
 }
 
 int RowTable::appendCopyOf(const RowTable& from, int row)
 {
     const int copy = appendRow();
     for (int column = 0; column < columnCount(); ++column) {
-        if (m_columns.at(column).kind == CellKind::Text) {
+        switch (m_columns.at(column).kind) {
+        case CellKind::Text:
             setText(copy, column, from.pooledText(from.textId(row, column)));
-        } else {
-            cell(copy, column) = from.cell(row, column);
+            break;
+        case CellKind::Decimal:
+            setDecimal(copy, column, from.decimal(row, column));
+            break;
+        case CellKind::Integer:
+            setInteger(copy, column, from.integer(row, column));
+            break;
+        case CellKind::DateTime:
+            setDateTime(copy, column, from.integer(row, column));
+            break;
         }
     }
     return copy;
@@ -81,7 +244,7 @@ quint32 RowTable::poolText(const QString& text)
 
 void RowTable::setText(int row, int column, const QString& text)
 {
-    cell(row, column) = poolText(text);
+    store(row, column, poolText(text), false);
 }
 
 void RowTable::setTextUtf8(int row, int column, QByteArrayView bytes)
@@ -91,7 +254,7 @@ void RowTable::setTextUtf8(int row, int column, QByteArrayView bytes)
     }
     auto& last = m_lastUtf8[size_t(column)];
     if (last.first.size() == bytes.size() && QByteArrayView(last.first) == bytes && !last.first.isNull()) {
-        cell(row, column) = last.second;
+        store(row, column, last.second, false);
         return;
     }
     // Looked up through a non-owning key: no copy unless the text is new.
@@ -101,22 +264,44 @@ void RowTable::setTextUtf8(int row, int column, QByteArrayView bytes)
         it = m_utf8Index.insert(QByteArray(bytes.data(), bytes.size()), poolText(QString::fromUtf8(bytes)));
     }
     last = {it.key(), it.value()};
-    cell(row, column) = it.value();
+    store(row, column, it.value(), false);
 }
 
 void RowTable::setDecimal(int row, int column, double value)
 {
-    cell(row, column) = fromDouble(value);
+    if (std::isnan(value)) {
+        Lane& lane = laneOf(row, column);
+        if (lane.width > 0) {
+            writeCell(lane.bytes.get(), lane.width, size_t(row & (BlockRows - 1)), 0);
+        }
+        return;
+    }
+    qint64 cents = 0;
+    if (!isRaw(row, column) && wholeCents(value, &cents)) {
+        store(row, column, zigzag(cents) + 1, false);
+    } else {
+        store(row, column, fromDouble(value) + 1, true);
+    }
 }
 
 void RowTable::setInteger(int row, int column, qint64 value)
 {
-    cell(row, column) = quint64(value);
+    store(row, column, zigzag(value), false);
 }
 
 void RowTable::setDateTime(int row, int column, qint64 packed)
 {
-    cell(row, column) = quint64(packed);
+    quint64 code = 0;
+    if (packed == 0) {
+        Lane& lane = laneOf(row, column);
+        if (lane.width > 0) {
+            writeCell(lane.bytes.get(), lane.width, size_t(row & (BlockRows - 1)), 0);
+        }
+    } else if (!isRaw(row, column) && dateCode(packed, &code)) {
+        store(row, column, code + 1, false);
+    } else {
+        store(row, column, zigzag(packed) + 1, true);
+    }
 }
 
 void RowTable::setCellText(int row, int column, const QString& text)
@@ -126,7 +311,7 @@ void RowTable::setCellText(int row, int column, const QString& text)
         setText(row, column, text);
         break;
     case CellKind::Decimal:
-        cell(row, column) = text.isEmpty() ? kEmptyDecimal : fromDouble(roundedToCents(leadingDecimal(text)));
+        setDecimal(row, column, text.isEmpty() ? std::nan("") : roundedToCents(leadingDecimal(text)));
         break;
     case CellKind::Integer:
         setInteger(row, column, text.trimmed().toLongLong());
@@ -141,23 +326,55 @@ void RowTable::setCellText(int row, int column, const QString& text)
 
 double RowTable::decimal(int row, int column) const
 {
-    return toDouble(cell(row, column));
+    const quint64 value = stored(row, column);
+    if (value == 0) {
+        return std::nan("");
+    }
+    return isRaw(row, column) ? toDouble(value - 1) : double(unzigzag(value - 1)) / 100.0;
+}
+
+qint64 RowTable::packedDateAt(int row, int column) const
+{
+    const quint64 value = stored(row, column);
+    if (value == 0) {
+        return 0;
+    }
+    return isRaw(row, column) ? unzigzag(value - 1) : packedOfDateCode(value - 1);
+}
+
+qint64 RowTable::integer(int row, int column) const
+{
+    switch (m_columns.at(column).kind) {
+    case CellKind::Integer:
+        return unzigzag(stored(row, column));
+    case CellKind::DateTime:
+        return packedDateAt(row, column);
+    case CellKind::Decimal:
+        return qint64(decimal(row, column));
+    case CellKind::Text:
+        return textId(row, column);
+    }
+    return 0;
+}
+
+quint32 RowTable::textId(int row, int column) const
+{
+    return quint32(stored(row, column));
 }
 
 QString RowTable::text(int row, int column) const
 {
-    const quint64 value = cell(row, column);
     switch (m_columns.at(column).kind) {
     case CellKind::Text:
-        return m_pool.at(qsizetype(value));
+        return m_pool.at(qsizetype(textId(row, column)));
     case CellKind::Decimal: {
-        const double d = toDouble(value);
+        const double d = decimal(row, column);
         return std::isnan(d) ? QString() : QString::number(d, 'f', 2);
     }
     case CellKind::Integer:
-        return QString::number(qint64(value));
+        return QString::number(integer(row, column));
     case CellKind::DateTime:
-        return formatPackedDate(qint64(value));
+        return formatPackedDate(packedDateAt(row, column));
     }
     return QString();
 }
@@ -242,14 +459,101 @@ QString RowTable::formatPackedDate(qint64 packed)
     return QString(reinterpret_cast<const QChar*>(text), length);
 }
 
+namespace
+{
+// How long the list reads rows between two events while the view already shows the first of them.
+constexpr int FeedSliceMs = 25;
+} // namespace
+
 RecordListModel::RecordListModel(QObject* parent)
     : QAbstractTableModel(parent)
 {
+    m_feedTimer.setSingleShot(true);
+    m_feedTimer.setInterval(0);
+    connect(&m_feedTimer, &QTimer::timeout, this, &RecordListModel::feedSlice);
+}
+
+void RecordListModel::continueFrom(std::unique_ptr<RowFeed> feed)
+{
+    settle();
+    m_colors.resize(size_t(m_table.rowCount()), 0);
+    m_nShownRows = m_table.rowCount();
+    m_feed = std::move(feed);
+    m_bFeedEnded = false;
+    m_feedTimer.start();
+}
+
+void RecordListModel::feedSlice()
+{
+    if (!m_feed) {
+        return;
+    }
+    if (!m_bFeedEnded && !m_bInFeed) {
+        m_bInFeed = true;
+        m_bFeedEnded = !m_feed->feed(m_table, m_colors, QDeadlineTimer(FeedSliceMs));
+        m_bInFeed = false;
+    }
+    showFedRows();
+    if (m_feed) {
+        m_feedTimer.start();
+    }
+}
+
+void RecordListModel::readRestAhead()
+{
+    if (m_bInFeed) { // asked from inside the feed itself
+        return;
+    }
+    m_bInFeed = true;
+    while (m_feed && !m_bFeedEnded) {
+        m_bFeedEnded = !m_feed->feed(m_table, m_colors, QDeadlineTimer(QDeadlineTimer::Forever));
+    }
+    m_bInFeed = false;
+}
+
+void RecordListModel::takeRestNow()
+{
+    readRestAhead();
+    if (m_feed) {
+        showFedRows();
+    }
+}
+
+void RecordListModel::showFedRows()
+{
+    const int total = m_table.rowCount();
+    if (total > m_nShownRows) {
+        beginInsertRows(QModelIndex(), m_nShownRows, total - 1);
+        m_nShownRows = total;
+        endInsertRows();
+    }
+    if (m_bFeedEnded) {
+        // The feed is gone before it is told, so that what it does next sees a finished list.
+        const std::unique_ptr<RowFeed> ended = std::move(m_feed);
+        m_bFeedEnded = false;
+        m_feedTimer.stop();
+        ended->finished();
+    }
+}
+
+void RecordListModel::stopFeed()
+{
+    if (m_feed) {
+        clearRows(); // part of a list is no list: what was read goes too
+    }
+}
+
+void RecordListModel::dropFeed()
+{
+    m_feedTimer.stop();
+    m_feed.reset();
+    m_bFeedEnded = false;
 }
 
 void RecordListModel::setColumns(const QList<ListColumn>& columns)
 {
     beginResetModel();
+    dropFeed();
     m_table = RowTable(columns);
     m_order.clear();
     m_bOrdered = false;
@@ -260,6 +564,7 @@ void RecordListModel::setColumns(const QList<ListColumn>& columns)
 void RecordListModel::setRows(RowTable&& table)
 {
     beginResetModel();
+    dropFeed();
     m_table = std::move(table);
     m_order.clear();
     m_bOrdered = false;
@@ -277,6 +582,7 @@ void RecordListModel::clearRows()
 
 int RecordListModel::appendRow(const QStringList& texts)
 {
+    settle();
     const int row = rowCount();
     beginInsertRows(QModelIndex(), row, row);
     const int source = m_table.appendRow();
@@ -295,6 +601,7 @@ int RecordListModel::appendRow(const QStringList& texts)
 
 void RecordListModel::setCellText(int row, int column, const QString& text)
 {
+    settle();
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) {
         return;
     }
@@ -304,16 +611,19 @@ void RecordListModel::setCellText(int row, int column, const QString& text)
 
 QString RecordListModel::text(int row, int column) const
 {
+    settle();
     return m_table.text(sourceRow(row), column);
 }
 
 int RecordListModel::itemData(int row) const
 {
+    settle();
     return sourceRow(row);
 }
 
 std::vector<int> RecordListModel::displayOrder() const
 {
+    settle();
     if (m_bOrdered) {
         return m_order;
     }
@@ -328,6 +638,7 @@ void RecordListModel::setOrder(std::vector<int>&& order)
 {
     // Same rows, new positions: a layout change keeps the view in place, and the selection follows
     // its rows to where they moved.
+    settle();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList persistent = persistentIndexList();
     std::vector<int> sources;
@@ -361,6 +672,7 @@ void RecordListModel::setRowBackground(const QColor& color)
 
 void RecordListModel::setItemColor(int row, const QColor& color)
 {
+    settle();
     if (row < 0) {
         return;
     }
@@ -376,6 +688,7 @@ void RecordListModel::setItemColor(int row, const QColor& color)
 
 void RecordListModel::setItemColors(const std::vector<QRgb>& colors)
 {
+    settle();
     if (m_colors.size() < colors.size()) {
         m_colors.resize(colors.size(), 0);
     }
@@ -389,6 +702,12 @@ void RecordListModel::setItemColors(const std::vector<QRgb>& colors)
 
 QColor RecordListModel::itemColor(int row) const
 {
+    settle();
+    return colorAt(row);
+}
+
+QColor RecordListModel::colorAt(int row) const
+{
     if (row < 0 || size_t(row) >= m_colors.size() || m_colors[size_t(row)] == 0) {
         return Qt::black;
     }
@@ -400,11 +719,15 @@ int RecordListModel::rowCount(const QModelIndex& parent) const
     if (parent.isValid()) {
         return 0;
     }
+    if (m_feed) {
+        return m_nShownRows;
+    }
     return m_bOrdered ? int(m_order.size()) : m_table.rowCount();
 }
 
 void RecordListModel::removeRowAt(int row, int numberColumn)
 {
+    settle();
     if (row < 0 || row >= rowCount()) {
         return;
     }
@@ -434,6 +757,7 @@ void RecordListModel::removeRowAt(int row, int numberColumn)
 
 void RecordListModel::insertRowAt(int position, const RowTable& from, int fromRow, QRgb color)
 {
+    settle();
     position = std::clamp(position, 0, rowCount());
     beginInsertRows(QModelIndex(), position, position);
     if (!m_bOrdered) {
@@ -451,6 +775,7 @@ void RecordListModel::insertRowAt(int position, const RowTable& from, int fromRo
 
 void RecordListModel::renumber(int numberColumn, int fromRow)
 {
+    settle();
     const int rows = rowCount();
     fromRow = std::max(fromRow, 0);
     for (int row = fromRow; row < rows; ++row) {
@@ -474,9 +799,9 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return text(index.row(), index.column());
+        return m_table.text(sourceRow(index.row()), index.column());
     case Qt::ForegroundRole:
-        return itemColor(index.row());
+        return colorAt(index.row());
     case Qt::BackgroundRole:
         if (m_rowBackground.isValid()) {
             return m_rowBackground;
@@ -485,7 +810,7 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(m_table.columns().at(index.column()).alignment | Qt::AlignVCenter);
     case Qt::UserRole:
-        return itemData(index.row());
+        return sourceRow(index.row());
     default:
         return {};
     }

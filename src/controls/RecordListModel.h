@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QHash>
 #include <QStringList>
+#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -49,9 +50,9 @@ public:
 
     QString text(int row, int column) const;
     double decimal(int row, int column) const;
-    qint64 integer(int row, int column) const { return qint64(cell(row, column)); }
+    qint64 integer(int row, int column) const;
     // Texts are kept once each: a text cell holds the id of its text in the pool.
-    quint32 textId(int row, int column) const { return quint32(cell(row, column)); }
+    quint32 textId(int row, int column) const;
     int poolSize() const { return int(m_pool.size()); }
     const QString& pooledText(quint32 id) const { return m_pool.at(qsizetype(id)); }
 
@@ -61,21 +62,35 @@ public:
     static QString formatPackedDate(qint64 packed);
 
 private:
-    // Rows live in blocks of a fixed number of rows, so a growing table never copies what it holds.
+    // Rows live in blocks of a fixed number of rows, so a growing table never copies what it holds. In a
+    // block, each column is a lane of cells of 1, 2, 4 or 8 bytes: as many as the block's largest value
+    // of that column needs, so that a new lane holds zeros. A text cell holds its pool id (0: the empty
+    // text); an integer cell its value zigzag-coded (0 for 0). Decimal and date-time cells hold 0 when
+    // empty, else their code plus one: a decimal as zigzag-coded cents, or in a "raw" lane as its
+    // double's bits when some value of the block is not a whole number of cents; a date-time as seconds
+    // counted from 1970 in 13 months of 32 days, or in a raw lane as the packed number zigzag-coded when
+    // some value of the block is earlier or not such a date.
     static constexpr int BlockShift = 14;
     static constexpr int BlockRows = 1 << BlockShift;
-    quint64& cell(int row, int column)
-    {
-        return m_blocks[size_t(row >> BlockShift)][size_t(row & (BlockRows - 1)) * m_columnCount + size_t(column)];
-    }
-    quint64 cell(int row, int column) const
-    {
-        return m_blocks[size_t(row >> BlockShift)][size_t(row & (BlockRows - 1)) * m_columnCount + size_t(column)];
-    }
+    struct Lane {
+        quint8 width = 0; // bytes per cell; 0 while every cell of the lane is empty
+        bool raw = false;
+        std::unique_ptr<quint8[]> bytes;
+    };
+    quint64 stored(int row, int column) const;
+    // Puts a stored value into its lane, making the lane wider first when the value needs it.
+    void store(int row, int column, quint64 value, bool raw);
+    Lane& laneOf(int row, int column) { return m_blocks[size_t(row >> BlockShift)][size_t(column)]; }
+    const Lane& laneOf(int row, int column) const { return m_blocks[size_t(row >> BlockShift)][size_t(column)]; }
+    static void widen(Lane& lane, quint8 width);
+    void makeRaw(int row, int column);
+    bool isRaw(int row, int column) const { return laneOf(row, column).raw; }
+    qint64 packedDateAt(int row, int column) const;
+
     quint32 poolText(const QString& text);
 
     QList<ListColumn> m_columns;
-    std::vector<std::unique_ptr<quint64[]>> m_blocks;
+    std::vector<std::vector<Lane>> m_blocks;
     size_t m_columnCount = 0;
     int m_rows = 0;
     QStringList m_pool;
@@ -83,6 +98,20 @@ private:
     QHash<QByteArray, quint32> m_utf8Index;
     // The last text set in each column: neighbouring rows often repeat it (paid, user, remark).
     std::vector<std::pair<QByteArray, quint32>> m_lastUtf8;
+};
+
+class QDeadlineTimer;
+
+// The rest of a list's rows, still being read when its first rows were shown.
+class RowFeed
+{
+public:
+    virtual ~RowFeed() = default;
+    // Appends rows to `table` and their colours to `colors` until `deadline` passes or the rows end.
+    // Returns false once they have ended (or failed); the feed then lets go of what it read them from.
+    virtual bool feed(RowTable& table, std::vector<QRgb>& colors, const QDeadlineTimer& deadline) = 0;
+    // Called once, when the last row is in the list; not when the list drops the feed for other rows.
+    virtual void finished() = 0;
 };
 
 // The model behind CRecordListCtrl: the row table, the display order after a sort, and the per-row
@@ -98,6 +127,20 @@ public:
     // Replaces every row with the table's rows in one reset.
     void setRows(RowTable&& table);
     void clearRows();
+
+    // Right after setRows: the list shows the rows it has and takes the rest from `feed`, in the order
+    // read, in slices between events. Whatever
+    // asks for the whole list (every function below but the view's own) first takes the rest at once.
+    void continueFrom(std::unique_ptr<RowFeed> feed);
+    bool isFeeding() const { return m_feed != nullptr; }
+    // Stops a feed still running and empties the list, since part of a list is no list.
+    void stopFeed();
+    // Takes every remaining row into the list now.
+    void takeRestNow();
+    // Reads every remaining row into the table without showing it yet, so that what the feed reads
+    // from is let go at once (another connection waits to write the book); the list shows them at the
+    // next slice.
+    void readRestAhead();
     // A new last row from shown texts (one per column); returns its position.
     int appendRow(const QStringList& texts);
     void setCellText(int row, int column, const QString& text);
@@ -113,12 +156,30 @@ public:
     void renumber(int numberColumn, int fromRow = 0);
     // True when a sort has put the rows in another order since they were set.
     bool isSorted() const { return m_bSorted; }
-    const RowTable& table() const { return m_table; }
+    const RowTable& table() const
+    {
+        settle();
+        return m_table;
+    }
+    // Every row of the list, when asked for by the program rather than the view.
+    int allRowCount() const
+    {
+        settle();
+        return rowCount();
+    }
 
     QString text(int row, int column) const;
     // The number an integer or date-time cell of the row shown at `row` holds.
-    qint64 integerAt(int row, int column) const { return m_table.integer(sourceRow(row), column); }
-    double decimalAt(int row, int column) const { return m_table.decimal(sourceRow(row), column); }
+    qint64 integerAt(int row, int column) const
+    {
+        settle();
+        return m_table.integer(sourceRow(row), column);
+    }
+    double decimalAt(int row, int column) const
+    {
+        settle();
+        return m_table.decimal(sourceRow(row), column);
+    }
     int itemData(int row) const;
     // The source row shown at each position, in display order.
     std::vector<int> displayOrder() const;
@@ -140,6 +201,18 @@ public:
 
 private:
     int sourceRow(int row) const { return m_bOrdered ? m_order[size_t(row)] : row; }
+    QColor colorAt(int row) const;
+    // The program's accessors see every row: a feed still running is taken in first.
+    void settle() const
+    {
+        if (m_feed) {
+            const_cast<RecordListModel*>(this)->takeRestNow();
+        }
+    }
+    void dropFeed();
+    void feedSlice();
+    // Shows the rows the table holds beyond those shown; calls the feed's finished() once it has ended.
+    void showFedRows();
 
     RowTable m_table;
     std::vector<int> m_order;
@@ -147,4 +220,9 @@ private:
     bool m_bSorted = false;
     std::vector<QRgb> m_colors; // 0 = no entry
     QColor m_rowBackground;
+    std::unique_ptr<RowFeed> m_feed;
+    bool m_bFeedEnded = false; // the feed has read its last row, which may not be shown yet
+    bool m_bInFeed = false;
+    int m_nShownRows = 0; // rows the view knows of while a feed runs
+    QTimer m_feedTimer;
 };

@@ -5,16 +5,19 @@
 #include "db/BookSchema.h"
 #include "db/Dialect.h"
 #include "db/EngineError.h"
+#include "db/EngineHandles.h"
 #include "db/ServerBook.h"
 #include "db/ServerConnections.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUrl>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -31,6 +34,32 @@ int& busyTimeoutMs()
 {
     static int milliseconds = 5000;
     return milliseconds;
+}
+
+std::function<void()>& bookWaitHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// SQLite's wait for a book another connection holds: the hook first, then short sleeps up to the busy
+// timeout.
+int waitForBook(void*, int tries)
+{
+    static bool inHook = false;
+    if (tries == 0 && !inHook && bookWaitHook() && QCoreApplication::instance()
+        && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        inHook = true;
+        bookWaitHook()();
+        inHook = false;
+        return 1;
+    }
+    constexpr int StepMs = 5;
+    if (tries * StepMs >= busyTimeoutMs()) {
+        return 0;
+    }
+    sqlite3_sleep(StepMs);
+    return 1;
 }
 
 QString nextConnectionName()
@@ -185,6 +214,11 @@ void LogInToServerBook(const QString& bookName, const QString& userName, const Q
     }
 }
 
+void setBookWaitHook(std::function<void()> hook)
+{
+    bookWaitHook() = std::move(hook);
+}
+
 void setBookBusyTimeout(int milliseconds)
 {
     busyTimeoutMs() = milliseconds;
@@ -247,6 +281,7 @@ bool BookConnection::open(const QString& bookName)
                 // A closed book is one file: rollback journal, every commit on disk before it returns.
                 QSqlQuery pragma(db);
                 pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+                sqlite3_busy_handler(EngineHandles::fileHandle(db), waitForBook, nullptr);
             }
             ok = m_lastError.isEmpty();
         }

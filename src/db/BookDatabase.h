@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -24,6 +26,10 @@ void UnregisterBookDataSource(const QString& bookName);
 // How long a statement waits for a book that another program holds before it fails (5 s by default;
 // tests shorten it). Applies to books registered afterwards.
 void setBookBusyTimeout(int milliseconds);
+// Called on the main thread when one of the program's own connections to a book file has to wait for the
+// book: the program's long reads between events (a big list still coming in) let go of it first, so that
+// a save never waits for a read the same thread would only continue after the save.
+void setBookWaitHook(std::function<void()> hook);
 bool isBookDataSourceRegistered(const QString& bookName);
 
 // One open connection to a registered book. Dialogs hold one for the length of an operation; the

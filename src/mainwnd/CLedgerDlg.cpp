@@ -12,6 +12,7 @@
 #include "controls/CHoverButton.h"
 #include "controls/MessageBox.h"
 #include "db/BookChanges.h"
+#include "db/BookDatabase.h"
 #include "db/BookPaths.h"
 #include "db/ListStatements.h"
 #include "db/ServerBook.h"
@@ -83,10 +84,15 @@ CLedgerDlg::CLedgerDlg(QWidget* parent)
 
     createControls();
     initialiseWindow();
+    // A save from a dialog while a big list is still coming in: the list reads the rest at once.
+    setBookWaitHook([this] { m_recordList->rowModel()->readRestAhead(); });
 }
 
 CLedgerDlg::~CLedgerDlg()
 {
+    setBookWaitHook(nullptr);
+    setListBusy(false);
+    m_recordList->rowModel()->stopFeed();
     AutoBackupRunner::waitForAll();
     m_db.close();
     UnregisterBookDataSource(AppState::instance().m_strBookName);

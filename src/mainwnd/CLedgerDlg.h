@@ -152,6 +152,9 @@ public:
     ShowQueryResult(int module, const QString& rangeStart = QString(), const QString& rangeEnd = QString()) override;
     QWidget* dialogParent() override { return this; }
     static QDateTime ParseListDate(const QString& text);
+    // How long a purchase or sale list is read before its first rows are shown and the rest follows
+    // between events (a screenful is always read first).
+    static int& firstScreenBudgetMs();
 
     // Commands of the record list's context menu and the command buttons.
     void onListCommand(int command);
@@ -367,6 +370,15 @@ private:
     // Reports a statement that failed part-way; false then.
     bool finishFill(const RowCursor& cursor);
     void fillRecordList(RecordTable table);
+    class RecordRowFeed;
+    // The end of a purchase or sale list's fill: its summary, and the counters if they waited for it.
+    void finishRecordFill(RecordTable table, RecordTotals totals, const QString& error);
+    // A busy cursor while a list is still being read.
+    void setListBusy(bool busy);
+    bool m_bListBusy = false;
+    bool m_bCountsWaiting = false; // the counters are read once the list on screen is complete
+    QString countPaneText(int table) const;
+    bool m_bPanesFresh = false; // the panes were last written as a new status bar writes them
     // One record row as the fill shows it, from a cursor on "select *" of a record table; its colour.
     static QRgb putRecordRow(RowTable& rows, int row, const RowCursor& cursor, RecordTotals* totals);
     void sumRecordList(RecordTable table, bool fillWording = false);

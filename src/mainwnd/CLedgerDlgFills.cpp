@@ -8,6 +8,8 @@
 #include "mainwnd/CRecordListCtrl.h"
 #include "state/AppState.h"
 
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -42,7 +44,10 @@ bool CLedgerDlg::reopenConnection(bool reportFailure)
 
 std::unique_ptr<RowCursor> CLedgerDlg::startFill(CRecordListCtrl* list, bool reportOpenFailure)
 {
-    // Every fill starts alike: a fresh connection, an empty list, the list's statement.
+    // Every fill starts alike: a fresh connection, an empty list, the list's statement. A purchase or
+    // sale list still being read stops: another list takes the screen.
+    m_recordList->rowModel()->stopFeed();
+    setListBusy(false);
     const bool opened = reopenConnection(reportOpenFailure);
     if (list) {
         list->DeleteAllItems();
@@ -142,33 +147,130 @@ QRgb CLedgerDlg::putRecordRow(RowTable& rows, int row, const RowCursor& cursor, 
     return color;
 }
 
+int& CLedgerDlg::firstScreenBudgetMs()
+{
+    static int milliseconds = 150;
+    return milliseconds;
+}
+
+// The rows of a purchase or sale list, read on a connection of their own: the first screenful while the
+// window waits, the rest between events (the window's own connection stays free for other statements
+// meanwhile). The summary's totals are counted on the way.
+class CLedgerDlg::RecordRowFeed : public RowFeed
+{
+public:
+    RecordRowFeed(CLedgerDlg* window, RecordTable table)
+        : m_window(window)
+        , m_table(table)
+    {
+    }
+
+    bool start()
+    {
+        if (!openBookOrReport(m_window, &m_connection)) {
+            return false;
+        }
+        m_cursor = std::make_unique<RowCursor>(m_connection.database(), AppState::instance().m_strListSql);
+        if (!m_cursor->isValid()) {
+            reportDatabaseError(m_window, m_cursor->lastError());
+            return false;
+        }
+        return true;
+    }
+
+    bool feed(RowTable& rows, std::vector<QRgb>& colors, const QDeadlineTimer& deadline) override
+    {
+        if (!m_cursor) {
+            return false;
+        }
+        while (m_cursor->next()) {
+            const int row = rows.appendRow();
+            rows.setInteger(row, 0, row + 1);
+            colors.push_back(putRecordRow(rows, row, *m_cursor, &m_totals));
+            ++m_totals.count;
+            // A screenful comes first whatever the time; after it the deadline is looked at now and then.
+            if ((m_totals.count & 63) == 0 && m_totals.count >= FirstScreenRows && deadline.hasExpired()) {
+                return true;
+            }
+        }
+        m_error = m_cursor->lastError();
+        m_cursor.reset(); // lets go of the book before the connection closes
+        m_connection.close();
+        return false;
+    }
+
+    void finished() override { m_window->finishRecordFill(m_table, m_totals, m_error); }
+
+    // More than a tall window shows, so that the first page down needs nothing more.
+    static constexpr qint64 FirstScreenRows = 256;
+
+private:
+    CLedgerDlg* m_window;
+    RecordTable m_table;
+    BookConnection m_connection;
+    std::unique_ptr<RowCursor> m_cursor;
+    RecordTotals m_totals;
+    QString m_error;
+};
+
 void CLedgerDlg::fillRecordList(RecordTable table)
 {
     m_listTotalsOf = ListQuery();
     m_changedRows.clear();
-    const std::unique_ptr<RowCursor> cursor = startFill(m_recordList, true);
-    if (!cursor) {
+    m_recordList->DeleteAllItems();
+    auto feed = std::make_unique<RecordRowFeed>(this, table);
+    if (!feed->start()) {
+        setListBusy(false);
         return;
     }
     RowTable rows(m_recordList->rowModel()->table().columns());
     std::vector<QRgb> colors;
-    RecordTotals totals;
-    while (cursor->next()) {
-        const int row = rows.appendRow();
-        rows.setInteger(row, 0, row + 1);
-        colors.push_back(putRecordRow(rows, row, *cursor, &totals));
-    }
-    const int count = rows.rowCount();
+    const bool more = feed->feed(rows, colors, QDeadlineTimer(firstScreenBudgetMs()));
     m_recordList->SetRows(std::move(rows));
     m_recordList->SetItemColors(colors);
-    if (!finishFill(*cursor)) {
+    if (!more) {
+        feed->finished();
         return;
     }
-    totals.count = count;
+    // A big list: the first rows are shown now, the rest, the summary and the counters follow.
+    setListBusy(true);
+    showSummary(QStringLiteral(" 正在读取记录，汇总随后显示……"));
+    m_recordList->rowModel()->continueFrom(std::move(feed));
+}
+
+void CLedgerDlg::finishRecordFill(RecordTable table, RecordTotals totals, const QString& error)
+{
+    setListBusy(false);
+    if (!error.isEmpty()) {
+        reportDatabaseError(this, error);
+        return;
+    }
     m_listTotals = totals;
     m_listTotalsOf = AppState::instance().m_strListSql;
     m_strSummary = recordSummary(table, true, m_listTotals);
     showSummary(m_strSummary);
+    if (m_bCountsWaiting) {
+        m_bCountsWaiting = false;
+        UpdateRecordCounts();
+        // The panes as the step that asked for the counters would have written them.
+        if (m_bPanesFresh) {
+            CreateStatusBar();
+        } else {
+            UpdateStatusTexts();
+        }
+    }
+}
+
+void CLedgerDlg::setListBusy(bool busy)
+{
+    if (busy != m_bListBusy) {
+        m_bListBusy = busy;
+        if (busy) {
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+        } else {
+            QApplication::restoreOverrideCursor();
+        }
+    }
 }
 
 void CLedgerDlg::SumPurchaseList()
@@ -308,6 +410,14 @@ void CLedgerDlg::FillContactList()
 
 void CLedgerDlg::UpdateRecordCounts()
 {
+    if (m_recordList->rowModel()->isFeeding()) {
+        // Counted once the list is read, so that the two passes do not share the disk meanwhile.
+        m_bCountsWaiting = true;
+        m_bTableTotalsKnown = false;
+        UpdateStatusTexts();
+        return;
+    }
+    m_bCountsWaiting = false;
     if (!reopenConnection(true)) {
         return;
     }
@@ -338,8 +448,20 @@ void CLedgerDlg::showTableTotals()
         = profitHidden() ? QStringLiteral("—") : formatWholeCents(m_tableTotals[1].money - m_tableTotals[0].money);
 }
 
+QString CLedgerDlg::countPaneText(int table) const
+{
+    const QString name = table == 0 ? QStringLiteral("进货记录") : QStringLiteral("销售记录");
+    if (m_bCountsWaiting) {
+        return name + QStringLiteral(" 统计中…");
+    }
+    return QStringLiteral("%1 %2 条").arg(name, table == 0 ? m_strBuyCount : m_strSaleCount);
+}
+
 QString CLedgerDlg::profitPaneText() const
 {
+    if (m_bCountsWaiting) {
+        return QStringLiteral("总盈利额 统计中…");
+    }
     return profitHidden() ? QStringLiteral("总盈利额 —") : QStringLiteral("总盈利额 %1 元").arg(m_strProfitTotal);
 }
 
@@ -407,8 +529,9 @@ void CLedgerDlg::CreateStatusBar()
 {
     delete m_statusBar;
     m_statusBar = new CProgStatusBar(m_client);
-    m_statusBar->SetPaneText(0, QStringLiteral("  进货记录 %1 条").arg(m_strBuyCount));
-    m_statusBar->SetPaneText(1, QStringLiteral(" 销售记录 %1 条").arg(m_strSaleCount));
+    m_bPanesFresh = true;
+    m_statusBar->SetPaneText(0, QStringLiteral("  ") + countPaneText(0));
+    m_statusBar->SetPaneText(1, QLatin1Char(' ') + countPaneText(1));
     m_statusBar->SetPaneText(2, QLatin1Char(' ') + profitPaneText());
     m_statusBar->setGeometry(0, m_client->height() - 20, m_client->width(), 20);
     m_statusBar->show();
@@ -419,8 +542,9 @@ void CLedgerDlg::UpdateStatusTexts()
     if (!m_statusBar) {
         return;
     }
-    m_statusBar->SetPaneText(0, QStringLiteral("进货记录 %1 条").arg(m_strBuyCount));
-    m_statusBar->SetPaneText(1, QStringLiteral("销售记录 %1 条").arg(m_strSaleCount));
+    m_bPanesFresh = false;
+    m_statusBar->SetPaneText(0, countPaneText(0));
+    m_statusBar->SetPaneText(1, countPaneText(1));
     m_statusBar->SetPaneText(2, profitPaneText());
 }
 

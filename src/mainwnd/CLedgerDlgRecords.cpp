@@ -66,7 +66,7 @@ void countShownRow(const RecordListModel& model, int row, RecordTotals* totals)
 // The row showing record (or contact) `id`, whose ids stand in `idColumn`; -1 when none does.
 int shownRowOf(const RecordListModel& model, qint64 id, int idColumn = IdColumn)
 {
-    for (int row = model.rowCount() - 1; row >= 0; --row) {
+    for (int row = model.allRowCount() - 1; row >= 0; --row) {
         if (model.integerAt(row, idColumn) == id) {
             return row;
         }
