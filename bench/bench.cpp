@@ -882,27 +882,32 @@ int main(int argc, char** argv)
         window->FillPurchaseList();
         takeWholeList();
     });
-    const auto measureFirstScreen = [&](const QString& what, const std::function<void()>& step) {
-        const double first = best(r, [&] {
-            const double seconds = timed([&] {
-                step();
-                QCoreApplication::processEvents(); // painted
-            });
-            takeWholeList();
-            return seconds;
-        });
-        add(what, -1, first);
-    };
+    const auto measureFirstScreen
+        = [&](const QString& what, const std::function<void()>& step, const std::function<void()>& before = {}) {
+              const double first = best(r, [&] {
+                  if (before) {
+                      before();
+                      takeWholeList();
+                  }
+                  const double seconds = timed([&] {
+                      step();
+                      QCoreApplication::processEvents(); // painted
+                  });
+                  takeWholeList();
+                  return seconds;
+              });
+              add(what, -1, first);
+          };
     measureFirstScreen(QStringLiteral("first screen painted: 进货, 所有记录, a range change"),
                        [&] { window->FillPurchaseList(); });
-    measureFirstScreen(QStringLiteral("first screen painted: switch from 销售 to 进货"), [&] {
-        window->ShowSales();
-        takeWholeList();
-    });
-    measureFirstScreen(QStringLiteral("first screen painted: switch from 进货 to 销售"), [&] {
-        window->ShowPurchases();
-        takeWholeList();
-    });
+    measureFirstScreen(
+        QStringLiteral("first screen painted: switch from 销售 to 进货"),
+        [&] { window->ShowPurchases(); },
+        [&] { window->ShowSales(); });
+    measureFirstScreen(
+        QStringLiteral("first screen painted: switch from 进货 to 销售"),
+        [&] { window->ShowSales(); },
+        [&] { window->ShowPurchases(); });
     window->ShowPurchases();
     takeWholeList();
     {
@@ -1178,6 +1183,7 @@ int main(int argc, char** argv)
         } else {
             window->ShowPurchases();
         }
+        takeWholeList();
         std::unique_ptr<RecordDialogBase> dialog;
         if (sale) {
             dialog = std::make_unique<CSaleRecordDlg>(window.get());

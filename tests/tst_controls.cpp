@@ -3,6 +3,7 @@
 #include "controls/CHyperLink.h"
 #include "controls/CSortHeaderCtrl.h"
 #include "controls/CSortListCtrl.h"
+#include "controls/ListSorting.h"
 #include "controls/MessageBox.h"
 
 #include <QApplication>
@@ -10,6 +11,8 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -95,6 +98,7 @@ class TestControls : public QObject
 private slots:
     void rowTableKeepsEveryValue_data();
     void rowTableKeepsEveryValue();
+    void longListSortsInTheBackground();
     void initTestCase();
     void sortListAscendingFirst();
     void sortHeaderArrow_data();
@@ -108,6 +112,35 @@ private slots:
     void hyperLinkClick_data();
     void hyperLinkClick();
 };
+
+void TestControls::longListSortsInTheBackground()
+{
+    RecordListModel model;
+    RowTable rows({{"数", 80, Qt::AlignLeft, CellKind::Integer}});
+    const int count = 30000;
+    for (int i = 0; i < count; ++i) {
+        rows.setInteger(rows.appendRow(), 0, (qint64(i) * 7919) % count);
+    }
+    model.setRows(std::move(rows));
+    const auto slowSort = [](const RowTable& table, const std::vector<int>& shown) {
+        QThread::msleep(150);
+        return ListSorting::sortedOrder(table, shown, 0, CompareKind::Integer, true);
+    };
+    int ticks = 0;
+    QTimer ticking;
+    connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
+    ticking.start(10);
+    model.sortWith(slowSort);
+    QVERIFY2(ticks >= 3, "the events stood still while the rows were sorted");
+    for (int row = 0; row < count; ++row) {
+        QCOMPARE(model.integerAt(row, 0), qint64(row));
+    }
+
+    // The list emptied meanwhile: the sort's result is dropped.
+    QTimer::singleShot(30, &model, [&] { model.clearRows(); });
+    model.sortWith(slowSort);
+    QCOMPARE(model.allRowCount(), 0);
+}
 
 void TestControls::rowTableKeepsEveryValue_data()
 {

@@ -592,6 +592,20 @@ void TestMainWindow::bigListArrivesWhileShown()
     }
     QTRY_COMPARE(shown->rowCount(), 1000);
     QCOMPARE(shownList(*window), whole);
+
+    // Logged in at start on as many purchases: the counters wait for the list, then are read on a thread
+    // of their own.
+    window.reset();
+    shop.fixture.exec(QStringLiteral("INSERT INTO BUY_IN (\"date\", name, number, money, paid, person, remark, "
+                                     "\"user\", standby) SELECT \"date\", name, number, money, paid, person, "
+                                     "remark, \"user\", standby FROM SALE_OUT"));
+    shop.fixture.writeSetIni({"1", "admin", "5", "0", "0", "0"});
+    window = shop.open();
+    QCOMPARE(window->m_statusBar->PaneText(0), QStringLiteral("  进货记录 统计中…"));
+    QCOMPARE(window->m_statusBar->PaneText(2), QStringLiteral(" 总盈利额 统计中…"));
+    QTRY_COMPARE(window->m_statusBar->PaneText(1), QStringLiteral(" 销售记录 1000 条"));
+    QCOMPARE(window->m_statusBar->PaneText(0), QStringLiteral("  进货记录 1000 条"));
+    QCOMPARE(window->m_statusBar->PaneText(2), QStringLiteral(" 总盈利额 0.00 元"));
     CLedgerDlg::firstScreenBudgetMs() = budget;
 }
 

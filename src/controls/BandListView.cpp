@@ -32,7 +32,9 @@ void BandListView::sortRows(int column, bool ascending, bool forceText)
     }
     const QString second = m_model->allRowCount() >= 2 ? m_model->text(1, column) : QString();
     const CompareKind kind = forceText ? CompareKind::Text : ListSorting::kindOf(second);
-    m_model->setOrder(ListSorting::sortedOrder(m_model->table(), m_model->displayOrder(), column, kind, ascending));
+    m_model->sortWith([=](const RowTable& table, const std::vector<int>& shown) {
+        return ListSorting::sortedOrder(table, shown, column, kind, ascending);
+    });
 }
 
 double BandListView::widthScale() const

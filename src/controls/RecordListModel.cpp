@@ -3,7 +3,10 @@
 #include "config/Numbers.h"
 #include "db/DateText.h"
 
+#include <QCoreApplication>
+#include <QCursor>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -463,6 +466,8 @@ namespace
 {
 // How long the list reads rows between two events while the view already shows the first of them.
 constexpr int FeedSliceMs = 25;
+// Lists longer than this are sorted on a worker thread.
+constexpr size_t BackgroundSortRows = 20000;
 } // namespace
 
 RecordListModel::RecordListModel(QObject* parent)
@@ -552,6 +557,9 @@ void RecordListModel::dropFeed()
 
 void RecordListModel::setColumns(const QList<ListColumn>& columns)
 {
+    if (m_sorting.valid()) {
+        dropSort();
+    }
     beginResetModel();
     dropFeed();
     m_table = RowTable(columns);
@@ -563,6 +571,9 @@ void RecordListModel::setColumns(const QList<ListColumn>& columns)
 
 void RecordListModel::setRows(RowTable&& table)
 {
+    if (m_sorting.valid()) {
+        dropSort();
+    }
     beginResetModel();
     dropFeed();
     m_table = std::move(table);
@@ -660,6 +671,32 @@ void RecordListModel::setOrder(std::vector<int>&& order)
     }
     changePersistentIndexList(persistent, moved);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void RecordListModel::sortWith(const Sorter& sorter)
+{
+    settle();
+    std::vector<int> shown = displayOrder();
+    if (shown.size() < BackgroundSortRows) {
+        setOrder(sorter(m_table, shown));
+        return;
+    }
+    // Nothing changes the table while the worker reads it: whatever would, settles (waits) first.
+    m_sorting = std::async(std::launch::async, [this, &sorter, &shown] { return sorter(m_table, shown); });
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    while (m_sorting.valid() && m_sorting.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    }
+    QGuiApplication::restoreOverrideCursor();
+    if (m_sorting.valid()) { // nothing changed the list meanwhile
+        setOrder(m_sorting.get());
+    }
+}
+
+void RecordListModel::dropSort()
+{
+    m_sorting.wait();
+    m_sorting = std::future<std::vector<int>>();
 }
 
 void RecordListModel::setRowBackground(const QColor& color)

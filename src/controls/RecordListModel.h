@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -184,6 +186,11 @@ public:
     // The source row shown at each position, in display order.
     std::vector<int> displayOrder() const;
     void setOrder(std::vector<int>&& order);
+    // The order `sorter` gives the rows shown (source rows in display order). A long list is sorted on a
+    // worker thread while the window goes on painting; input waits until the rows are in their order, and
+    // anything that changes the list meanwhile waits for the sort and drops its result.
+    using Sorter = std::function<std::vector<int>(const RowTable& table, const std::vector<int>& shown)>;
+    void sortWith(const Sorter& sorter);
 
     void setItemColor(int row, const QColor& color);
     // Sets the colours of rows 0..n-1 at once, as n calls of setItemColor would, with one repaint.
@@ -205,10 +212,14 @@ private:
     // The program's accessors see every row: a feed still running is taken in first.
     void settle() const
     {
+        if (m_sorting.valid()) {
+            const_cast<RecordListModel*>(this)->dropSort();
+        }
         if (m_feed) {
             const_cast<RecordListModel*>(this)->takeRestNow();
         }
     }
+    void dropSort();
     void dropFeed();
     void feedSlice();
     // Shows the rows the table holds beyond those shown; calls the feed's finished() once it has ended.
@@ -225,4 +236,5 @@ private:
     bool m_bInFeed = false;
     int m_nShownRows = 0; // rows the view knows of while a feed runs
     QTimer m_feedTimer;
+    std::future<std::vector<int>> m_sorting; // a sort under way on a worker thread
 };

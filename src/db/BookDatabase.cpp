@@ -214,6 +214,19 @@ void LogInToServerBook(const QString& bookName, const QString& userName, const Q
     }
 }
 
+std::thread readBookInThread(const QString& bookName, std::function<void(const QSqlDatabase& db)> read)
+{
+    const QString source = dataSourceName(bookName);
+    return std::thread([source, read = std::move(read)] {
+        const QString name = nextConnectionName();
+        {
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(source, name);
+            read(db.open() ? db : QSqlDatabase());
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+}
+
 void setBookWaitHook(std::function<void()> hook)
 {
     bookWaitHook() = std::move(hook);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <thread>
 
 #include <QSqlDatabase>
 #include <QString>
@@ -30,6 +31,11 @@ void setBookBusyTimeout(int milliseconds);
 // book: the program's long reads between events (a big list still coming in) let go of it first, so that
 // a save never waits for a read the same thread would only continue after the save.
 void setBookWaitHook(std::function<void()> hook);
+// Starts `read` on a worker thread over a connection of its own to the registered book `bookName`: a plain
+// copy of its registration, opened and closed in that thread (a connection belongs to the thread that
+// opened it, so it never joins the pool of server connections). `read` gets an invalid database when the
+// book does not open. The caller joins the thread.
+std::thread readBookInThread(const QString& bookName, std::function<void(const QSqlDatabase& db)> read);
 bool isBookDataSourceRegistered(const QString& bookName);
 
 // One open connection to a registered book. Dialogs hold one for the length of an operation; the

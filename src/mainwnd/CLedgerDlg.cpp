@@ -91,6 +91,9 @@ CLedgerDlg::CLedgerDlg(QWidget* parent)
 CLedgerDlg::~CLedgerDlg()
 {
     setBookWaitHook(nullptr);
+    if (m_countThread.joinable()) {
+        m_countThread.join();
+    }
     setListBusy(false);
     m_recordList->rowModel()->stopFeed();
     AutoBackupRunner::waitForAll();

@@ -378,6 +378,10 @@ private:
     bool m_bListBusy = false;
     bool m_bCountsWaiting = false; // the counters are read once the list on screen is complete
     QString countPaneText(int table) const;
+    // The counters read on a thread of their own once a big list is in.
+    void countInBackground();
+    std::thread m_countThread;
+    int m_nCountGeneration = 0;
     bool m_bPanesFresh = false; // the panes were last written as a new status bar writes them
     // One record row as the fill shows it, from a cursor on "select *" of a record table; its colour.
     static QRgb putRecordRow(RowTable& rows, int row, const RowCursor& cursor, RecordTotals* totals);

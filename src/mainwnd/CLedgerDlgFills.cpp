@@ -250,15 +250,58 @@ void CLedgerDlg::finishRecordFill(RecordTable table, RecordTotals totals, const 
     m_strSummary = recordSummary(table, true, m_listTotals);
     showSummary(m_strSummary);
     if (m_bCountsWaiting) {
-        m_bCountsWaiting = false;
-        UpdateRecordCounts();
-        // The panes as the step that asked for the counters would have written them.
-        if (m_bPanesFresh) {
-            CreateStatusBar();
-        } else {
-            UpdateStatusTexts();
-        }
+        countInBackground();
     }
+}
+
+void CLedgerDlg::countInBackground()
+{
+    // Both tables are summed on a thread of their own; the panes say 统计中 until the figures arrive.
+    if (m_countThread.joinable()) {
+        m_countThread.join();
+    }
+    const int generation = ++m_nCountGeneration;
+    const bool withPurchaseMoney = !profitHidden();
+    m_countThread = readBookInThread(
+        AppState::instance().m_strBookName, [this, generation, withPurchaseMoney](const QSqlDatabase& db) {
+            RecordTotals totals[2];
+            bool read = db.isValid();
+            const RecordTable tables[2] = {RecordTable::Purchases, RecordTable::Sales};
+            for (int i = 0; i < 2 && read; ++i) {
+                QSqlQuery sums(db);
+                // The server's sums as exact texts, not doubles.
+                sums.setNumericalPrecisionPolicy(QSql::HighPrecision);
+                read = runQuery(db, ListStatements::countAndMoney(tables[i], i == 1 || withPurchaseMoney), &sums)
+                       && sums.next();
+                if (read) {
+                    totals[i].count = sums.value(0).toLongLong();
+                    totals[i].money = sums.value(1).toLongLong();
+                }
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, read, purchases = totals[0], sales = totals[1]] {
+                    if (generation != m_nCountGeneration || !m_bCountsWaiting) {
+                        return; // counted again meanwhile
+                    }
+                    if (!read) {
+                        UpdateRecordCounts(); // counts here and reports what failed
+                    } else {
+                        m_tableTotals[0] = purchases;
+                        m_tableTotals[1] = sales;
+                        m_bTableTotalsKnown = true;
+                        m_bCountsWaiting = false;
+                        showTableTotals();
+                    }
+                    // The panes as the step that asked for the counters would have written them.
+                    if (m_bPanesFresh) {
+                        CreateStatusBar();
+                    } else {
+                        UpdateStatusTexts();
+                    }
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void CLedgerDlg::setListBusy(bool busy)
@@ -412,12 +455,15 @@ void CLedgerDlg::UpdateRecordCounts()
 {
     if (m_recordList->rowModel()->isFeeding()) {
         // Counted once the list is read, so that the two passes do not share the disk meanwhile.
-        m_bCountsWaiting = true;
-        m_bTableTotalsKnown = false;
-        UpdateStatusTexts();
+        if (!m_bCountsWaiting) {
+            m_bCountsWaiting = true;
+            m_bTableTotalsKnown = false;
+            UpdateStatusTexts();
+        }
         return;
     }
     m_bCountsWaiting = false;
+    ++m_nCountGeneration;
     if (!reopenConnection(true)) {
         return;
     }
@@ -570,12 +616,15 @@ void CLedgerDlg::RecolourAfterSort()
     if (module != ModulePurchases && module != ModuleSales) {
         return;
     }
-    std::vector<QRgb> colors(size_t(m_recordList->GetItemCount()));
+    // As the fill colours them: unpaid red, else a negative quantity green (the shown "-0.00" is not
+    // negative, nor is an empty cell).
+    const RecordListModel& model = *m_recordList->rowModel();
+    std::vector<QRgb> colors(size_t(model.allRowCount()));
     for (size_t row = 0; row < colors.size(); ++row) {
-        if (m_recordList->GetItemText(int(row), 6) == kUnpaid) {
+        if (model.text(int(row), 6) == kUnpaid) {
             colors[row] = kRed;
         } else {
-            colors[row] = leadingDecimal(m_recordList->GetItemText(int(row), 3)) < 0 ? kGreen : kBlack;
+            colors[row] = model.decimalAt(int(row), 3) < 0 ? kGreen : kBlack;
         }
     }
     m_recordList->SetItemColors(colors);
