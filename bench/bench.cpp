@@ -244,6 +244,27 @@ double untilListComplete(CLedgerDlg& window)
     return longest;
 }
 
+// The longest the window's thread stood still while `work` ran: the longest gap between the ticks of a
+// timer due every millisecond.
+double longestStill(const std::function<void()>& work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    ticker.start();
+    work();
+    longest = std::max(longest, clock.nsecsElapsed() - last);
+    return double(longest) / 1e9;
+}
+
 long peakKilobytes()
 {
     rusage usage{};
@@ -401,6 +422,7 @@ void measureCounter(CLedgerDlg& window, int repeat)
     db.close();
     window.m_nDisplayRange = RangeAll;
     window.ShowSales();
+    window.m_recordList->GetItemCount(); // the whole list, as the steady state of a till
     CCheckoutDlg checkout(&window);
     checkout.show();
     const double scan = best(repeat * 5, [&] {
@@ -925,10 +947,15 @@ int main(int argc, char** argv)
                                                   {5, QStringLiteral("总金额 (decimal)")},
                                                   {1, QStringLiteral("进货日期 (date)")}};
         for (const auto& [column, title] : sorts) {
-            add(QStringLiteral("sort by %1, painted").arg(title), list->GetItemCount(), timed([&] {
+            double seconds = 0;
+            const double still = longestStill([&] {
+                seconds = timed([&] {
                     list->SortByColumn(column);
                     QCoreApplication::processEvents();
-                }));
+                });
+            });
+            add(QStringLiteral("sort by %1, painted").arg(title), list->GetItemCount(), seconds);
+            add(QStringLiteral("  the longest the window stood still meanwhile"), -1, still);
         }
         // What the list of every row holds: resident size with it, and after it is emptied and the freed
         // memory handed back.
@@ -1233,6 +1260,7 @@ int main(int argc, char** argv)
     // Single-record actions on the 进货 list of 所有记录, each from the command to the list being ready
     // again with its summary and counters; beside them what a full refresh of both costs.
     window->ShowPurchases();
+    takeWholeList();
     const auto lastRow = [&] { return window->m_recordList->GetItemCount() - 1; };
     {
         const double full = best(r, [&] {
@@ -1294,6 +1322,7 @@ int main(int argc, char** argv)
         MessageBox::takeShown(); // the delete questions, answered 是
     }
     measureCounter(*window, r);
+    takeWholeList(); // the web view's requests are answered on this thread: no list coming in meanwhile
     measureWeb(bookName);
     if (!onServer) {
         measureImport(dir, options.products, r);

@@ -570,9 +570,10 @@ void TestMainWindow::bigListArrivesWhileShown()
     QVERIFY(shown->rowCount() < 1000);
     QVERIFY(shown->rowCount() >= 256);
     QVERIFY(window->m_summaryLabel->text().contains(QStringLiteral("正在读取")));
-    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
-    QTRY_COMPARE(shown->rowCount(), 1000);
+    QCOMPARE(window->m_recordList->viewport()->cursor().shape(), Qt::BusyCursor);
     QVERIFY(!QApplication::overrideCursor());
+    QTRY_COMPARE(shown->rowCount(), 1000);
+    QCOMPARE(window->m_recordList->viewport()->cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(shownList(*window), whole);
 
     // Whatever asks for the whole list gets it at once.

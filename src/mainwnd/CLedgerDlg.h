@@ -373,11 +373,21 @@ private:
     class RecordRowFeed;
     // The end of a purchase or sale list's fill: its summary, and the counters if they waited for it.
     void finishRecordFill(RecordTable table, RecordTotals totals, const QString& error);
-    // A busy cursor while a list is still being read.
+    // A busy cursor over the list while its rows are still being read.
     void setListBusy(bool busy);
     bool m_bListBusy = false;
     bool m_bCountsWaiting = false; // the counters are read once the list on screen is complete
     QString countPaneText(int table) const;
+    // Shows at once that a step has begun, before it keeps the window's thread busy: a wait cursor until
+    // the step returns, and `shown` (what was pressed) drawn as it is now, not left drawn pressed.
+    class WorkBegun
+    {
+    public:
+        explicit WorkBegun(QWidget* shown = nullptr);
+        ~WorkBegun();
+        WorkBegun(const WorkBegun&) = delete;
+        WorkBegun& operator=(const WorkBegun&) = delete;
+    };
     // The counters read on a thread of their own once a big list is in.
     void countInBackground();
     std::thread m_countThread;

@@ -304,14 +304,27 @@ void CLedgerDlg::countInBackground()
         });
 }
 
+CLedgerDlg::WorkBegun::WorkBegun(QWidget* shown)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (shown) {
+        shown->repaint();
+    }
+}
+
+CLedgerDlg::WorkBegun::~WorkBegun()
+{
+    QApplication::restoreOverrideCursor();
+}
+
 void CLedgerDlg::setListBusy(bool busy)
 {
     if (busy != m_bListBusy) {
         m_bListBusy = busy;
         if (busy) {
-            QApplication::setOverrideCursor(Qt::BusyCursor);
+            m_recordList->viewport()->setCursor(Qt::BusyCursor);
         } else {
-            QApplication::restoreOverrideCursor();
+            m_recordList->viewport()->unsetCursor();
         }
     }
 }

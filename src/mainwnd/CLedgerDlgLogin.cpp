@@ -137,6 +137,7 @@ bool CLedgerDlg::logInToGuardedBook()
 
 void CLedgerDlg::Login()
 {
+    const WorkBegun begun(m_loginButton);
     m_strPasswordInput = m_passwordEdit->text();
     m_bRememberLogin = m_rememberCheck->isChecked();
     AppState& state = AppState::instance();

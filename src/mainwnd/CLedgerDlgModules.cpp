@@ -87,6 +87,7 @@ void CLedgerDlg::showModule(int module)
         MessageBox::show(this, QStringLiteral("请先登录帐本!"), QStringLiteral("提示"), MessageBox::Warning);
         return;
     }
+    const WorkBegun begun;
     const bool recordModule = module == ModulePurchases || module == ModuleSales;
     m_rangeCombo->setEnabled(recordModule);
 
@@ -95,6 +96,7 @@ void CLedgerDlg::showModule(int module)
         const ModuleInfo& info = infoOf(module);
         m_toolBar->ReleaseAll();
         m_toolBar->SetPressed(info.button, true);
+        m_toolBar->repaint(); // the new module's button shows pressed at once
         const bool editable = recordModule || module == ModuleContacts;
         for (QWidget* widget : std::initializer_list<QWidget*>{
                  m_commandFrame, m_addButton, m_modifyButton, m_deleteButton, m_queryButton, m_exportButton}) {
