@@ -57,6 +57,12 @@ public:
     quint32 textId(int row, int column) const;
     int poolSize() const { return int(m_pool.size()); }
     const QString& pooledText(quint32 id) const { return m_pool.at(qsizetype(id)); }
+    // The pool id of `text`, or -1 when no cell has held it.
+    qint64 findText(const QString& text) const
+    {
+        const auto found = m_poolIndex.constFind(text);
+        return found == m_poolIndex.constEnd() ? -1 : qint64(found.value());
+    }
 
     // yyyymmddhhmmss from 'YYYY-MM-DD HH:MM:SS'; 0 when the text is not such a date.
     static qint64 packStoredDate(const QString& stored);

@@ -631,13 +631,18 @@ void CLedgerDlg::RecolourAfterSort()
     }
     // As the fill colours them: unpaid red, else a negative quantity green (the shown "-0.00" is not
     // negative, nor is an empty cell).
+    // The cells are read where they lie: a list of a million rows is coloured between two paints.
     const RecordListModel& model = *m_recordList->rowModel();
-    std::vector<QRgb> colors(size_t(model.allRowCount()));
+    const RowTable& table = model.table();
+    const std::vector<int> order = model.displayOrder();
+    const qint64 unpaid = table.findText(kUnpaid);
+    std::vector<QRgb> colors(order.size());
     for (size_t row = 0; row < colors.size(); ++row) {
-        if (model.text(int(row), 6) == kUnpaid) {
+        const int source = order[row];
+        if (unpaid >= 0 && table.textId(source, 6) == quint32(unpaid)) {
             colors[row] = kRed;
         } else {
-            colors[row] = model.decimalAt(int(row), 3) < 0 ? kGreen : kBlack;
+            colors[row] = table.decimal(source, 3) < 0 ? kGreen : kBlack;
         }
     }
     m_recordList->SetItemColors(colors);
