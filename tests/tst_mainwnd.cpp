@@ -2,9 +2,11 @@
 #include "catalog/CContactInfoDlg.h"
 #include "config/GbkText.h"
 #include "config/OptionsFile.h"
+#include "controls/AutoBackupRunner.h"
 #include "controls/CHoverButton.h"
 #include "controls/ListSorting.h"
 #include "controls/MessageBox.h"
+#include "db/AutoBackup.h"
 #include "db/BookDatabase.h"
 #include "db/PasswordHash.h"
 #include "mainwnd/CLedgerDlg.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -600,13 +603,23 @@ void TestMainWindow::bigListArrivesWhileShown()
     shop.fixture.exec(QStringLiteral("INSERT INTO BUY_IN (\"date\", name, number, money, paid, person, remark, "
                                      "\"user\", standby) SELECT \"date\", name, number, money, paid, person, "
                                      "remark, \"user\", standby FROM SALE_OUT"));
-    shop.fixture.writeSetIni({"1", "admin", "5", "0", "0", "0"});
+    shop.fixture.writeSetIni({"1", "admin", "5", "0", "0", "0", "1"});
+    // The day's snapshot waits for the list too (today's of the windows above is gone).
+    AutoBackupRunner::waitForAll();
+    QDir(AutoBackup::folder(QStringLiteral("mervalo"))).removeRecursively();
+    const auto snapshots = [] { return QDir(AutoBackup::folder(QStringLiteral("mervalo"))).entryList(QDir::Files); };
+    AutoBackupRunner::setSuppressedForTesting(false);
     window = shop.open();
+    QVERIFY(!window->m_statusBar->PaneText(3).contains(QStringLiteral("自动备份")));
+    QVERIFY(snapshots().isEmpty());
     QCOMPARE(window->m_statusBar->PaneText(0), QStringLiteral("  进货记录 统计中…"));
     QCOMPARE(window->m_statusBar->PaneText(2), QStringLiteral(" 总盈利额 统计中…"));
     QTRY_COMPARE(window->m_statusBar->PaneText(1), QStringLiteral(" 销售记录 1000 条"));
     QCOMPARE(window->m_statusBar->PaneText(0), QStringLiteral("  进货记录 1000 条"));
     QCOMPARE(window->m_statusBar->PaneText(2), QStringLiteral(" 总盈利额 0.00 元"));
+    AutoBackupRunner::waitForAll();
+    QTRY_COMPARE(snapshots().size(), 1);
+    AutoBackupRunner::setSuppressedForTesting(true);
     CLedgerDlg::firstScreenBudgetMs() = budget;
 }
 

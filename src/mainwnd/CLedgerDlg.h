@@ -377,6 +377,7 @@ private:
     void setListBusy(bool busy);
     bool m_bListBusy = false;
     bool m_bCountsWaiting = false; // the counters are read once the list on screen is complete
+    bool m_bBackupWaiting = false; // the day's snapshot starts once the list on screen is complete
     QString countPaneText(int table) const;
     // Shows at once that a step has begun, before it keeps the window's thread busy: a wait cursor until
     // the step returns, and `shown` (what was pressed) drawn as it is now, not left drawn pressed.

@@ -137,6 +137,11 @@ void CLedgerDlg::startDailyBackup()
     if (ServerBook::usesUserLogins(state.m_strBookName) && state.m_strRole != Role::Admin) {
         return;
     }
+    // A big list still coming in goes first: the snapshot starts once its last row is in.
+    m_bBackupWaiting = m_recordList->rowModel()->isFeeding();
+    if (m_bBackupWaiting) {
+        return;
+    }
     QPointer<CProgStatusBar> statusBar(m_statusBar);
     AutoBackupRunner::takeDaily(this, AppState::instance().m_strBookName, [statusBar](const QString& text) {
         if (statusBar) {

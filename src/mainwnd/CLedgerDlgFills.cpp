@@ -48,6 +48,9 @@ std::unique_ptr<RowCursor> CLedgerDlg::startFill(CRecordListCtrl* list, bool rep
     // sale list still being read stops: another list takes the screen.
     m_recordList->rowModel()->stopFeed();
     setListBusy(false);
+    if (m_bBackupWaiting) {
+        startDailyBackup();
+    }
     const bool opened = reopenConnection(reportOpenFailure);
     if (list) {
         list->DeleteAllItems();
@@ -241,6 +244,9 @@ void CLedgerDlg::fillRecordList(RecordTable table)
 void CLedgerDlg::finishRecordFill(RecordTable table, RecordTotals totals, const QString& error)
 {
     setListBusy(false);
+    if (m_bBackupWaiting) {
+        startDailyBackup();
+    }
     if (!error.isEmpty()) {
         reportDatabaseError(this, error);
         return;
