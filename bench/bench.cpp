@@ -20,6 +20,7 @@
 #include "counter/CCheckoutDlg.h"
 #include "counter/CPaymentDlg.h"
 #include "db/AutoBackup.h"
+#include "db/BackgroundYield.h"
 #include "db/BookBackup.h"
 #include "db/BookDatabase.h"
 #include "db/BookSchema.h"
@@ -978,6 +979,7 @@ int main(int argc, char** argv)
         source.inBackground = true;
         source.folder = dir + QStringLiteral("/snapshots");
         std::atomic<bool> copying{true};
+        BackgroundYield::watchThisThread(); // as the window's daily snapshot does
         std::thread snapshot([&] {
             QString path;
             QString error;
@@ -990,7 +992,10 @@ int main(int argc, char** argv)
             window->FillPurchaseList();
             takeWholeList();
         });
-        snapshot.join();
+        {
+            const BackgroundYield::Awaited awaited;
+            snapshot.join();
+        }
         QDir(source.folder).removeRecursively();
         add(QStringLiteral("进货 list fill, 所有记录, while the day's snapshot runs%1 (floor: the fill alone)")
                 .arg(overlapped ? QString() : QStringLiteral(" [snapshot ended first]")),

@@ -5,6 +5,7 @@
 #include "controls/FileDialog.h"
 #include "controls/MessageBox.h"
 #include "db/AutoBackup.h"
+#include "db/BackgroundYield.h"
 #include "db/BookBackup.h"
 #include "db/BookDatabase.h"
 #include "db/BookSchema.h"
@@ -26,6 +27,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -155,6 +158,7 @@ private slots:
     void offeredName();
     void backupIsAConsistentSnapshot();
     void backgroundSnapshotLetsSavesThrough();
+    void dailySnapshotGivesWayToTheWindow();
     void restoreKeepsTodaysUsers();
     void receiptsAndShiftsTravelWithTheBook();
     void ownFileRefused();
@@ -267,6 +271,55 @@ void TestBackup::backgroundSnapshotLetsSavesThrough()
     QCOMPARE(fixture.scalar("select count(*) from BUY_IN", {}, "../snapshot").toInt(), 40000);
     const int sales = fixture.scalar("select count(*) from SALE_OUT", {}, "../snapshot").toInt();
     QVERIFY(sales >= 0 && sales <= saves);
+}
+
+// The day's snapshot gives way to the window: while the window's thread works, away from its event loop,
+// the snapshot waits between its pieces; once the window waits for events it goes on, and it is whole.
+void TestBackup::dailySnapshotGivesWayToTheWindow()
+{
+    Shop shop;
+    constexpr int Added = 20000; // several pieces of the copy on either engine
+    {
+        QSqlDatabase db = shop.fixture.openBook("filler");
+        QVERIFY(db.transaction());
+        QSqlQuery query(db);
+        query.prepare("insert into BUY_IN (\"date\", name, number, money, remark) values (?, ?, 1, 2, ?)");
+        for (int i = 0; i < Added; ++i) {
+            query.addBindValue("2024-03-02 08:00:00");
+            query.addBindValue(QString("商品%1").arg(i % 500));
+            query.addBindValue(QString(100, QChar('x')));
+            QVERIFY(query.exec());
+        }
+        QVERIFY(db.commit());
+    }
+    QSqlDatabase::removeDatabase("filler");
+    BackgroundYield::watchThisThread();
+    AutoBackup::Source source = AutoBackup::sourceOf("mervalo");
+    source.inBackground = true;
+    std::atomic<bool> done{false};
+    bool taken = false;
+    QString path;
+    QString error;
+    std::thread snapshot([&] {
+        taken = AutoBackup::take(source, Clock::now(), &path, &error);
+        done = true;
+    });
+    QThread::msleep(800); // the window's thread at work
+    const bool doneWhileBusy = done;
+    QEventLoop idle;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &idle, [&] {
+        if (done) {
+            idle.quit();
+        }
+    });
+    poll.start(20);
+    QTimer::singleShot(60000, &idle, &QEventLoop::quit);
+    idle.exec();
+    snapshot.join();
+    QVERIFY(!doneWhileBusy);
+    QVERIFY2(taken, qPrintable(error));
+    QCOMPARE(purchasesIn(path), Added + 1);
 }
 
 void TestBackup::restoreKeepsTodaysUsers()

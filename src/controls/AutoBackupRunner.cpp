@@ -3,6 +3,7 @@
 #include "config/OptionsFile.h"
 #include "controls/MessageBox.h"
 #include "db/AutoBackup.h"
+#include "db/BackgroundYield.h"
 #include "state/Clock.h"
 
 #include <QCoreApplication>
@@ -84,6 +85,7 @@ void takeDaily(QWidget* parent, const QString& bookName, const std::function<voi
         }
     }
     status(QStringLiteral("正在自动备份帐本…"));
+    BackgroundYield::watchThisThread(); // the snapshot pauses while this window's thread works
     QPointer<QWidget> window(parent);
     start(bookName, true, [window, bookName, today, status](const BackupResult& outcome) {
         if (!window) {
@@ -118,6 +120,7 @@ void takeBefore(QWidget* parent, const QString& bookName)
 
 void waitForAll()
 {
+    const BackgroundYield::Awaited awaited;
     while (!running().isEmpty()) {
         QThread* thread = *running().begin();
         thread->wait();

@@ -79,7 +79,12 @@ bool takeFromServer(const AutoBackup::Source& source, const QString& target, QSt
         QSqlDatabase server = ServerBook::addConnection(connection, settings, source.serverPassword);
         QString message;
         if (server.open()) {
-            done = BookBackup::backupServer(server, target, &message, error);
+            done = BookBackup::backupServer(server,
+                                            target,
+                                            &message,
+                                            error,
+                                            source.inBackground ? BookBackup::BackupPace::Yielding
+                                                                : BookBackup::BackupPace::AtOnce);
         } else {
             *error = EngineError::describe(server.lastError());
         }

@@ -3,6 +3,7 @@
 #include "config/DesktopTrash.h"
 #include "config/FileReplace.h"
 
+#include "db/BackgroundYield.h"
 #include "db/BookPaths.h"
 #include "db/BookSchema.h"
 #include "db/BookTransfer.h"
@@ -129,6 +130,7 @@ bool snapshot(const QString& from,
                     restarts += lastRemaining >= 0 && remaining > lastRemaining ? 1 : 0;
                     lastRemaining = remaining;
                     sqlite3_sleep(2);
+                    BackgroundYield::betweenPieces();
                 }
             } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
             ok = rc == SQLITE_DONE;
@@ -197,10 +199,16 @@ constexpr QFileDevice::Permissions BackupPermissions
     = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
 // The server book into the empty part file `part`, made durable.
-bool copyServerBook(const QSqlDatabase& server, const QString& part, QString* detail)
+bool copyServerBook(const QSqlDatabase& server,
+                    const QString& part,
+                    QString* detail,
+                    BookBackup::BackupPace pace = BookBackup::BackupPace::AtOnce)
 {
     QFile::remove(part); // the copy makes the file itself; its name stays noted as a part file
-    if (!BookTransfer::serverToFile(server, part, detail)) {
+    const BookTransfer::Pause betweenPieces = pace == BookBackup::BackupPace::Yielding
+                                                  ? BookTransfer::Pause([] { BackgroundYield::betweenPieces(); })
+                                                  : BookTransfer::Pause();
+    if (!BookTransfer::serverToFile(server, part, detail, betweenPieces)) {
         return false;
     }
     QFile::setPermissions(part, BackupPermissions);
@@ -360,10 +368,10 @@ bool backup(const QString& bookFile, const QString& target, QString* error, QStr
     });
 }
 
-bool backupServer(const QSqlDatabase& server, const QString& target, QString* error, QString* reason)
+bool backupServer(const QSqlDatabase& server, const QString& target, QString* error, QString* reason, BackupPace pace)
 {
     return writeCheckedBackup(target, error, reason, [&](const QString& part, QString* detail) {
-        return copyServerBook(server, part, detail);
+        return copyServerBook(server, part, detail, pace);
     });
 }
 

@@ -27,7 +27,9 @@ QString refusedBackupTarget(const QString& target, const QString& bookName);
 // How a copy of a book file shares the book with the user's work.
 enum class BackupPace {
     AtOnce, // the user waits for it: copied in one go
-    Yielding, // in the background: a few pages at a time, the book free for the user's saves between them
+    // In the background: a few pages at a time, the book free for the user's saves between them, and
+    // pausing while the window is busy (BackgroundYield).
+    Yielding,
 };
 // False with the message of a failed backup in `error`; `reason`, when given, gets the reason alone.
 bool backup(const QString& bookFile,
@@ -35,8 +37,13 @@ bool backup(const QString& bookFile,
             QString* error,
             QString* reason = nullptr,
             BackupPace pace = BackupPace::AtOnce);
-// The backup of a book on a server: the same checked book file, from one snapshot of the server.
-bool backupServer(const QSqlDatabase& server, const QString& target, QString* error, QString* reason = nullptr);
+// The backup of a book on a server: the same checked book file, from one snapshot of the server. Yielding,
+// it pauses between its pieces while the window is busy (BackgroundYield).
+bool backupServer(const QSqlDatabase& server,
+                  const QString& target,
+                  QString* error,
+                  QString* reason = nullptr,
+                  BackupPace pace = BackupPace::AtOnce);
 
 enum class RestoreStep {
     Copy, // the backup copied beside the current book

@@ -204,8 +204,13 @@ QString fileError(sqlite3* file)
 
 // A server's rows into a book file: read with COPY … TO STDOUT and written through SQLite's own
 // interface, one prepared insert stepped per row, each value bound as the file's column holds it
-// (quantities and amounts as numbers: the server writes every double in its shortest exact form).
-bool copyServerRowsToFile(const QSqlDatabase& from, const QSqlDatabase& to, const QString& table, QString* error)
+// (quantities and amounts as numbers: the server writes every double in its shortest exact form) and
+// texts bound where they lie in COPY's line, not copied first.
+bool copyServerRowsToFile(const QSqlDatabase& from,
+                          const QSqlDatabase& to,
+                          const QString& table,
+                          const BookTransfer::Pause& betweenPieces,
+                          QString* error)
 {
     sqlite3* file = EngineHandles::fileHandle(to);
     pg_conn* server = EngineHandles::serverHandle(from);
@@ -226,6 +231,8 @@ bool copyServerRowsToFile(const QSqlDatabase& from, const QSqlDatabase& to, cons
     }
     const auto finalize = qScopeGuard([insert] { sqlite3_finalize(insert); });
     const std::vector<ColumnKind> kinds = columnKinds(table);
+    constexpr qint64 PieceRows = 4096;
+    qint64 rows = 0;
     return ServerCopy::copyOut(
         server,
         readAllStatement(from, table).toUtf8(),
@@ -244,7 +251,7 @@ bool copyServerRowsToFile(const QSqlDatabase& from, const QSqlDatabase& to, cons
                     std::from_chars(text.data(), end, value);
                     sqlite3_bind_double(insert, column + 1, value);
                 } else {
-                    sqlite3_bind_text(insert, column + 1, text.data(), int(text.size()), SQLITE_TRANSIENT);
+                    sqlite3_bind_text(insert, column + 1, text.data(), int(text.size()), SQLITE_STATIC);
                 }
             }
             if (sqlite3_step(insert) != SQLITE_DONE) {
@@ -252,6 +259,10 @@ bool copyServerRowsToFile(const QSqlDatabase& from, const QSqlDatabase& to, cons
                 return false;
             }
             sqlite3_reset(insert);
+            sqlite3_clear_bindings(insert); // the texts were bound in place, in a line that is freed next
+            if (betweenPieces && ++rows % PieceRows == 0) {
+                betweenPieces();
+            }
             return true;
         },
         error);
@@ -310,11 +321,16 @@ bool copyFileRowsToServer(const QSqlDatabase& from, const QSqlDatabase& to, cons
     return copy.finish(error);
 }
 
-// Copies one table; false with the reason of whichever side failed.
-bool copyRows(const QSqlDatabase& from, const QSqlDatabase& to, const QString& table, QString* error)
+// Copies one table; false with the reason of whichever side failed. `betweenPieces` (from a server into a
+// file) runs every few thousand rows.
+bool copyRows(const QSqlDatabase& from,
+              const QSqlDatabase& to,
+              const QString& table,
+              const BookTransfer::Pause& betweenPieces,
+              QString* error)
 {
     if (isServer(from) && !isServer(to)) {
-        return copyServerRowsToFile(from, to, table, error);
+        return copyServerRowsToFile(from, to, table, betweenPieces, error);
     }
     // A server refuses COPY FROM into tables under row-level security (a guarded book): rows then go in
     // as inserts.
@@ -401,7 +417,11 @@ bool writeCounter(const QSqlDatabase& db, const QString& table, qint64 value, QS
 
 // Copies every table with its counter and compares the totals of source and copy. `skipUsers` leaves the
 // target's user table to the caller.
-bool copyBook(const QSqlDatabase& from, const QSqlDatabase& to, bool skipUsers, QString* error)
+bool copyBook(const QSqlDatabase& from,
+              const QSqlDatabase& to,
+              bool skipUsers,
+              QString* error,
+              const BookTransfer::Pause& betweenPieces = {})
 {
     QSqlError engine;
     for (const QString& table : BookSchema::tableNames()) {
@@ -411,7 +431,7 @@ bool copyBook(const QSqlDatabase& from, const QSqlDatabase& to, bool skipUsers, 
         qint64 counter = 0;
         Totals source;
         Totals copy;
-        if (!copyRows(from, to, table, error)) {
+        if (!copyRows(from, to, table, betweenPieces, error)) {
             return false;
         }
         if ((!isCatalogue(table)
@@ -679,7 +699,7 @@ bool withFile(const QString& path, bool readOnly, QString* error, Work work)
 
 namespace BookTransfer
 {
-bool serverToFile(const QSqlDatabase& server, const QString& file, QString* error)
+bool serverToFile(const QSqlDatabase& server, const QString& file, QString* error, const Pause& betweenPieces)
 {
     QString detail;
     if (!BookSchema::createBookFile(file, &detail)) {
@@ -691,10 +711,12 @@ bool serverToFile(const QSqlDatabase& server, const QString& file, QString* erro
         QSqlError engine;
         // The new file is seen by nobody until it is complete and checked: no journal while it is written.
         // Its indexes are made again after the rows are in, by sorting once instead of growing with every
-        // row, and a large page cache holds the tables while they grow.
+        // row; a large page cache holds the tables while they grow, and the sorts stay in memory instead of
+        // going through temporary files.
         const QStringList indexes = indexStatements();
         bool ready = exec(target, QStringLiteral("PRAGMA journal_mode=OFF"), &engine)
-                     && exec(target, QStringLiteral("PRAGMA cache_size=-262144"), &engine) && target.transaction()
+                     && exec(target, QStringLiteral("PRAGMA cache_size=-262144"), &engine)
+                     && exec(target, QStringLiteral("PRAGMA temp_store=MEMORY"), &engine) && target.transaction()
                      && exec(target, QStringLiteral("delete from \"USER\""), &engine);
         for (const QString& index : indexes) {
             ready
@@ -713,13 +735,17 @@ bool serverToFile(const QSqlDatabase& server, const QString& file, QString* erro
             target.rollback();
             return false;
         }
-        const bool copied = copyBook(source, target, false, error) && copyCounterTables(source, target, error);
+        const bool copied
+            = copyBook(source, target, false, error, betweenPieces) && copyCounterTables(source, target, error);
         source.rollback(); // it only read
         if (!copied) {
             target.rollback();
             return false;
         }
         for (const QString& index : indexes) {
+            if (betweenPieces) {
+                betweenPieces();
+            }
             if (!exec(target, index, &engine)) {
                 *error = EngineError::describe(engine);
                 target.rollback();

@@ -12,10 +12,13 @@ class QSqlDatabase;
 // the sums of the record tables before it counts as done.
 namespace BookTransfer
 {
+// Runs between two pieces of a copy in the background, which may wait there for the user's work.
+using Pause = std::function<void()>;
+
 // Writes the server book into the new file `file` (which must not exist) from one consistent snapshot of
 // the server, reading the rows in a stream. False with the reason in Chinese; the caller removes what
-// was written.
-bool serverToFile(const QSqlDatabase& server, const QString& file, QString* error);
+// was written. `betweenPieces`, when given, runs every few thousand rows and before each index is made.
+bool serverToFile(const QSqlDatabase& server, const QString& file, QString* error, const Pause& betweenPieces = {});
 
 enum class ServerTarget {
     // The server book's records, catalogue and contacts are replaced by those of the file; its users stay

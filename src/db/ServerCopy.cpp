@@ -111,6 +111,8 @@ bool copyOut(pg_conn* server,
                 }
                 if (stop - start == 2 && start[0] == '\\' && start[1] == 'N') {
                     fields.emplace_back();
+                } else if (!std::memchr(start, '\\', size_t(stop - start))) {
+                    fields.emplace_back(start, stop - start); // nothing escaped: the line's own bytes
                 } else {
                     unescape(start, stop, &texts[index]);
                     fields.emplace_back(texts[index].isNull() ? QByteArrayView("", 0) : QByteArrayView(texts[index]));
