@@ -660,14 +660,26 @@ void RecordListModel::setOrder(std::vector<int>&& order)
     m_order = std::move(order);
     m_bOrdered = true;
     m_bSorted = true;
-    std::vector<int> positionOf(size_t(m_table.rowCount()));
-    for (size_t i = 0; i < m_order.size(); ++i) {
-        positionOf[size_t(m_order[i])] = int(i);
+    // A few remembered rows (the current one, a selection) are looked up in the new order; many get a
+    // table of every row's new position.
+    constexpr qsizetype FewRows = 16;
+    std::vector<int> positionOf;
+    if (persistent.size() > FewRows) {
+        positionOf.resize(size_t(m_table.rowCount()));
+        for (size_t i = 0; i < m_order.size(); ++i) {
+            positionOf[size_t(m_order[i])] = int(i);
+        }
     }
+    const auto newPosition = [&](int source) {
+        if (!positionOf.empty()) {
+            return positionOf[size_t(source)];
+        }
+        return int(std::find(m_order.cbegin(), m_order.cend(), source) - m_order.cbegin());
+    };
     QModelIndexList moved;
     moved.reserve(persistent.size());
     for (qsizetype i = 0; i < persistent.size(); ++i) {
-        moved.append(index(positionOf[size_t(sources[size_t(i)])], persistent.at(i).column()));
+        moved.append(index(newPosition(sources[size_t(i)]), persistent.at(i).column()));
     }
     changePersistentIndexList(persistent, moved);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
