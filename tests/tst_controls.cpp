@@ -122,9 +122,24 @@ void TestControls::longListSortsInTheBackground()
         rows.setInteger(rows.appendRow(), 0, (qint64(i) * 7919) % count);
     }
     model.setRows(std::move(rows));
-    const auto slowSort = [](const RowTable& table, const std::vector<int>& shown) {
+    // Every row whose value is a multiple of 3 is red; the colours go where their rows go.
+    std::vector<QRgb> colors(count);
+    for (int row = 0; row < count; ++row) {
+        colors[size_t(row)] = model.integerAt(row, 0) % 3 == 0 ? qRgb(255, 0, 0) : qRgb(0, 0, 0);
+    }
+    model.setItemColors(colors);
+    const auto colorsFollowed = [&] {
+        for (int row = 0; row < count; ++row) {
+            if ((model.itemColor(row) == Qt::red) != (model.integerAt(row, 0) % 3 == 0)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    bool ascending = true;
+    const auto slowSort = [&ascending](const RowTable& table, const std::vector<int>& shown) {
         QThread::msleep(150);
-        return ListSorting::sortedOrder(table, shown, 0, CompareKind::Integer, true);
+        return ListSorting::sortedOrder(table, shown, 0, CompareKind::Integer, ascending);
     };
     int ticks = 0;
     QTimer ticking;
@@ -135,6 +150,11 @@ void TestControls::longListSortsInTheBackground()
     for (int row = 0; row < count; ++row) {
         QCOMPARE(model.integerAt(row, 0), qint64(row));
     }
+    QVERIFY(colorsFollowed());
+    ascending = false; // from an order already sorted
+    model.sortWith(slowSort);
+    QCOMPARE(model.integerAt(0, 0), qint64(count - 1));
+    QVERIFY(colorsFollowed());
 
     // The list emptied meanwhile: the sort's result is dropped.
     QTimer::singleShot(30, &model, [&] { model.clearRows(); });

@@ -645,11 +645,34 @@ std::vector<int> RecordListModel::displayOrder() const
     return order;
 }
 
+std::vector<QRgb> RecordListModel::colorsMovedTo(const std::vector<int>& shown, const std::vector<int>& order) const
+{
+    if (m_colors.empty()) {
+        return {};
+    }
+    std::vector<QRgb> bySource(size_t(m_table.rowCount()), 0);
+    for (size_t at = 0; at < shown.size() && at < m_colors.size(); ++at) {
+        bySource[size_t(shown[at])] = m_colors[at];
+    }
+    std::vector<QRgb> moved(order.size());
+    for (size_t at = 0; at < order.size(); ++at) {
+        moved[at] = bySource[size_t(order[at])];
+    }
+    return moved;
+}
+
 void RecordListModel::setOrder(std::vector<int>&& order)
+{
+    settle();
+    std::vector<QRgb> colors = colorsMovedTo(displayOrder(), order);
+    placeOrder({std::move(order), std::move(colors)});
+}
+
+void RecordListModel::placeOrder(Ordered&& ordered)
 {
     // Same rows, new positions: a layout change keeps the view in place, and the selection follows
     // its rows to where they moved.
-    settle();
+    std::vector<int>& order = ordered.order;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList persistent = persistentIndexList();
     std::vector<int> sources;
@@ -658,6 +681,7 @@ void RecordListModel::setOrder(std::vector<int>&& order)
         sources.push_back(sourceRow(index.row()));
     }
     m_order = std::move(order);
+    m_colors = std::move(ordered.colors);
     m_bOrdered = true;
     m_bSorted = true;
     // A few remembered rows (the current one, a selection) are looked up in the new order; many get a
@@ -694,21 +718,26 @@ void RecordListModel::sortWith(const Sorter& sorter)
         return;
     }
     // Nothing changes the table while the worker reads it: whatever would, settles (waits) first.
-    m_sorting = std::async(std::launch::async, [this, &sorter, &shown] { return sorter(m_table, shown); });
+    m_sorting = std::async(std::launch::async, [this, &sorter, &shown] {
+        Ordered ordered;
+        ordered.order = sorter(m_table, shown);
+        ordered.colors = colorsMovedTo(shown, ordered.order);
+        return ordered;
+    });
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     while (m_sorting.valid() && m_sorting.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
     }
     QGuiApplication::restoreOverrideCursor();
     if (m_sorting.valid()) { // nothing changed the list meanwhile
-        setOrder(m_sorting.get());
+        placeOrder(m_sorting.get());
     }
 }
 
 void RecordListModel::dropSort()
 {
     m_sorting.wait();
-    m_sorting = std::future<std::vector<int>>();
+    m_sorting = std::future<Ordered>();
 }
 
 void RecordListModel::setRowBackground(const QColor& color)

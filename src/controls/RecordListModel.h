@@ -191,10 +191,12 @@ public:
     int itemData(int row) const;
     // The source row shown at each position, in display order.
     std::vector<int> displayOrder() const;
+    // Shows the rows in `order` (source rows in display order); each row keeps its colour.
     void setOrder(std::vector<int>&& order);
     // The order `sorter` gives the rows shown (source rows in display order). A long list is sorted on a
     // worker thread while the window goes on painting; input waits until the rows are in their order, and
-    // anything that changes the list meanwhile waits for the sort and drops its result.
+    // anything that changes the list meanwhile waits for the sort and drops its result. Each row keeps
+    // its colour.
     using Sorter = std::function<std::vector<int>(const RowTable& table, const std::vector<int>& shown)>;
     void sortWith(const Sorter& sorter);
 
@@ -214,6 +216,14 @@ public:
 
 private:
     int sourceRow(int row) const { return m_bOrdered ? m_order[size_t(row)] : row; }
+    struct Ordered {
+        std::vector<int> order;
+        std::vector<QRgb> colors;
+    };
+    // The colours of the rows `shown` (source rows in display order, as they are shown now) at their
+    // places in `order`. Reads the colours only, so a worker thread may call it while nothing changes them.
+    std::vector<QRgb> colorsMovedTo(const std::vector<int>& shown, const std::vector<int>& order) const;
+    void placeOrder(Ordered&& ordered);
     QColor colorAt(int row) const;
     // The program's accessors see every row: a feed still running is taken in first.
     void settle() const
@@ -242,5 +252,5 @@ private:
     bool m_bInFeed = false;
     int m_nShownRows = 0; // rows the view knows of while a feed runs
     QTimer m_feedTimer;
-    std::future<std::vector<int>> m_sorting; // a sort under way on a worker thread
+    std::future<Ordered> m_sorting; // a sort under way on a worker thread
 };

@@ -627,29 +627,9 @@ void CLedgerDlg::ApplyStockAlarm()
 
 void CLedgerDlg::RecolourAfterSort()
 {
-    const int module = AppState::instance().m_nModule;
-    if (module == ModuleStock) {
+    // A record keeps its colour (unpaid red, a negative quantity green) when the rows move; the stock
+    // list's colours are its alarm, read again against the current threshold.
+    if (AppState::instance().m_nModule == ModuleStock) {
         ApplyStockAlarm();
-        return;
     }
-    if (module != ModulePurchases && module != ModuleSales) {
-        return;
-    }
-    // As the fill colours them: unpaid red, else a negative quantity green (the shown "-0.00" is not
-    // negative, nor is an empty cell).
-    // The cells are read where they lie: a list of a million rows is coloured between two paints.
-    const RecordListModel& model = *m_recordList->rowModel();
-    const RowTable& table = model.table();
-    const std::vector<int> order = model.displayOrder();
-    const qint64 unpaid = table.findText(kUnpaid);
-    std::vector<QRgb> colors(order.size());
-    for (size_t row = 0; row < colors.size(); ++row) {
-        const int source = order[row];
-        if (unpaid >= 0 && table.textId(source, 6) == quint32(unpaid)) {
-            colors[row] = kRed;
-        } else {
-            colors[row] = table.decimal(source, 3) < 0 ? kGreen : kBlack;
-        }
-    }
-    m_recordList->SetItemColors(colors);
 }
