@@ -630,6 +630,53 @@ QString libpqConnection(const ServerBookSettings& settings, const QString& datab
         .arg(database, settings.user);
 }
 
+// SQLite's own side of a backup: every row of the book file `from` into a new book file `to` with INSERT …
+// SELECT, its indexes made afterwards, as the backup writes them (no journal, a 256 MB cache, sorts in
+// memory). The seconds, or -1 when a step fails.
+double sqliteWriteFloor(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    if (!BookSchema::createBookFile(to)) {
+        return -1;
+    }
+    QStringList statements
+        = {QStringLiteral("PRAGMA journal_mode=OFF"),
+           QStringLiteral("PRAGMA cache_size=-262144"),
+           QStringLiteral("PRAGMA temp_store=MEMORY"),
+           QStringLiteral("ATTACH '%1' AS source").arg(QString(from).replace(QLatin1Char('\''), QStringLiteral("''"))),
+           QStringLiteral("BEGIN"),
+           QStringLiteral("DELETE FROM \"USER\"")};
+    QStringList indexes;
+    for (const QString& statement : BookSchema::ddl().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (statement.trimmed().startsWith(QLatin1String("CREATE INDEX"))) {
+            indexes.append(statement.trimmed());
+            statements.append(QStringLiteral("DROP INDEX ") + statement.trimmed().section(QLatin1Char(' '), 2, 2));
+        }
+    }
+    for (const QString& table : BookSchema::tableNames()) {
+        const QString quoted = table == QLatin1String("USER") ? QStringLiteral("\"USER\"") : table;
+        statements.append(QStringLiteral("INSERT INTO main.%1 SELECT * FROM source.%1").arg(quoted));
+    }
+    statements += indexes;
+    statements.append(QStringLiteral("COMMIT"));
+    bool good = true;
+    double seconds = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-write-floor"));
+        db.setDatabaseName(to);
+        good = db.open();
+        seconds = timed([&] {
+            for (const QString& statement : statements) {
+                QSqlQuery query(db);
+                good = good && query.exec(statement);
+            }
+        });
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-write-floor"));
+    QFile::remove(to);
+    return good ? seconds : -1;
+}
+
 // Runs statements on the server's database `database` (made anew when `fresh`); false when one fails.
 bool onServerDatabase(const ServerBookSettings& settings, const QString& database, const QStringList& statements)
 {
@@ -1175,6 +1222,10 @@ int main(int argc, char** argv)
             -1,
             backupSeconds,
             readAll);
+        // The other floor of that backup: SQLite writing the same rows and indexes from a file beside it.
+        add(QStringLiteral("  SQLite alone: the backup's rows into a new book file (INSERT … SELECT, indexes)"),
+            -1,
+            best(r, [&] { return sqliteWriteFloor(backupFile, dir + QStringLiteral("/write-floor.sto")); }));
         QFile::remove(backupFile);
         measureServerCopies(settingsOf(state.m_strBookName), bookFile, static_cast<PgFloor&>(*floor), r);
     } else {
