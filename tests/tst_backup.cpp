@@ -134,6 +134,27 @@ struct Shop {
     std::unique_ptr<CLedgerDlg> window;
 };
 
+// `count` purchases of 500 products with a remark of 100 characters each, in one transaction.
+bool addPurchases(LedgerFixture& fixture, int count)
+{
+    bool added = false;
+    {
+        QSqlDatabase db = fixture.openBook("filler");
+        QSqlQuery query(db);
+        added = db.transaction()
+                && query.prepare("insert into BUY_IN (\"date\", name, number, money, remark) values (?, ?, 1, 2, ?)");
+        for (int i = 0; added && i < count; ++i) {
+            query.addBindValue("2024-03-02 08:00:00");
+            query.addBindValue(QString("商品%1").arg(i % 500));
+            query.addBindValue(QString(100, QChar('x')));
+            added = query.exec();
+        }
+        added = added && db.commit();
+    }
+    QSqlDatabase::removeDatabase("filler");
+    return added;
+}
+
 // Purchases in a book file, counted.
 int purchasesIn(const QString& file)
 {
@@ -230,20 +251,7 @@ void TestBackup::backgroundSnapshotLetsSavesThrough()
         QSKIP("a book file is copied in pieces");
     }
     LedgerFixture fixture;
-    {
-        QSqlDatabase db = fixture.openBook("filler");
-        QVERIFY(db.transaction());
-        QSqlQuery query(db);
-        query.prepare("insert into BUY_IN (\"date\", name, number, money, remark) values (?, ?, 1, 2, ?)");
-        for (int i = 0; i < 40000; ++i) {
-            query.addBindValue("2026-03-01 08:00:00");
-            query.addBindValue(QString("商品%1").arg(i % 500));
-            query.addBindValue(QString(100, QChar('x')));
-            QVERIFY(query.exec());
-        }
-        QVERIFY(db.commit());
-    }
-    QSqlDatabase::removeDatabase("filler");
+    QVERIFY(addPurchases(fixture, 40000));
     const QString target = fixture.file("snapshot.sto");
     std::atomic<bool> done{false};
     bool copied = false;
@@ -279,20 +287,7 @@ void TestBackup::dailySnapshotGivesWayToTheWindow()
 {
     Shop shop;
     constexpr int Added = 20000; // several pieces of the copy on either engine
-    {
-        QSqlDatabase db = shop.fixture.openBook("filler");
-        QVERIFY(db.transaction());
-        QSqlQuery query(db);
-        query.prepare("insert into BUY_IN (\"date\", name, number, money, remark) values (?, ?, 1, 2, ?)");
-        for (int i = 0; i < Added; ++i) {
-            query.addBindValue("2024-03-02 08:00:00");
-            query.addBindValue(QString("商品%1").arg(i % 500));
-            query.addBindValue(QString(100, QChar('x')));
-            QVERIFY(query.exec());
-        }
-        QVERIFY(db.commit());
-    }
-    QSqlDatabase::removeDatabase("filler");
+    QVERIFY(addPurchases(shop.fixture, Added));
     BackgroundYield::watchThisThread();
     AutoBackup::Source source = AutoBackup::sourceOf("mervalo");
     source.inBackground = true;
