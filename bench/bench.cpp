@@ -646,12 +646,9 @@ double sqliteWriteFloor(const QString& from, const QString& to)
            QStringLiteral("ATTACH '%1' AS source").arg(QString(from).replace(QLatin1Char('\''), QStringLiteral("''"))),
            QStringLiteral("BEGIN"),
            QStringLiteral("DELETE FROM \"USER\"")};
-    QStringList indexes;
-    for (const QString& statement : BookSchema::ddl().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        if (statement.trimmed().startsWith(QLatin1String("CREATE INDEX"))) {
-            indexes.append(statement.trimmed());
-            statements.append(QStringLiteral("DROP INDEX ") + statement.trimmed().section(QLatin1Char(' '), 2, 2));
-        }
+    const QStringList indexes = BookSchema::indexStatements();
+    for (const QString& index : indexes) {
+        statements.append(QStringLiteral("DROP INDEX ") + index.section(QLatin1Char(' '), 2, 2));
     }
     for (const QString& table : BookSchema::tableNames()) {
         const QString quoted = table == QLatin1String("USER") ? QStringLiteral("\"USER\"") : table;

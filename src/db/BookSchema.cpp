@@ -146,6 +146,17 @@ QString entryOrderColumn()
     return QStringLiteral("entry_order");
 }
 
+QStringList indexStatements()
+{
+    QStringList indexes;
+    for (const QString& statement : ddl().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (statement.trimmed().startsWith(QLatin1String("CREATE INDEX"))) {
+            indexes.append(statement.trimmed());
+        }
+    }
+    return indexes;
+}
+
 QStringList tableNames()
 {
     return {QStringLiteral("BUY_IN"),

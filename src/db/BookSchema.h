@@ -10,6 +10,8 @@ namespace BookSchema
 {
 // The schema of a book file (SQLite).
 QString ddl();
+// Its "CREATE INDEX name ON …" statements.
+QStringList indexStatements();
 // The same tables, columns and indexes for a book on a PostgreSQL server: counters that never hand out a
 // number twice (identity columns), quantities and amounts as 8-byte floating point like the file's REAL,
 // so every value reads back as in the file book. Written from ddl(), so the two never drift apart.

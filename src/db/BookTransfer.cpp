@@ -560,18 +560,6 @@ bool copyCounterTables(const QSqlDatabase& from, const QSqlDatabase& to, QString
     return true;
 }
 
-// The schema's "CREATE INDEX name ON …" statements.
-QStringList indexStatements()
-{
-    QStringList indexes;
-    for (const QString& statement : BookSchema::ddl().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        if (statement.trimmed().startsWith(QLatin1String("CREATE INDEX"))) {
-            indexes.append(statement.trimmed());
-        }
-    }
-    return indexes;
-}
-
 bool exec(QSqlDatabase& db, const QString& sql, QSqlError* error)
 {
     QSqlQuery query(db);
@@ -713,7 +701,7 @@ bool serverToFile(const QSqlDatabase& server, const QString& file, QString* erro
         // Its indexes are made again after the rows are in, by sorting once instead of growing with every
         // row; a large page cache holds the tables while they grow, and the sorts stay in memory instead of
         // going through temporary files.
-        const QStringList indexes = indexStatements();
+        const QStringList indexes = BookSchema::indexStatements();
         bool ready = exec(target, QStringLiteral("PRAGMA journal_mode=OFF"), &engine)
                      && exec(target, QStringLiteral("PRAGMA cache_size=-262144"), &engine)
                      && exec(target, QStringLiteral("PRAGMA temp_store=MEMORY"), &engine) && target.transaction()
