@@ -101,6 +101,7 @@ private slots:
     void longListSortsInTheBackground();
     void initTestCase();
     void sortListAscendingFirst();
+    void numberColumnFitsTheLargestNumber();
     void sortHeaderArrow_data();
     void sortHeaderArrow();
     void autoComplete_data();
@@ -288,6 +289,26 @@ void TestControls::sortListAscendingFirst()
     // The numbers move with their rows; the item data stays the fill-time row index.
     QCOMPARE(column(list, 0), QStringList({"2", "4", "3", "1"}));
     QCOMPARE(list.GetItemData(0), 1);
+}
+
+// The 序号 column is as wide as the largest number it shows, whatever width it was given.
+void TestControls::numberColumnFitsTheLargestNumber()
+{
+    CSortListCtrl list;
+    list.ResetColumns(sampleRows().columns());
+    list.resize(400, 200);
+    list.show();
+    const int given = list.columnWidth(0);
+    RowTable rows(sampleRows().columns());
+    for (int i = 0; i < 123456; ++i) {
+        rows.setInteger(rows.appendRow(), 0, i + 1);
+    }
+    list.SetRows(std::move(rows));
+    QVERIFY(list.columnWidth(0) > list.fontMetrics().horizontalAdvance("123456"));
+    QVERIFY(list.columnWidth(0) > given);
+    list.ResetColumns(sampleRows().columns());
+    list.SetRows(sampleRows());
+    QCOMPARE(list.columnWidth(0), given); // a short list keeps the width given
 }
 
 void TestControls::sortHeaderArrow_data()

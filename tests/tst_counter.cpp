@@ -15,6 +15,8 @@
 #include "counter/CShiftReportDlg.h"
 #include "counter/ReceiptPrinter.h"
 #include "counter/ScannerInput.h"
+#include "counter/ThisTill.h"
+#include "db/BookDatabase.h"
 #include "export/ReceiptLayout.h"
 #include "ledger/RecordOperations.h"
 #include "ledger/ShiftOperations.h"
@@ -121,6 +123,9 @@ private slots:
     void receiptAsAPdfAtThePapersWidth_data();
     void receiptAsAPdfAtThePapersWidth();
     void returnAgainstAReceipt();
+    void returnGoesBackTheWayItWasPaid();
+    void typedInputIsRefusedNotCorrected_data();
+    void typedInputIsRefusedNotCorrected();
     void shiftFromOpenToClose();
 };
 
@@ -538,6 +543,8 @@ void TestCounter::returnAgainstAReceipt()
             QTest::keyClick(returns->m_numberEdit, Qt::Key_F12);
             MessageBox::setNextText("1");
             QTest::keyClick(returns->m_numberEdit, Qt::Key_F2); // nothing left to return
+            QTest::keyClick(returns->m_numberEdit, Qt::Key_Return); // the receipt looked up again
+            QTest::keyClick(returns->m_numberEdit, Qt::Key_F12);
             for (const MessageBox::Shown& message : MessageBox::takeShown()) {
                 messages.append(message.text);
             }
@@ -548,12 +555,109 @@ void TestCounter::returnAgainstAReceipt()
     QVERIFY(shown);
     QCOMPARE(messages,
              (QStringList{"退货数量（最多 1.00）：",
-                          "退货完成：退款 ¥ 3.50，退货收据 2 号。",
+                          "退货完成：退款 ¥ 3.50（现金），退货收据 2 号。",
                           "退货数量（最多 0.00）：",
-                          "退货数量要在 0 到 0.00 之间。"}));
+                          "退货数量要在 0 到 0.00 之间。",
+                          "收据 1 号的商品已经全部退过了，没有可以再退的。",
+                          "收据 1 号的商品已经全部退过了，没有可以再退的。"}));
     QCOMPARE(shop.fixture.scalar("select number from SALE_OUT where number < 0").toDouble(), -1.0);
     QCOMPARE(shop.fixture.scalar("select remark from SALE_OUT where number < 0").toString(),
              QString("退货（收据 1 号）"));
+}
+
+// A card sale's return goes back to the card and leaves the drawer's cash alone; a sale paid in a mix asks
+// how to pay back.
+void TestCounter::returnGoesBackTheWayItWasPaid()
+{
+    Shop shop;
+    const auto sell = [&](const char* cash, const char* card) {
+        shop.type(shop.checkout->m_codeEdit, "6901234567892");
+        whenShown<CPaymentDlg>([cash, card](CPaymentDlg* payment) {
+            payment->m_cashEdit->setText(cash);
+            payment->m_cardEdit->setText(card);
+            payment->Confirm();
+        });
+        QTest::keyClick(shop.checkout->m_codeEdit, Qt::Key_F12);
+    };
+    const auto returnOne = [&](const QString& receipt, const QString& way) {
+        QStringList messages;
+        whenShown<CReturnDlg>([&](CReturnDlg* returns) {
+            QTest::keyClicks(returns->m_numberEdit, receipt);
+            QTest::keyClick(returns->m_numberEdit, Qt::Key_Return);
+            MessageBox::setNextText("1");
+            QTest::keyClick(returns->m_numberEdit, Qt::Key_F2);
+            if (!way.isEmpty()) {
+                MessageBox::setNextText(way);
+            }
+            QTest::keyClick(returns->m_numberEdit, Qt::Key_F12);
+            for (const MessageBox::Shown& message : MessageBox::takeShown()) {
+                messages.append(message.text);
+            }
+            returns->reject();
+        });
+        QTest::keyClick(shop.checkout->m_codeEdit, Qt::Key_F8);
+        return messages;
+    };
+    sell("0", "3.50");
+    sell("1", "2.50");
+    MessageBox::takeShown();
+    QCOMPARE(returnOne("1", QString()).value(1), QString("退货完成：退款 ¥ 3.50（退到卡上），退货收据 3 号。"));
+    const QStringList mixed = returnOne("2", "扫码支付");
+    QCOMPARE(mixed.value(1), QString("收据 2 号是混合付款的（现金 1.00，刷卡 2.50，扫码支付 0.00）。\n退款怎么退？"));
+    QCOMPARE(mixed.value(2), QString("退货完成：退款 ¥ 3.50（扫码退回），退货收据 4 号。"));
+    QCOMPARE(shop.fixture.texts("select cash || ' ' || card || ' ' || scan from RECEIPT where refund_of > 0 "
+                                "order by number"),
+             (QStringList{"0 -350 0", "0 0 -350"}));
+    ShiftReport x;
+    {
+        BookConnection db;
+        QVERIFY(OpenBookDatabase(&db, "mervalo"));
+        QCOMPARE(ShiftOperations::readXReport(db.database(), ThisTill::name(), "2026-03-15 15:00:00", &x), QString());
+    }
+    QCOMPARE(x.expectedCash(), qint64(100)); // the cash of the mixed sale only
+    QCOMPARE(x.cardRefunds, qint64(350));
+    QCOMPARE(x.scanRefunds, qint64(350));
+}
+
+// What the cashier types is taken as typed or refused with a reason, never corrected without a word.
+void TestCounter::typedInputIsRefusedNotCorrected_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a price of three decimals") << int(Qt::Key_F3) << "1.234"
+                                               << "“1.234”不是一个数，请输入数字，最多两位小数。";
+    QTest::newRow("a discount beyond the line") << int(Qt::Key_F4) << "5"
+                                                << "优惠 ¥ 5.00 超过了这一行的金额 ¥ 3.50。";
+    QTest::newRow("a quantity of 0") << int(Qt::Key_F2) << "0"
+                                     << "数量不能为 0。要去掉这一行，请按 Delete。";
+    QTest::newRow("a quantity beyond the stock") << int(Qt::Key_F2) << "99999999"
+                                                 << "库存不足：商品“可乐”只剩 10.00，不够销售 99999999.00。";
+}
+
+void TestCounter::typedInputIsRefusedNotCorrected()
+{
+    QFETCH(int, key);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    Shop shop;
+    // Nothing in the basket: paying or changing a line says so.
+    QTest::keyClick(shop.checkout->m_codeEdit, Qt::Key_F12);
+    QTest::keyClick(shop.checkout->m_codeEdit, Qt::Key(key));
+    QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.at(0).text, QString("购物篮是空的，请先扫描或输入商品。"));
+    QCOMPARE(shown.at(1).text, QString("购物篮是空的，请先扫描或输入商品。"));
+
+    shop.type(shop.checkout->m_codeEdit, "6901234567892");
+    MessageBox::setNextText(typed);
+    QTest::keyClick(shop.checkout->m_codeEdit, Qt::Key(key));
+    shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 2); // the question, then why the answer was refused
+    QCOMPARE(shown.at(1).text, message);
+    QCOMPARE(shop.basketLines(), QStringList{"6901234567892--可乐 100"});
+    QCOMPARE(shop.checkout->basket().lines.first().price, qint64(350));
+    QCOMPARE(shop.checkout->basket().lines.first().discount, qint64(0));
 }
 
 namespace

@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -208,6 +209,7 @@ private slots:
     void pdfOfAnEmptyList();
     void pdfThatCannotBeWrittenLeavesNothing();
     void printedLongListRepeatsTitles();
+    void printedNumbersKeepOneLine();
     void pdfOfTheChart();
     void pdfOfOtherLists();
     void pdfTextReadsBackAsTyped();
@@ -639,6 +641,36 @@ void TestExport::pdfThatCannotBeWrittenLeavesNothing()
 
 // A list over several pages, printed (to the PDF the test printer writes): the column titles and the
 // footer on every page, the rows continuing in order, a long remark wrapped rather than cut.
+// The 序号 of a list longer than the rows measured for the widths (and a count sorted to the middle) is set
+// on one line: its column has room for as many digits as the list has rows.
+void TestExport::printedNumbersKeepOneLine()
+{
+    const int rows = 10000;
+    PrintedList printed;
+    printed.list.headers = {"序号", "商品名称", "数量"};
+    printed.list.rowCount = rows;
+    printed.list.cell = [](int row, int column) {
+        // Sorted by name: the largest number stands in the middle of the list.
+        const int number = row == 5000 ? 10000 : row == 9999 ? 5001 : row + 1;
+        return column == 0 ? QString::number(number) : column == 1 ? QString("货") : QString("1.00");
+    };
+    printed.rightAligned = {2};
+    printed.bookName = "mervalo";
+    printed.summary = "共 10000 条";
+    printed.printDate = QDate(2026, 12, 14);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("numbers.pdf");
+    QString error;
+    QVERIFY2(ListPrint::writePdf(path, printed, {}, &error), qPrintable(error));
+    const QStringList pages = pdfPages(path);
+    QVERIFY(!pages.isEmpty());
+    const QString text = pages.join('\n');
+    QVERIFY(text.contains(QRegularExpression("(^|\\s)10000\\s+货")));
+    for (const QString& line : text.split('\n')) {
+        QVERIFY2(line.trimmed() != "0" && line.trimmed() != "00", qPrintable(line)); // no digit wrapped alone
+    }
+}
+
 void TestExport::printedLongListRepeatsTitles()
 {
     Shop shop;

@@ -165,6 +165,7 @@ private slots:
     void rightsOfEachRole();
     void windowsDoWhatEachRoleMay();
     void usersAndTheirLoginsChangeTogether();
+    void tillFollowsItsOwnUser();
     void connectingAndUploadingWithTheAdministratorsLogin();
     void setUpCommandGuardsAnOlderBook();
     void browserViewReadsThroughEachLogin();
@@ -500,6 +501,36 @@ void TestGuard::usersAndTheirLoginsChangeTogether()
     }
 }
 
+// Another till changes the role of the user logged in here, then deletes him: this till follows each
+// change with what the user may read, and logs him out with a word.
+void TestGuard::tillFollowsItsOwnUser()
+{
+    LedgerFixture fixture;
+    QVERIFY(useGuardedBook());
+    CLedgerDlg window;
+    window.show();
+    QVERIFY(window.initialised());
+    QVERIFY(logIn(window, "张三", "zs-pw-2"));
+    window.m_nDisplayRange = RangeAll;
+    window.ShowPurchases();
+    MessageBox::takeShown();
+    QSqlDatabase admin = QSqlDatabase::database("guard-admin");
+    QVariant id;
+    QVERIFY(queryFirstValue(admin, {"select id from \"USER\" where userName = '张三'", {}}, &id).isEmpty());
+
+    QVERIFY(UserOperations::modifyUser(admin, id.toLongLong(), "张三", "销售员", std::nullopt).done());
+    QTRY_COMPARE_WITH_TIMEOUT(AppState::instance().m_strRole, QString("销售员"), 10000);
+    QVERIFY2(window.windowTitle().contains("销售员"), qPrintable(window.windowTitle()));
+    QVERIFY(AppState::instance().m_nModule != ModulePurchases); // a salesperson sees no purchases
+    QVERIFY(window.m_bLoggedIn);
+
+    QVERIFY(UserOperations::deleteUser(admin, id.toLongLong()).done());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.m_bLoggedIn, 10000);
+    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, QString("用户“张三”已在另一台电脑上被删除，请重新登录。"));
+}
+
 // 连接服务器帐本 and 上传到服务器 with a user of the book: the settings keep no login, and an upload gives the
 // file's users their logins, refused when the uploader would not stay an administrator.
 void TestGuard::connectingAndUploadingWithTheAdministratorsLogin()
@@ -519,6 +550,9 @@ void TestGuard::connectingAndUploadingWithTheAdministratorsLogin()
             dialog->m_userEdit->setText("张三");
             dialog->m_passwordEdit->setText("wrong");
             refusals += click(dialog->m_connectButton);
+            dialog->m_passwordEdit->clear(); // a guarded book takes no empty password: said as such
+            refusals += click(dialog->m_connectButton);
+            dialog->m_passwordEdit->setText("wrong");
             dialog->m_userLoginsCheck->setChecked(false); // the server's own account: refused, the book is guarded
             dialog->m_userEdit->setText(testServer().user());
             refusals += click(dialog->m_connectButton);
@@ -530,9 +564,11 @@ void TestGuard::connectingAndUploadingWithTheAdministratorsLogin()
         &seen);
     window.action(CLedgerDlg::CmdConnectServer)->trigger();
     QVERIFY(seen);
-    QCOMPARE(refusals.size(), 2);
+    QCOMPARE(refusals.size(), 3);
     QVERIFY2(refusals.at(0).text.contains("密码"), qPrintable(refusals.at(0).text));
-    QVERIFY2(refusals.at(1).text.contains("由服务器核对每个用户"), qPrintable(refusals.at(1).text));
+    QCOMPARE(refusals.at(1).text,
+             QString("这个帐本由服务器核对每个用户，服务器不接受空密码。\n请输入用户“张三”在这个帐本中的密码。"));
+    QVERIFY2(refusals.at(2).text.contains("由服务器核对每个用户"), qPrintable(refusals.at(2).text));
     QCOMPARE(AppState::instance().m_strBookName, QString(kBook));
     QFile file(ServerBook::settingsFile(kBook));
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -8,6 +8,7 @@
 #include "controls/FileDialog.h"
 #include "db/BookDatabase.h"
 #include "import/DelimitedReader.h"
+#include "import/ImportFile.h"
 #include "import/ImportPlanner.h"
 #include "import/WorkbookReader.h"
 #include "ledger/RecordOperations.h"
@@ -30,6 +31,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <xlsxwriter.h>
 
 class TestImport : public QObject
@@ -48,6 +50,7 @@ private slots:
     void titleRowAndKindFromTheFile();
     void badRowsSayWhy_data();
     void badRowsSayWhy();
+    void fullWidthFormsAreDigits();
     void recordsFollowTheBooksRules();
     void existingContactsAndProductsUpdatedOrSkipped();
     void cancelOrFailureLeavesTheBookAsItWas_data();
@@ -58,6 +61,7 @@ private slots:
     void libreOfficeWorkbook();
     void hostileFilesInTheImport();
     void dialogShowsThenImports();
+    void previewReadsInTheBackground();
     void rolesLimitTheImport();
 
 private:
@@ -92,20 +96,31 @@ void TestImport::textTablesAreReadAsWritten_data()
     QTest::addColumn<QString>("separator");
     QTest::addColumn<bool>("utf8");
     QTest::addColumn<QString>("rows");
+    QTest::addColumn<int>("titleRow"); // chosen by the user; 0 none
     QTest::newRow("UTF-8 with its mark, CR LF")
-        << QByteArray("\xEF\xBB\xBF商品名称,数量\r\n可乐,2\r\n") << "," << true << "商品名称¦数量|可乐¦2";
+        << QByteArray("\xEF\xBB\xBF商品名称,数量\r\n可乐,2\r\n") << "," << true << "商品名称¦数量|可乐¦2" << 0;
     QTest::newRow("UTF-8 without a mark, no last line break")
-        << QString("商品名称;数量\n雪碧;3").toUtf8() << ";" << true << "商品名称¦数量|雪碧¦3";
+        << QString("商品名称;数量\n雪碧;3").toUtf8() << ";" << true << "商品名称¦数量|雪碧¦3" << 0;
     QTest::newRow("GB18030 (a spreadsheet of a Chinese Windows)")
-        << gb18030("商品名称,单价\r\n米,2.5\r\n") << "," << false << "商品名称¦单价|米¦2.5";
+        << gb18030("商品名称,单价\r\n米,2.5\r\n") << "," << false << "商品名称¦单价|米¦2.5" << 0;
     QTest::newRow("quotes: a comma, a doubled quote, a line break inside")
         << QString("名称,备注\r\n\"可乐, 大\",\"他说\"\"好\"\"\"\r\n米,\"第一行\r\n第二行\"\r\n").toUtf8() << ","
-        << true << "名称¦备注|可乐, 大¦他说\"好\"|米¦第一行\r\n第二行";
+        << true << "名称¦备注|可乐, 大¦他说\"好\"|米¦第一行\r\n第二行" << 0;
     QTest::newRow("empty fields and an empty last field")
-        << QByteArray("a,,c,\nd,e,,\n") << "," << true << "a¦¦c¦|d¦e¦¦";
+        << QByteArray("a,,c,\nd,e,,\n") << "," << true << "a¦¦c¦|d¦e¦¦" << 0;
     // The program's own text export: tab after every field, quotes taken as they stand.
     QTest::newRow("the program's own .txt")
-        << gb18030("商品名称\t备注\t\r\n\"可乐\t'007\t\r\n") << "\t" << false << "商品名称¦备注¦|\"可乐¦'007¦";
+        << gb18030("商品名称\t备注\t\r\n\"可乐\t'007\t\r\n") << "\t" << false << "商品名称¦备注¦|\"可乐¦'007¦" << 0;
+    // The separator is the table's, not that of a title line above it.
+    QTest::newRow("a title line above a semicolon table")
+        << gb18030("2026年12月进货单\r\n日期;商品名称;数量\r\n2026-12-01;可乐;1,5\r\n") << ";" << false
+        << "2026年12月进货单|日期¦商品名称¦数量|2026-12-01¦可乐¦1,5" << 0;
+    QTest::newRow("a title line with a comma")
+        << QString("进货单, 十二月\n日期;商品名称\n2026-12-01;可乐\n2026-12-02;雪碧\n").toUtf8() << ";" << true
+        << "进货单, 十二月|日期¦商品名称|2026-12-01¦可乐|2026-12-02¦雪碧" << 0;
+    QTest::newRow("notes with commas above the chosen title row")
+        << QString("说明, 一, 二\n注意, 三\n日期;名称\n1;2\n").toUtf8() << ";" << true
+        << "说明, 一, 二|注意, 三|日期¦名称|1¦2" << 3;
 }
 
 void TestImport::textTablesAreReadAsWritten()
@@ -114,9 +129,10 @@ void TestImport::textTablesAreReadAsWritten()
     QFETCH(QString, separator);
     QFETCH(bool, utf8);
     QFETCH(QString, rows);
+    QFETCH(int, titleRow);
     DelimitedReader reader;
     QString error;
-    QVERIFY2(reader.open(write(bytes), &error), qPrintable(error));
+    QVERIFY2(reader.open(write(bytes), &error, titleRow), qPrintable(error));
     QCOMPARE(reader.separator(), separator.at(0));
     QCOMPARE(reader.encoding() == DelimitedReader::Encoding::Utf8, utf8);
     QStringList read;
@@ -227,21 +243,53 @@ void TestImport::workbooksAreReadCellByCell()
     QCOMPARE(fields, QStringList{"只在第二张"});
     QVERIFY(!reader.next(&fields));
     QVERIFY(!reader.selectSheet(2, &error));
+
+    // A hidden first sheet is read only when chosen: the first the workbook shows comes first.
+    const QString hidden = m_dir.filePath("hidden.xlsx");
+    book = workbook_new(hidden.toUtf8().constData());
+    lxw_worksheet* secret = workbook_add_worksheet(book, "隐藏");
+    lxw_worksheet* shown = workbook_add_worksheet(book, "进货");
+    worksheet_write_string(secret, 0, 0, "看不见", nullptr);
+    worksheet_write_string(shown, 0, 0, "看得见", nullptr);
+    worksheet_activate(shown);
+    worksheet_hide(secret);
+    QCOMPARE(workbook_close(book), LXW_NO_ERROR);
+    ImportFile file;
+    QVERIFY2(file.open(hidden, -1, &error), qPrintable(error));
+    QCOMPARE(file.sheet(), 1);
+    QVERIFY(file.next(&fields));
+    QCOMPARE(fields, QStringList{"看得见"});
+    QVERIFY(file.open(hidden, 0, &error));
+    QVERIFY(file.next(&fields));
+    QCOMPARE(fields, QStringList{"看不见"});
 }
 
 // A zip bomb (a sheet that unpacks to more than the limit) and a file that is no workbook are refused
 // with a reason; nothing is held beyond the limit.
 void TestImport::hostileWorkbooksAreRefused()
 {
-    // long.xlsx: one cell of 100,001 characters; bomb.xlsx: a sheet that unpacks to 26 MB from 60 KB.
+    // long.xlsx: one cell of 100,001 characters; bomb.xlsx: a sheet that unpacks to 26 MB from 60 KB;
+    // blanks.xlsx: 40 MB of blanks in one value; rows.xlsx: more empty rows than a spreadsheet has;
+    // shared.xlsx: a shared string of 200,000 characters, used by row 2; stylebomb.xlsx: 40 MB of blanks
+    // in the styles.
     const QString script = QString(R"(
 import sys, zipfile
+strings = b'<sst><si><t>ok</t></si><si><t>' + b'z' * 200000 + b'</t></si></sst>'
+styles = b'<styleSheet>' + b' ' * (40 << 20) + b'</styleSheet>'
 for name, rows in (('long', b'<row r="1"><c t="inlineStr"><is><t>' + b'y' * 100001 + b'</t></is></c></row>'),
-                   ('bomb', b'<row><c><v>1</v></c></row>' * (1 << 20))):
+                   ('bomb', b'<row><c><v>1</v></c></row>' * (1 << 20)),
+                   ('blanks', b'<row r="1"><c><v>' + b' ' * (40 << 20) + b'1</v></c></row>'),
+                   ('rows', b'<row/>' * 1100000),
+                   ('shared', b'<row r="1"><c t="s"><v>0</v></c></row><row r="2"><c t="s"><v>1</v></c></row>'),
+                   ('stylebomb', b'<row r="1"><c><v>1</v></c></row>')):
     with zipfile.ZipFile(sys.argv[1] + '/' + name + '.xlsx', 'w', zipfile.ZIP_DEFLATED) as z:
         z.writestr('xl/workbook.xml', '<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" r:id="rId1"/></sheets></workbook>')
         z.writestr('xl/_rels/workbook.xml.rels', '<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>')
         z.writestr('xl/worksheets/sheet1.xml', b'<worksheet><sheetData>' + rows + b'</sheetData></worksheet>')
+        if name == 'shared':
+            z.writestr('xl/sharedStrings.xml', strings)
+        if name == 'stylebomb':
+            z.writestr('xl/styles.xml', styles)
 )");
     QProcess python;
     python.start("python3", {"-c", script, m_dir.path()});
@@ -267,6 +315,30 @@ for name, rows in (('long', b'<row r="1"><c t="inlineStr"><is><t>' + b'y' * 1000
         }
         QVERIFY2(reader.error().contains("超过 8 MB"), qPrintable(reader.error()));
         QVERIFY(rows > 1000 && rows < (1 << 20));
+    }
+    // Refused as soon as the run of blanks passes the token limit, and the rows once past a sheet's most.
+    const struct {
+        const char* file;
+        int rowsBefore;
+        const char* error;
+    } refused[] = {{"blanks", 0, "第 1 行：工作簿里有一段超过 4 MB 的内容"},
+                   {"rows", 1048576, "第 1048577 行：工作表超过 1048576 行"},
+                   {"shared", 1, "第 2 行：一个单元格超过 100000 个字符"}};
+    for (const auto& file : refused) {
+        WorkbookReader reader;
+        QVERIFY2(reader.open(m_dir.filePath(QString(file.file) + ".xlsx"), &error), qPrintable(error));
+        QVERIFY(reader.selectSheet(0, &error));
+        int rows = 0;
+        while (reader.next(&fields)) {
+            ++rows;
+        }
+        QCOMPARE(rows, file.rowsBefore);
+        QVERIFY2(reader.error().startsWith(QString::fromUtf8(file.error)), qPrintable(reader.error()));
+    }
+    {
+        WorkbookReader reader;
+        QVERIFY(!reader.open(m_dir.filePath("stylebomb.xlsx"), &error));
+        QVERIFY2(error.contains("超过 4 MB 的内容"), qPrintable(error));
     }
     const QString notABook = write("这不是工作簿");
     WorkbookReader other;
@@ -401,6 +473,9 @@ void TestImport::badRowsSayWhy_data()
         << "";
     QTest::newRow("the lists' own date") << ImportBatch::Purchases << purchase << "2026年3月1日 09:05:00,米,1,2,2,已付"
                                          << "";
+    QTest::newRow("full-width digits") << ImportBatch::Purchases << purchase
+                                       << "２０２６－１２－０１　０９：０５,米,１２.５０,２,２５,已付"
+                                       << "";
     QTest::newRow("beyond the stock") << ImportBatch::Sales << sale << "2026-03-02,可乐,8,3"
                                       << "库存不足：商品“可乐”只剩 7.00，不够销售 8.00";
     QTest::newRow("never purchased") << ImportBatch::Sales << sale << "2026-03-02,雪碧,1,3"
@@ -426,6 +501,19 @@ void TestImport::badRowsSayWhy_data()
     QTest::newRow("the catalogue's own code--name") << ImportBatch::Products << "商品名称,进货价"
                                                     << "C3--米,1"
                                                     << "";
+}
+
+// Digits, signs and separators typed full width read as their ASCII forms.
+void TestImport::fullWidthFormsAreDigits()
+{
+    QCOMPARE(ImportPlanner::storedDate("２０２６－１２－０１"), QString("2026-12-01 00:00:00"));
+    QCOMPARE(ImportPlanner::storedDate("２０２６／１２／０１　０９：０５"), QString("2026-12-01 09:05:00"));
+    double value = 0;
+    QVERIFY(ImportPlanner::parseNumber("１２.５０", &value));
+    QCOMPARE(value, 12.5);
+    QVERIFY(ImportPlanner::parseNumber("－１，２３４．５", &value));
+    QCOMPARE(value, -1234.5);
+    QVERIFY(!ImportPlanner::parseNumber("１２元", &value));
 }
 
 void TestImport::badRowsSayWhy()
@@ -675,13 +763,16 @@ void TestImport::exportsComeBackTheSame()
     fixture.addRecord(true, "2026-03-05 10:00:00", "可乐", 10, 25, "未付", "2.5");
     fixture.exec("update BUY_IN set remark = '=批发', person = '王五'");
     fixture.addRecord(true, "2026-03-06 11:30:00", "雪碧", 4, 9.6);
+    // A text that starts with an apostrophe of its own keeps it, in a column the export marks or not.
+    fixture.exec("update BUY_IN set person = '''t Hooft' where name = '雪碧'");
     fixture.addRecord(true, "2026-03-07 09:00:00", "咖啡", -2, -30, "已付", "15");
     fixture.addRecord(false, "2026-03-08 09:00:00", "可乐", 3, 12, "未付", "4");
     fixture.addRecord(false, "2026-03-08 09:00:00", "雪碧", 1.5, 4.5, "已付", "3");
     fixture.exec("insert into ADDRESS_ITEMS (items) values ('供应商')");
     fixture.exec("insert into ADDRESS (items, name, sex, company, mobilephone, telephone, QQ, E_mail, address, "
                  "other, remark) values ('供应商', '王五', '男', '王记', '13800138000', '010-6666', '12345', "
-                 "'w@x.cn', '北京 东城', '', '送货'), ('供应商', '李四', '女', '', '', '0571888', '', '', '', '', '')");
+                 "'w@x.cn', '北京 东城', '', '送货'), ('供应商', '李四', '女', '', '', '0571888', '', '', '', '', ''), "
+                 "('供应商', '''t Hooft', '男', '''s-Gravenhage', '', '', '', '', '', '', '''hi')");
     CLedgerDlg window;
     window.resize(1400, 900);
     window.show();
@@ -854,6 +945,61 @@ void TestImport::dialogShowsThenImports()
              QString("导入完成：新增 1 条，更新 0 条，跳过 0 条。\n另有 1 行不能导入，没有写入帐本。"));
     QCOMPARE(window.m_recordList->GetItemCount(), 1);
     QCOMPARE(window.m_recordList->GetItemText(0, 2), QString("米"));
+    // The counters follow what was imported, and follow a second import from the first.
+    QCOMPARE(window.m_statusBar->PaneText(0).trimmed(), QString("进货记录 1 条"));
+    const QString again = write(QString("进货日期,商品名称,数量,单价\n2026-03-02,面,1,2\n").toUtf8());
+    whenShown<CImportDlg>(
+        [&](CImportDlg* dialog) {
+            dialog->setFile(again);
+            QTest::mouseClick(dialog->m_importButton, Qt::LeftButton);
+        },
+        &seen);
+    window.ImportData(true);
+    MessageBox::takeShown();
+    QCOMPARE(window.m_recordList->GetItemCount(), 2);
+    QCOMPARE(window.m_statusBar->PaneText(0).trimmed(), QString("进货记录 2 条"));
+}
+
+// The dialog reads a file on a thread of its own: the window answers meanwhile, 取消 stops the reading
+// and leaves nothing to import, and the file read again in full can be imported.
+void TestImport::previewReadsInTheBackground()
+{
+    LedgerFixture fixture;
+    QByteArray text = "进货日期,商品名称,数量,单价\n";
+    for (int i = 0; i < 100000; ++i) {
+        text += "2026-03-01,米,1,2\n";
+    }
+    const QString path = write(text);
+    CLedgerDlg window;
+    window.show();
+    QVERIFY(logIn(window, "admin", ""));
+    CImportDlg dialog(&window, "admin", "管理员", ImportBatch::Purchases, true);
+    dialog.show();
+    QStringList seenWhileReading;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (dialog.m_stopReadingButton->isVisible()) {
+            seenWhileReading.append(dialog.m_summaryLabel->text());
+            QVERIFY(!dialog.m_importButton->isEnabled());
+            QTest::mouseClick(dialog.m_stopReadingButton, Qt::LeftButton);
+        }
+    });
+    watch.start(1);
+    dialog.setFile(path);
+    watch.stop();
+    QVERIFY(!seenWhileReading.isEmpty());
+    QVERIFY2(seenWhileReading.first().startsWith("正在读取文件"), qPrintable(seenWhileReading.first()));
+    QVERIFY(dialog.preview().cancelled);
+    QCOMPARE(dialog.preview().batch.size(), 0);
+    QCOMPARE(dialog.m_summaryLabel->text(), QString("已取消读取文件。"));
+    QVERIFY(!dialog.m_importButton->isEnabled());
+    QVERIFY(!dialog.m_stopReadingButton->isVisible());
+    QVERIFY(dialog.m_browseButton->isEnabled());
+
+    dialog.setFile(path);
+    QVERIFY(!dialog.preview().cancelled);
+    QCOMPARE(dialog.preview().batch.size(), 100000);
+    QVERIFY(dialog.m_importButton->isEnabled());
 }
 
 // Each role imports only what it may write: the kinds offered, changing what the book has, other users'

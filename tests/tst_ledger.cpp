@@ -16,6 +16,8 @@
 
 #include "config/Fen.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -553,7 +555,11 @@ void runShift(Book& book, const QStringList& events)
             QVERIFY2(sold.done(), qPrintable(event + sold.reason));
             lastReceipt = sold.receiptNumber;
         } else if (w[0] == "refund") {
-            QVERIFY(CheckoutOperations::refund(book.db, lastReceipt, {w[1].toLongLong() * 100}, sale).done());
+            const RefundMethod method = w.value(2) == "scan"   ? RefundMethod::Scan
+                                        : w.value(2) == "card" ? RefundMethod::Card
+                                        : w.value(2) == "cash" ? RefundMethod::Cash
+                                                               : RefundMethod::AsPaid;
+            QVERIFY(CheckoutOperations::refund(book.db, lastReceipt, {w[1].toLongLong() * 100}, sale, method).done());
         } else {
             const qint64 amount = w[1].toLongLong() * (w[0] == "in" ? 1 : -1);
             QVERIFY(ShiftOperations::moveCash(book.db, FirstTill, "admin", sale.date, amount, "找零备用").done());
@@ -567,21 +573,29 @@ void TestLedger::shiftFiguresInFen_data()
     QTest::addColumn<qint64>("openingFloat");
     QTest::addColumn<QStringList>("events");
     QTest::addColumn<qint64>("counted");
-    // sales, discounts, refunds, cash sales, cash refunds, card, scan, expected cash, difference
+    // sales, discounts, refunds, cash sales, cash refunds, card, scan, card refunds,
+    // scan refunds, expected cash, difference
     QTest::addColumn<QList<qint64>>("figures");
     QTest::newRow("float only") << qint64(10000) << QStringList{} << qint64(10000)
-                                << QList<qint64>{0, 0, 0, 0, 0, 0, 0, 10000, 0};
+                                << QList<qint64>{0, 0, 0, 0, 0, 0, 0, 0, 0, 10000, 0};
     QTest::newRow("cash with change, short by a jiao")
         << qint64(5000) << QStringList{"sale 3 2000 0 0", "sale 1 350 0 0"} << qint64(6390)
-        << QList<qint64>{1400, 0, 0, 1400, 0, 0, 0, 6400, -10};
+        << QList<qint64>{1400, 0, 0, 1400, 0, 0, 0, 0, 0, 6400, -10};
     QTest::newRow("card and scan stay out of the drawer")
         << qint64(0) << QStringList{"sale 2 0 700 0", "sale 2 0 0 700", "sale 2 100 600 0"} << qint64(100)
-        << QList<qint64>{2100, 0, 0, 100, 0, 1300, 700, 100, 0};
+        << QList<qint64>{2100, 0, 0, 100, 0, 1300, 700, 0, 0, 100, 0};
     QTest::newRow("discount and a return in part")
         << qint64(2000) << QStringList{"sale 3 1000 0 0 50", "refund 1"} << qint64(2700)
-        << QList<qint64>{1000, 50, 333, 1000, 333, 0, 0, 2667, 33};
+        << QList<qint64>{1000, 50, 333, 1000, 333, 0, 0, 0, 0, 2667, 33};
     QTest::newRow("cash in and out") << qint64(1000) << QStringList{"in 2000", "sale 1 500 0 0", "out 2500"}
-                                     << qint64(850) << QList<qint64>{350, 0, 0, 350, 0, 0, 0, 850, 0};
+                                     << qint64(850) << QList<qint64>{350, 0, 0, 350, 0, 0, 0, 0, 0, 850, 0};
+    // A return goes back the way the sale was paid, or as the cashier chose for a mixed one.
+    QTest::newRow("a card sale's return goes back to the card")
+        << qint64(1000) << QStringList{"sale 1 0 350 0", "refund 1"} << qint64(1000)
+        << QList<qint64>{350, 0, 350, 0, 0, 350, 0, 350, 0, 1000, 0};
+    QTest::newRow("a mixed sale's return by 扫码")
+        << qint64(0) << QStringList{"sale 2 100 600 0", "refund 1 scan"} << qint64(100)
+        << QList<qint64>{700, 0, 350, 100, 0, 600, 0, 0, 350, 100, 0};
 }
 
 // A shift's X and Z figures from its receipts and cash moves, to the fen: expected cash = float + cash
@@ -611,6 +625,8 @@ void TestLedger::shiftFiguresInFen()
                                   report.cashRefunds,
                                   report.card,
                                   report.scan,
+                                  report.cardRefunds,
+                                  report.scanRefunds,
                                   report.expectedCash(),
                                   counted - report.expectedCash()};
         QCOMPARE(shown, figures);
@@ -654,6 +670,13 @@ void TestLedger::zReportIsKeptAsClosed()
     QCOMPARE(kept.countedCash, qint64(650));
     QCOMPARE(kept.countedNotes, QString("5元×1，1元×1，5角×1"));
     QCOMPARE(kept.difference(), z.report.difference());
+    // The figures the close showed are stored with it: a reprint years later computes nothing.
+    const QJsonObject stored
+        = QJsonDocument::fromJson(book.fixture.scalar("select report from SHIFT where z_number = 1").toByteArray())
+              .object();
+    QCOMPARE(stored.value("expectedCash").toInteger(), z.report.expectedCash());
+    QCOMPARE(stored.value("difference").toInteger(), qint64(-50)); // 6.50 counted, 7.00 of cash sales
+    QVERIFY(kept.expectedAtClose.has_value());
     QCOMPARE(kept.closedBy, QString("张三"));
     ShiftReport next;
     QVERIFY(ShiftOperations::readXReport(book.db, FirstTill, "2026-12-14 10:00:00", &next).isEmpty());

@@ -83,7 +83,15 @@ void CConnectServerBookDlg::ConnectBook()
         MessageBox::warning(this, QStringLiteral("请输入服务器上帐本数据库的名称!"));
         return;
     }
-    // A user of a guarded book connects with his own login.
+    // A user of a guarded book connects with his own login, and the server takes no empty password.
+    if (settings.userLogins && m_passwordEdit->text().isEmpty()) {
+        MessageBox::warning(this,
+                            QStringLiteral("这个帐本由服务器核对每个用户，服务器不接受空密码。\n"
+                                           "请输入用户“%1”在这个帐本中的密码。")
+                                .arg(settings.user),
+                            problemCaption());
+        return;
+    }
     ServerBookSettings connection = settings;
     if (settings.userLogins) {
         connection.user = ServerGuard::loginName(settings.database, settings.user);

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,12 +20,15 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <thread>
 
 namespace
 {
@@ -113,6 +117,15 @@ CImportDlg::CImportDlg(QWidget* parent,
 
     m_summaryLabel = new QLabel(this);
     m_summaryLabel->setWordWrap(true);
+    m_readingBar = new QProgressBar(this);
+    m_readingBar->setRange(0, 0);
+    m_readingBar->setFormat(QString());
+    m_stopReadingButton = new QPushButton(QStringLiteral("取消"), this);
+    auto* readingRow = new QHBoxLayout;
+    readingRow->addWidget(m_readingBar, 1);
+    readingRow->addWidget(m_stopReadingButton);
+    m_readingBar->hide();
+    m_stopReadingButton->hide();
     m_importButton = new QPushButton(QStringLiteral("导入(&I)"), this);
     m_closeButton = new QPushButton(QStringLiteral("关闭(&C)"), this);
     auto* buttons = new QDialogButtonBox(this);
@@ -127,6 +140,7 @@ CImportDlg::CImportDlg(QWidget* parent,
     layout->addWidget(m_makeGroupsCheck);
     layout->addWidget(m_keepUserCheck);
     layout->addWidget(m_summaryLabel);
+    layout->addLayout(readingRow);
     layout->addWidget(buttons);
     resize(960, 720);
 
@@ -144,6 +158,7 @@ CImportDlg::CImportDlg(QWidget* parent,
         });
     }
     connect(m_importButton, &QPushButton::clicked, this, &CImportDlg::Import);
+    connect(m_stopReadingButton, &QPushButton::clicked, this, [this] { m_stopReading = true; });
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
     showPreview();
 }
@@ -167,7 +182,7 @@ void CImportDlg::setFile(const QString& path)
 {
     m_path = path;
     m_fileEdit->setText(QDir::toNativeSeparators(path));
-    m_settings.sheet = 0;
+    m_settings.sheet = -1;
     m_settings.titleRow = -1;
     m_settings.columns.clear();
     m_settings.refusedRows.clear();
@@ -192,16 +207,94 @@ void CImportDlg::Preview()
     m_settings.updateExisting = m_updateRadio->isChecked();
     m_settings.makeGroups = m_makeGroupsCheck->isChecked();
     m_settings.keepRecordUser = m_keepUserCheck->isChecked();
-    BookConnection db;
-    if (!openBookOrReport(this, &db)) {
+    {
+        BookConnection db; // says here, once, why the book cannot be read
+        if (!openBookOrReport(this, &db)) {
+            return;
+        }
+    }
+    m_preview = ImportPreview(); // the last preview's rows go before the next is read
+    m_preview = readInBackground(m_settings);
+    m_settings.kind = m_preview.kind;
+    if (m_preview.cancelled) {
+        m_path.clear(); // nothing of it was read: the file is chosen again
+        m_fileEdit->clear();
+    }
+    showPreview();
+    if (m_preview.cancelled) {
+        m_summaryLabel->setText(m_preview.error);
+    }
+}
+
+ImportPreview CImportDlg::readInBackground(const ImportSettings& settings)
+{
+    // A large or hostile file takes a while: the window goes on answering, and 取消 stops the reading.
+    m_reading = true;
+    m_stopReading = false;
+    std::atomic<qint64> rowsRead{0};
+    std::atomic<bool> done{false};
+    ImportPreview result;
+    QEventLoop waiting;
+    std::thread reader
+        = readBookInThread(AppState::instance().m_strBookName, [&, path = m_path](const QSqlDatabase& db) {
+              result = ImportPlanner::preview(db, path, settings, [&](qint64 rows) {
+                  rowsRead = rows;
+                  return !m_stopReading;
+              });
+              done = true;
+              QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+          });
+    const QList<QWidget*> inputs = {m_browseButton,
+                                    m_kindCombo,
+                                    m_sheetCombo,
+                                    m_titleRowSpin,
+                                    m_previewTable,
+                                    m_updateRadio,
+                                    m_skipRadio,
+                                    m_makeGroupsCheck,
+                                    m_keepUserCheck,
+                                    m_importButton};
+    QList<bool> enabled;
+    for (QWidget* input : inputs) {
+        enabled.append(input->isEnabled());
+        input->setEnabled(false);
+    }
+    QTimer shown;
+    const auto showRows
+        = [&] { m_summaryLabel->setText(QStringLiteral("正在读取文件……已读 %1 行").arg(rowsRead.load())); };
+    connect(&shown, &QTimer::timeout, this, showRows);
+    showRows();
+    m_readingBar->show();
+    m_stopReadingButton->show();
+    m_stopReadingButton->setEnabled(true);
+    shown.start(100);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    if (!done) {
+        waiting.exec();
+    }
+    reader.join();
+    QApplication::restoreOverrideCursor();
+    shown.stop();
+    m_readingBar->hide();
+    m_stopReadingButton->hide();
+    for (int i = 0; i < inputs.size(); ++i) {
+        inputs.at(i)->setEnabled(enabled.at(i));
+    }
+    m_reading = false;
+    if (m_closeAfterReading) {
+        QTimer::singleShot(0, this, [this] { QDialog::reject(); });
+    }
+    return result;
+}
+
+void CImportDlg::reject()
+{
+    if (m_reading) {
+        m_stopReading = true; // closes once the reading has stopped
+        m_closeAfterReading = true;
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_preview = ImportPreview(); // the last preview's rows go before the next is read
-    m_preview = ImportPlanner::preview(db.database(), m_path, m_settings);
-    QApplication::restoreOverrideCursor();
-    m_settings.kind = m_preview.kind;
-    showPreview();
+    QDialog::reject();
 }
 
 void CImportDlg::onKindChanged()
@@ -258,7 +351,7 @@ void CImportDlg::showPreview()
     m_kindCombo->setCurrentIndex(qMax(0, m_kindCombo->findData(int(m_preview.kind))));
     m_sheetCombo->clear();
     m_sheetCombo->addItems(m_preview.sheets);
-    m_sheetCombo->setCurrentIndex(m_settings.sheet);
+    m_sheetCombo->setCurrentIndex(m_preview.sheet);
     m_sheetCombo->setEnabled(m_preview.sheets.size() > 1);
     m_titleRowSpin->setValue(int(m_preview.titleRow));
     m_titleRowSpin->setEnabled(!m_path.isEmpty());

@@ -3,11 +3,13 @@
 #include "import/ImportPlanner.h"
 
 #include <QDialog>
+#include <atomic>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -28,7 +30,8 @@ public:
 
     // Reads `path` as the file to import (what 浏览 does after the file dialog).
     void setFile(const QString& path);
-    // Reads the file again as the choices now stand.
+    // Reads the file again as the choices now stand, on a thread of its own: the dialog shows the rows
+    // read so far with 取消 and answers meanwhile; returns when the reading has ended.
     void Preview();
     // Writes what the preview shows, with progress and 取消.
     void Import();
@@ -46,6 +49,8 @@ public:
     QCheckBox* m_makeGroupsCheck = nullptr;
     QCheckBox* m_keepUserCheck = nullptr;
     QLabel* m_summaryLabel = nullptr;
+    QProgressBar* m_readingBar = nullptr; // shown while the file is read
+    QPushButton* m_stopReadingButton = nullptr; // 取消 of the reading
     QPushButton* m_importButton = nullptr;
     QPushButton* m_closeButton = nullptr;
 
@@ -63,6 +68,8 @@ private:
     void showColumnChoices();
     void showProblems();
     void showSummary();
+    ImportPreview readInBackground(const ImportSettings& settings);
+    void reject() override;
     ImportBatch::Kind chosenKind() const;
 
     QString m_role;
@@ -71,4 +78,7 @@ private:
     ImportPreview m_preview;
     QString m_path;
     bool m_showing = false; // the widgets are being filled: their signals change no setting
+    bool m_reading = false; // a preview is being read
+    std::atomic<bool> m_stopReading{false};
+    bool m_closeAfterReading = false;
 };

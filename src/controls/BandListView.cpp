@@ -23,6 +23,22 @@ BandListView::BandListView(QWidget* parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
     setStyleSheet(QStringLiteral("QTableView { background: white; selection-background-color: #3874d8; }"));
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &BandListView::fitNumberColumn);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &BandListView::fitNumberColumn);
+}
+
+void BandListView::fitNumberColumn()
+{
+    // The 序号 column grows to the largest number it shows (the number of rows), never shrinks below the
+    // width it was given.
+    if (m_model->columnCount() == 0 || isColumnHidden(0)
+        || m_model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString() != QStringLiteral("序号")) {
+        return;
+    }
+    const int needed = fontMetrics().horizontalAdvance(QString::number(m_model->rowCount())) + 12;
+    if (columnWidth(0) < needed) {
+        setColumnWidth(0, needed);
+    }
 }
 
 void BandListView::sortRows(int column, bool ascending, bool forceText)

@@ -43,5 +43,7 @@ protected:
     void sortRows(int column, bool ascending, bool forceText);
 
 private:
+    void fitNumberColumn();
+
     RecordListModel* m_model;
 };

@@ -175,6 +175,36 @@ bool MessageBox::askText(QWidget* parent, const QString& text, const QString& ca
     return askLine(parent, text, caption, false, value);
 }
 
+bool MessageBox::askChoice(QWidget* parent,
+                           const QString& text,
+                           const QString& caption,
+                           const QStringList& choices,
+                           int* chosen)
+{
+    if (testState().on) {
+        testState().shown.append({text, caption, Question, Ok | Cancel});
+        const int index
+            = testState().passwords.isEmpty() ? -1 : int(choices.indexOf(testState().passwords.takeFirst()));
+        if (index < 0) {
+            return false;
+        }
+        *chosen = index;
+        return true;
+    }
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(text);
+    dialog.setComboBoxItems(choices);
+    dialog.setComboBoxEditable(false);
+    dialog.setOkButtonText(QStringLiteral("确定"));
+    dialog.setCancelButtonText(QStringLiteral("取消"));
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    *chosen = int(choices.indexOf(dialog.textValue()));
+    return *chosen >= 0;
+}
+
 void MessageBox::setNextPassword(const QString& password)
 {
     testState().passwords.append(password);

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -56,6 +57,11 @@ public:
     // Asks for a line of text, starting from *value. Test mode answers it like a password (setNextText).
     static bool askText(QWidget* parent, const QString& text, const QString& caption, QString* value);
     static void setNextText(const QString& text) { setNextPassword(text); }
+    // Asks which of `choices` to take; *chosen is its index. False when the user cancels. Test mode
+    // records the question and answers with the next queued text (setNextText) when it is one of the
+    // choices, else cancels.
+    static bool
+    askChoice(QWidget* parent, const QString& text, const QString& caption, const QStringList& choices, int* chosen);
 
     // Test mode: nothing is shown; each message is recorded and answered with the next queued answer,
     // or with its default button (Ok, else Yes) when none is queued.

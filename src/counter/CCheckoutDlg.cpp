@@ -15,6 +15,7 @@
 #include "counter/ScannerInput.h"
 #include "counter/ThisTill.h"
 #include "db/BookDatabase.h"
+#include "db/ListQuery.h"
 #include "db/RecordStatements.h"
 #include "ledger/CheckoutOperations.h"
 #include "ledger/ShiftOperations.h"
@@ -216,8 +217,10 @@ bool CCheckoutDlg::askAmount(const QString& question, qint64 current, qint64* va
     if (!MessageBox::askText(this, question, QStringLiteral("收银"), &text)) {
         return false;
     }
+    // Refused rather than rounded: a third decimal is a typing slip, not a price.
     const std::optional<qint64> amount = Fen::parse(text);
-    if (!amount || *amount < 0) {
+    const qsizetype point = text.trimmed().indexOf(QLatin1Char('.'));
+    if (!amount || *amount < 0 || (point >= 0 && text.trimmed().size() - point - 1 > 2)) {
         MessageBox::warning(this, QStringLiteral("“%1”不是一个数，请输入数字，最多两位小数。").arg(text));
         return false;
     }
@@ -225,17 +228,50 @@ bool CCheckoutDlg::askAmount(const QString& question, qint64 current, qint64* va
     return true;
 }
 
+bool CCheckoutDlg::lineChosen(int line)
+{
+    if (line >= 0) {
+        return true;
+    }
+    MessageBox::warning(this,
+                        m_basket.isEmpty() ? QStringLiteral("购物篮是空的，请先扫描或输入商品。")
+                                           : QStringLiteral("请先用 ↑↓ 选择一行。"));
+    return false;
+}
+
+bool CCheckoutDlg::stockCovers(const BasketLine& line, qint64 quantity)
+{
+    BookConnection db;
+    if (!openBookOrReport(this, &db)) {
+        return false;
+    }
+    QVariant balance;
+    const QString error = queryFirstValue(db.database(), RecordStatements::stockBalance(line.name), &balance);
+    if (!error.isEmpty()) {
+        reportDatabaseError(this, error);
+        return false;
+    }
+    const qint64 stock = Fen::fromDouble(balance.toDouble());
+    if (quantity <= stock) {
+        return true;
+    }
+    MessageBox::warning(this,
+                        QStringLiteral("库存不足：商品“%1”只剩 %2，不够销售 %3。")
+                            .arg(line.name, Fen::text(stock), Fen::text(quantity)));
+    return false;
+}
+
 void CCheckoutDlg::ChangeQuantity()
 {
     const int line = currentLine();
     qint64 quantity = 0;
-    if (line >= 0 && askAmount(QStringLiteral("数量："), m_basket.lines.at(line).quantity, &quantity)) {
+    if (lineChosen(line) && askAmount(QStringLiteral("数量："), m_basket.lines.at(line).quantity, &quantity)) {
         if (quantity == 0) {
-            m_basket.lines.removeAt(line);
-        } else {
+            MessageBox::warning(this, QStringLiteral("数量不能为 0。要去掉这一行，请按 Delete。"));
+        } else if (stockCovers(m_basket.lines.at(line), quantity)) {
             m_basket.lines[line].quantity = quantity;
+            showBasket(line);
         }
-        showBasket(std::min<int>(line, int(m_basket.lines.size()) - 1));
     }
     m_codeEdit->setFocus();
 }
@@ -244,7 +280,7 @@ void CCheckoutDlg::ChangePrice()
 {
     const int line = currentLine();
     qint64 price = 0;
-    if (line >= 0 && askAmount(QStringLiteral("单价："), m_basket.lines.at(line).price, &price)) {
+    if (lineChosen(line) && askAmount(QStringLiteral("单价："), m_basket.lines.at(line).price, &price)) {
         m_basket.lines[line].price = price;
         showBasket(line);
     }
@@ -255,10 +291,16 @@ void CCheckoutDlg::ChangeLineDiscount()
 {
     const int line = currentLine();
     qint64 discount = 0;
-    if (line >= 0
+    if (lineChosen(line)
         && askAmount(QStringLiteral("这一行优惠的金额（元）："), m_basket.lines.at(line).discount, &discount)) {
-        m_basket.lines[line].discount = std::min(discount, m_basket.lines.at(line).gross());
-        showBasket(line);
+        const qint64 gross = m_basket.lines.at(line).gross();
+        if (discount > gross) {
+            MessageBox::warning(
+                this, QStringLiteral("优惠 ¥ %1 超过了这一行的金额 ¥ %2。").arg(Fen::text(discount), Fen::text(gross)));
+        } else {
+            m_basket.lines[line].discount = discount;
+            showBasket(line);
+        }
     }
     m_codeEdit->setFocus();
 }
@@ -296,6 +338,7 @@ void CCheckoutDlg::RemoveLine()
 void CCheckoutDlg::Pay()
 {
     if (m_basket.isEmpty()) {
+        MessageBox::warning(this, QStringLiteral("购物篮是空的，请先扫描或输入商品。"));
         m_codeEdit->setFocus();
         return;
     }

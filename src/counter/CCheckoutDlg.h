@@ -72,6 +72,10 @@ private:
     void showBasket(int selectLine);
     // Asks for a sum of money (or a quantity) for the current line; false when cancelled or unreadable.
     bool askAmount(const QString& question, qint64 current, qint64* value);
+    // True when basket line `line` is chosen; otherwise says what to do first.
+    bool lineChosen(int line);
+    // True when the book's stock of `line`'s product covers `quantity` (hundredths); otherwise says so.
+    bool stockCovers(const BasketLine& line, qint64 quantity);
     qint64 rememberedPrice(const QString& name);
     // A code or name the catalogue does not hold: an administrator may add it as a product there and then;
     // the new entry, or empty when it was not added (said to anyone else).

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 CReturnDlg::CReturnDlg(LedgerWindow* mainWindow)
     : QDialog(mainWindow->dialogParent())
@@ -51,6 +52,11 @@ CReturnDlg::CReturnDlg(LedgerWindow* mainWindow)
 
 void CReturnDlg::FindReceipt()
 {
+    loadReceipt(true);
+}
+
+void CReturnDlg::loadReceipt(bool sayWhenAllReturned)
+{
     bool ok = false;
     const qint64 number = m_numberEdit->text().trimmed().toLongLong(&ok);
     m_receipt = ReceiptContents();
@@ -71,6 +77,10 @@ void CReturnDlg::FindReceipt()
     }
     m_quantities = QList<qint64>(m_receipt.lines.size(), 0);
     showLines();
+    if (sayWhenAllReturned && m_receipt.found && fullyReturned()) {
+        MessageBox::warning(this,
+                            QStringLiteral("收据 %1 号的商品已经全部退过了，没有可以再退的。").arg(m_receipt.number));
+    }
     if (!m_receipt.lines.isEmpty()) {
         m_linesView->selectRow(0);
     }
@@ -115,9 +125,67 @@ void CReturnDlg::ChangeQuantity()
     m_linesView->selectRow(line);
 }
 
+bool CReturnDlg::fullyReturned() const
+{
+    return std::all_of(m_receipt.lines.cbegin(), m_receipt.lines.cend(), [](const ReceiptLine& line) {
+        return line.returnable() <= 0;
+    });
+}
+
+bool CReturnDlg::chooseRefundMethod(RefundMethod* method)
+{
+    const std::optional<RefundMethod> paid = CheckoutOperations::paidBy(m_receipt);
+    if (paid) {
+        *method = *paid;
+        return true;
+    }
+    // Paid in a mix: the cashier says how the money goes back.
+    const QStringList ways = {QStringLiteral("现金"), QStringLiteral("刷卡"), QStringLiteral("扫码支付")};
+    int chosen = 0;
+    if (!MessageBox::askChoice(this,
+                               QStringLiteral("收据 %1 号是混合付款的（现金 %2，刷卡 %3，扫码支付 %4）。\n退款怎么退？")
+                                   .arg(m_receipt.number)
+                                   .arg(Fen::text(m_receipt.cash - m_receipt.change),
+                                        Fen::text(m_receipt.card),
+                                        Fen::text(m_receipt.scan)),
+                               QStringLiteral("退货"),
+                               ways,
+                               &chosen)) {
+        return false;
+    }
+    const RefundMethod methods[] = {RefundMethod::Cash, RefundMethod::Card, RefundMethod::Scan};
+    *method = methods[chosen];
+    return true;
+}
+
+QString CReturnDlg::methodText(RefundMethod method)
+{
+    switch (method) {
+    case RefundMethod::Card:
+        return QStringLiteral("退到卡上");
+    case RefundMethod::Scan:
+        return QStringLiteral("扫码退回");
+    default:
+        return QStringLiteral("现金");
+    }
+}
+
 void CReturnDlg::Refund()
 {
     if (!m_receipt.found) {
+        return;
+    }
+    if (fullyReturned()) {
+        MessageBox::warning(this,
+                            QStringLiteral("收据 %1 号的商品已经全部退过了，没有可以再退的。").arg(m_receipt.number));
+        return;
+    }
+    if (std::all_of(m_quantities.cbegin(), m_quantities.cend(), [](qint64 quantity) { return quantity == 0; })) {
+        MessageBox::warning(this, QStringLiteral("请先用 F2 填写要退的数量。"));
+        return;
+    }
+    RefundMethod method = RefundMethod::Cash;
+    if (!chooseRefundMethod(&method)) {
         return;
     }
     const CounterSale sale = ThisTill::now();
@@ -125,7 +193,8 @@ void CReturnDlg::Refund()
     if (!openBookOrReport(this, &db)) {
         return;
     }
-    const RefundOutcome outcome = CheckoutOperations::refund(db.database(), m_receipt.number, m_quantities, sale);
+    const RefundOutcome outcome
+        = CheckoutOperations::refund(db.database(), m_receipt.number, m_quantities, sale, method);
     db.close();
     if (outcome.refused(Outcome::BeyondSold)) {
         MessageBox::warning(this,
@@ -133,7 +202,7 @@ void CReturnDlg::Refund()
                                 ? QStringLiteral("请先用 F2 填写要退的数量。")
                                 : QStringLiteral("退货数量超过了这张收据还能退的数量（另一台电脑可能刚退过），"
                                                  "没有退货。列表现在显示当前的数量。"));
-        FindReceipt();
+        loadReceipt(false);
         return;
     }
     if (outcome.refused(Outcome::NoSuchReceipt)) {
@@ -153,12 +222,12 @@ void CReturnDlg::Refund()
                                 .arg(outcome.receiptNumber));
     }
     MessageBox::show(this,
-                     QStringLiteral("退货完成：退款 ¥ %1，退货收据 %2 号。")
-                         .arg(Fen::text(outcome.refunded))
+                     QStringLiteral("退货完成：退款 ¥ %1（%2），退货收据 %3 号。")
+                         .arg(Fen::text(outcome.refunded), methodText(method))
                          .arg(outcome.receiptNumber),
                      QString(),
                      MessageBox::Information);
-    FindReceipt();
+    loadReceipt(false);
 }
 
 bool CReturnDlg::eventFilter(QObject* watched, QEvent* event)

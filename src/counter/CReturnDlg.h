@@ -36,6 +36,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Reads the receipt typed; says so when nothing of it is left to return and `sayWhenAllReturned`.
+    void loadReceipt(bool sayWhenAllReturned);
+    bool fullyReturned() const;
+    // How the refund pays back: as the receipt was paid, or as the cashier chooses for a mixed one.
+    bool chooseRefundMethod(RefundMethod* method);
+    static QString methodText(RefundMethod method);
     void showLines();
 
     LedgerWindow* m_main;

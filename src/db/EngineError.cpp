@@ -199,6 +199,11 @@ bool isServerPasswordProblem(const QSqlError& error)
                    || text.contains(QLatin1String("password authentication failed"))));
 }
 
+bool isPermissionDenied(const QSqlError& error)
+{
+    return error.nativeErrorCode() == QLatin1String("42501");
+}
+
 QString notABook(const QString& bookName, const QString& detail)
 {
     return withDetail(QStringLiteral("文件“%1”不是本程序的帐本（缺少数据表，或数据表的列与帐本格式不符），无法打开。\n"

@@ -25,6 +25,8 @@ bool isWriteConflict(const QString& described);
 QString serverUnreachable();
 // True when a server refused a connection for want of the right password (none given, or a wrong one).
 bool isServerPasswordProblem(const QSqlError& error);
+// True when a server refused a statement because the login lacks the right (SQLSTATE 42501).
+bool isPermissionDenied(const QSqlError& error);
 // True when a server client's error text says the connection was lost under a statement.
 bool isLostServerConnection(const QString& clientText);
 // True for a described error (see describe) that says the disk of a book file is full.

@@ -70,9 +70,13 @@ QString textField(const QString& text)
 }
 
 // A spreadsheet opening the text file reads a field that starts with = + - @ as a formula; such a text
-// (not a plain number) gets the apostrophe that marks text.
-bool readAsFormula(const QString& text)
+// (not a plain number) gets the apostrophe that marks text. A text that itself starts with an apostrophe
+// gets the mark too, so that the import, which takes off one leading apostrophe, gives it back whole.
+bool needsTextMark(const QString& text)
 {
+    if (text.startsWith(QLatin1Char('\''))) {
+        return true;
+    }
     if (text.isEmpty() || !QStringView(u"=+-@").contains(text.front())) {
         return false;
     }
@@ -288,7 +292,7 @@ bool ExportToText(const QString& path, const ExportSource& source, QString* erro
     for (int row = -1; row < source.rowCount && written; ++row) {
         for (int c = 0; c < columns; ++c) {
             const QString text = row < 0 ? source.headers.at(c) : textField(source.cell(row, c));
-            if (row >= 0 && (quoted[size_t(c)] || readAsFormula(text))) {
+            if (row >= 0 && (quoted[size_t(c)] || needsTextMark(text))) {
                 buffer += '\'';
             }
             encoder.append(text, &buffer);

@@ -27,7 +27,17 @@ constexpr double PointSize = 9;
 const QColor GridColor(190, 190, 190);
 const QColor HeaderBackground(230, 230, 240);
 
-// Widths every column would like: its title and the widest of the first rows, at most about 30 characters.
+// Whether `text` is a whole number written with digits only (序号, 记录编号).
+bool isCount(const QString& text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+}
+
+// Widths every column would like: its title and the widest of the first and the last rows, at most about
+// 30 characters. A column of whole numbers has room for as many digits as the list has rows, so that the
+// last 序号 of a long list, wherever a sort put it, does not wrap.
 std::vector<int> naturalWidths(QPaintDevice* device, const PrintedList& list, int padding)
 {
     const QFontMetrics metrics(ListPrint::pageFont(PointSize, false), device);
@@ -38,11 +48,26 @@ std::vector<int> naturalWidths(QPaintDevice* device, const PrintedList& list, in
     for (int column = 0; column < columns; ++column) {
         widths[size_t(column)] = boldMetrics.horizontalAdvance(list.list.headers.at(column));
     }
-    const int rows = std::min(list.list.rowCount, SampledRows);
-    for (int row = 0; row < rows; ++row) {
+    std::vector<bool> counts(size_t(columns), list.list.rowCount > 0);
+    const int rowCount = list.list.rowCount;
+    const auto measure = [&](int row) {
         for (int column = 0; column < columns; ++column) {
-            const int width = std::min(cap, metrics.horizontalAdvance(list.list.cell(row, column)));
+            const QString text = list.list.cell(row, column);
+            const int width = std::min(cap, metrics.horizontalAdvance(text));
             widths[size_t(column)] = std::max(widths[size_t(column)], width);
+            counts[size_t(column)] = counts[size_t(column)] && isCount(text);
+        }
+    };
+    for (int row = 0; row < std::min(rowCount, SampledRows); ++row) {
+        measure(row);
+    }
+    for (int row = std::max(SampledRows, rowCount - SampledRows); row < rowCount; ++row) {
+        measure(row);
+    }
+    const int countWidth = metrics.horizontalAdvance(QString::number(rowCount));
+    for (int column = 0; column < columns; ++column) {
+        if (counts[size_t(column)]) {
+            widths[size_t(column)] = std::max(widths[size_t(column)], countWidth);
         }
     }
     // Room for the padding and for the rounding of glyph positions on the page.

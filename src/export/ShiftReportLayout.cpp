@@ -45,6 +45,12 @@ QList<QPair<QString, QString>> figures(const ShiftReport& r)
     add(QStringLiteral("现金退款"), money(r.cashRefunds));
     add(QStringLiteral("刷卡"), money(r.card));
     add(QStringLiteral("扫码支付"), money(r.scan));
+    if (r.cardRefunds != 0) {
+        add(QStringLiteral("刷卡退款"), money(r.cardRefunds));
+    }
+    if (r.scanRefunds != 0) {
+        add(QStringLiteral("扫码退款"), money(r.scanRefunds));
+    }
     add(QStringLiteral("存入"), money(r.cashIn));
     add(QStringLiteral("取出"), money(r.cashOut));
     add(QStringLiteral("应有现金"), money(r.expectedCash()));

@@ -21,32 +21,70 @@ bool isUtf8(const QByteArray& bytes)
     return !decoder.hasError();
 }
 
-// The separator of the first line: the most frequent of tab, comma and semicolon outside quotes.
-QChar separatorOf(const QString& sample)
+// How often each candidate separator appears on the lines of a sample, from line `fromLine` on (at most
+// LinesLooked lines). With `quoting`, what stands inside double quotes does not count and a quoted line
+// break does not end the line.
+struct SeparatorCounts {
+    int lines = 0; // lines that hold it
+    qint64 total = 0;
+};
+constexpr int LinesLooked = 20;
+
+SeparatorCounts countSeparator(const QString& sample, QChar separator, bool quoting, qint64 fromLine)
 {
-    int tabs = 0;
-    int commas = 0;
-    int semicolons = 0;
+    SeparatorCounts counts;
+    qint64 line = 1;
+    int looked = 0;
+    int onLine = 0;
     bool quoted = false;
-    for (const QChar c : sample) {
-        if (c == QLatin1Char('"')) {
+    const auto endLine = [&] {
+        if (line >= fromLine) {
+            counts.lines += onLine > 0;
+            counts.total += onLine;
+            ++looked;
+        }
+        onLine = 0;
+        ++line;
+    };
+    for (qsizetype i = 0; i < sample.size() && looked < LinesLooked; ++i) {
+        const QChar c = sample.at(i);
+        if (quoting && c == QLatin1Char('"')) {
             quoted = !quoted;
         } else if (!quoted && (c == QLatin1Char('\n') || c == QLatin1Char('\r'))) {
-            break;
-        } else if (!quoted) {
-            tabs += c == QLatin1Char('\t');
-            commas += c == QLatin1Char(',');
-            semicolons += c == QLatin1Char(';');
+            if (c == QLatin1Char('\r') && i + 1 < sample.size() && sample.at(i + 1) == QLatin1Char('\n')) {
+                ++i;
+            }
+            endLine();
+        } else if (!quoted && c == separator) {
+            ++onLine;
         }
     }
-    if (tabs >= commas && tabs >= semicolons && tabs > 0) {
+    if (looked < LinesLooked) {
+        endLine(); // the last line, cut by the sample or without a line break
+    }
+    return counts;
+}
+
+// The separator of a text table: of tab, semicolon and comma, the one on the most of the first lines
+// from `fromLine` on, then the most frequent. A title line above the table (which has none) or a comma
+// inside a number of a semicolon table does not decide it. Tab-separated text is read literally, so its
+// quotes are not taken as quoting.
+QChar separatorOf(const QString& sample, qint64 fromLine)
+{
+    const SeparatorCounts tabs = countSeparator(sample, QLatin1Char('\t'), false, fromLine);
+    const SeparatorCounts semicolons = countSeparator(sample, QLatin1Char(';'), true, fromLine);
+    const SeparatorCounts commas = countSeparator(sample, QLatin1Char(','), true, fromLine);
+    const auto before = [](const SeparatorCounts& a, const SeparatorCounts& b) {
+        return a.lines != b.lines ? a.lines > b.lines : a.total > b.total;
+    };
+    if (tabs.lines > 0 && !before(semicolons, tabs) && !before(commas, tabs)) {
         return QLatin1Char('\t');
     }
-    return semicolons > commas ? QLatin1Char(';') : QLatin1Char(',');
+    return before(semicolons, commas) ? QLatin1Char(';') : QLatin1Char(',');
 }
 } // namespace
 
-bool DelimitedReader::open(const QString& path, QString* error)
+bool DelimitedReader::open(const QString& path, QString* error, qint64 separatorLine)
 {
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::ReadOnly)) {
@@ -68,7 +106,7 @@ bool DelimitedReader::open(const QString& path, QString* error)
     }
     QStringDecoder sampleDecoder
         = m_encoding == Encoding::Utf8 ? QStringDecoder(QStringDecoder::Utf8) : QStringDecoder("GB18030");
-    m_separator = separatorOf(sampleDecoder.decode(sample));
+    m_separator = separatorOf(sampleDecoder.decode(sample), qMax<qint64>(1, separatorLine));
     m_quoting = m_separator != QLatin1Char('\t');
     return true;
 }

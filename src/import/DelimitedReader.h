@@ -9,7 +9,7 @@
 // by commas or semicolons, quoted with double quotes, a quote inside doubled, line breaks allowed inside
 // quotes) or a tab-separated .txt such as the program's own export (fields taken as they stand).
 // The encoding is found from the file: UTF-8 with or without its byte order mark, else GB18030 (which
-// reads GBK too); the separator from the first line.
+// reads GBK too); the separator from the first lines (from the title row on, when it is known).
 class DelimitedReader
 {
 public:
@@ -22,8 +22,9 @@ public:
     static constexpr qsizetype MaxFieldChars = 100000;
     static constexpr int MaxFields = 1000;
 
-    // False with the reason in Chinese when the file cannot be read.
-    bool open(const QString& path, QString* error);
+    // False with the reason in Chinese when the file cannot be read. The separator is looked for from
+    // line `separatorLine` on (the title row the user chose; 0 or 1: from the first line).
+    bool open(const QString& path, QString* error, qint64 separatorLine = 1);
     // The next row's fields; false at the end of the file, or on a fault (error() then says which row
     // and why, in Chinese).
     bool next(QStringList* fields);

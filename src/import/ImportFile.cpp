@@ -12,17 +12,22 @@ bool isZip(const QString& path)
 }
 } // namespace
 
-bool ImportFile::open(const QString& path, int sheet, QString* error)
+bool ImportFile::open(const QString& path, int sheet, QString* error, qint64 titleRow)
 {
     m_workbook.reset();
     m_text.reset();
+    m_sheet = 0;
     if (isZip(path)) {
         m_workbook = std::make_unique<WorkbookReader>();
         m_workbook->setPartLimit(m_partLimit);
-        return m_workbook->open(path, error) && m_workbook->selectSheet(sheet, error);
+        if (!m_workbook->open(path, error)) {
+            return false;
+        }
+        m_sheet = sheet < 0 ? m_workbook->firstVisibleSheet() : sheet;
+        return m_workbook->selectSheet(m_sheet, error);
     }
     m_text = std::make_unique<DelimitedReader>();
-    return m_text->open(path, error);
+    return m_text->open(path, error, titleRow);
 }
 
 QStringList ImportFile::sheetNames() const

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
+#include <algorithm>
 
 namespace
 {
@@ -349,15 +350,34 @@ bool isStoredForm(const QString& text)
     return QDate::isValid(part(0, 4), part(5, 2), part(8, 2)) && QTime::isValid(part(11, 2), part(14, 2), part(17, 2));
 }
 
+// Full-width forms (as a Chinese input method types them: "１２.５０", "２０２６－１２－０１") as their
+// ASCII characters, so that they read as the digits and signs they are.
+QString halfWidth(const QString& text)
+{
+    const auto wide = [](QChar c) { return (c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E) || c.unicode() == 0x3000; };
+    if (std::none_of(text.begin(), text.end(), wide)) {
+        return text;
+    }
+    QString narrow = text;
+    for (QChar& c : narrow) {
+        if (c.unicode() == 0x3000) {
+            c = QLatin1Char(' ');
+        } else if (wide(c)) {
+            c = QChar(c.unicode() - 0xFF01 + 0x21);
+        }
+    }
+    return narrow;
+}
 } // namespace
 
 namespace ImportPlanner
 {
-QString storedDate(const QString& text)
+QString storedDate(const QString& typed)
 {
-    if (isStoredForm(text)) {
-        return text;
+    if (isStoredForm(typed)) {
+        return typed;
     }
+    const QString text = halfWidth(typed);
     QDateTime when = DateText::parseDisplay(text);
     if (!when.isValid()) {
         static const QRegularExpression pattern(
@@ -377,7 +397,7 @@ QString storedDate(const QString& text)
 
 bool parseNumber(const QString& text, double* value)
 {
-    QString number = text.trimmed();
+    QString number = halfWidth(text).trimmed();
     if (number.startsWith(QChar(0xA5)) || number.startsWith(QChar(0xFFE5))) {
         number.remove(0, 1);
     }
@@ -390,19 +410,31 @@ bool parseNumber(const QString& text, double* value)
     return ok && qIsFinite(*value) && qAbs(*value) <= MaxRecordValue;
 }
 
-ImportPreview preview(const QSqlDatabase& db, const QString& path, const ImportSettings& settings)
+ImportPreview
+preview(const QSqlDatabase& db, const QString& path, const ImportSettings& settings, const PreviewProgress& progress)
 {
     ImportPreview preview;
     ImportFile file;
-    if (!file.open(path, settings.sheet, &preview.error)) {
+    if (!file.open(path, settings.sheet, &preview.error, settings.titleRow)) {
         return preview;
     }
     preview.sheets = file.sheetNames();
+    preview.sheet = file.sheet();
     // The first rows tell the kind and where the titles are.
     QList<QStringList> head;
     QList<qint64> headNumbers;
     QStringList fields;
     bool more = true;
+    qint64 read = 0;
+    const auto goOn = [&] {
+        if (++read % ProgressRows != 0 || !progress || progress(read)) {
+            return true;
+        }
+        preview = ImportPreview();
+        preview.cancelled = true;
+        preview.error = QStringLiteral("已取消读取文件。");
+        return false;
+    };
     while (head.size() < TitleSearchRows && (more = file.next(&fields))) {
         head.append(fields);
         headNumbers.append(file.rowNumber());
@@ -460,7 +492,11 @@ ImportPreview preview(const QSqlDatabase& db, const QString& path, const ImportS
         going = take(head.at(r), headNumbers.at(r));
     }
     while (going && more && (more = file.next(&fields))) {
-        going = take(fields, file.rowNumber());
+        going = take(fields, file.rowNumber()) && goOn();
+    }
+    if (preview.cancelled) {
+        preview.kind = settings.kind;
+        return preview;
     }
     if (going && !file.error().isEmpty() && preview.error.isEmpty()) {
         preview.error = file.error();

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 class QSqlDatabase;
 
@@ -14,7 +15,7 @@ class QSqlDatabase;
 struct ImportSettings {
     ImportBatch::Kind kind = ImportBatch::Purchases;
     bool kindChosen = false; // false: the kind the file's titles suggest, `kind` when they suggest none
-    int sheet = 0;
+    int sheet = -1; // below 0: the first sheet the workbook shows
     qint64 titleRow = -1; // the file's row (from 1) that holds the titles; 0 none; -1 found from the file
     QList<ImportField> columns; // empty: guessed from the titles
     bool updateExisting = false;
@@ -31,6 +32,7 @@ struct ImportPreview {
     QString error; // the file cannot be read, or a field every row needs has no column (in Chinese)
     ImportBatch::Kind kind = ImportBatch::Purchases;
     QStringList sheets; // of a workbook
+    int sheet = 0; // the sheet read
     qint64 titleRow = 0;
     QStringList titles;
     QList<ImportField> columns; // one per column of the file
@@ -41,6 +43,7 @@ struct ImportPreview {
     QStringList missingGroups; // contact groups the book does not have
     QList<ImportProblem> problems;
     ImportBatch batch;
+    bool cancelled = false; // the reading was stopped (取消): nothing of the file is shown
 
     bool ready() const { return error.isEmpty() && batch.size() > 0; }
 };
@@ -53,8 +56,17 @@ constexpr qint64 MaxRows = 300000;
 // The rows a title row is looked for in.
 constexpr int TitleSearchRows = 10;
 
+// Told the rows read so far now and then; false stops the reading.
+using PreviewProgress = std::function<bool(qint64 rowsRead)>;
+// Rows read between two calls of the progress.
+constexpr qint64 ProgressRows = 2048;
+
 // Reads the file at `path` as `settings` say, and checks each row against what book `db` holds now.
-ImportPreview preview(const QSqlDatabase& db, const QString& path, const ImportSettings& settings);
+// May run on a thread of its own with a connection of its own.
+ImportPreview preview(const QSqlDatabase& db,
+                      const QString& path,
+                      const ImportSettings& settings,
+                      const PreviewProgress& progress = {});
 // The stored form 'YYYY-MM-DD HH:MM:SS' of a date as spreadsheets and this program write it; empty
 // when the text is no date.
 QString storedDate(const QString& text);

@@ -72,9 +72,18 @@ WorkbookReader::~WorkbookReader()
     }
 }
 
-bool WorkbookReader::readPart(const QString& part, qint64 limit, QByteArray* bytes, QString* error)
+QString WorkbookReader::tooLarge(const QString& part, qint64 limit)
 {
-    bytes->clear();
+    return QStringLiteral("工作簿里的“%1”解开后超过 %2 MB，不像是普通的表格，没有读取。").arg(part).arg(limit >> 20);
+}
+
+QString WorkbookReader::unbrokenRun()
+{
+    return QStringLiteral("工作簿里有一段超过 %1 MB 的内容，不像是普通的表格，没有读取。").arg(MaxTokenBytes >> 20);
+}
+
+bool WorkbookReader::readXmlPart(const QString& part, qint64 limit, const TokenHandler& handle, QString* error)
+{
     unzFile zip = zipOf(m_zip);
     if (unzLocateFile(zip, part.toUtf8().constData(), 1) != UNZ_OK) {
         *error = QStringLiteral("工作簿里没有“%1”，可能不是 .xlsx 文件或已经损坏。").arg(part);
@@ -86,30 +95,56 @@ bool WorkbookReader::readPart(const QString& part, qint64 limit, QByteArray* byt
         *error = QStringLiteral("无法解开工作簿里的“%1”，文件可能已经损坏。").arg(part);
         return false;
     }
-    if (qint64(info.uncompressed_size) > limit) {
+    const auto stop = [zip, error](const QString& why) {
         unzCloseCurrentFile(zip);
-        *error
-            = QStringLiteral("工作簿里的“%1”解开后超过 %2 MB，不像是普通的表格，没有读取。").arg(part).arg(limit >> 20);
+        *error = why;
+        return false;
+    };
+    if (qint64(info.uncompressed_size) > limit) {
+        return stop(tooLarge(part, limit));
+    }
+    // The part is parsed as it is unpacked. The directory's sizes may lie: what is unpacked counts, and
+    // no token (a text, a tag with its attributes) may take more than MaxTokenBytes, which the stream
+    // reader would otherwise hold whole.
+    QXmlStreamReader xml;
+    char chunk[ChunkBytes];
+    qint64 unpacked = 0;
+    qint64 sinceToken = 0;
+    for (;;) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::Invalid) {
+            if (xml.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
+                break; // a part that is not well formed gives what it gave so far
+            }
+            const int read = unzReadCurrentFile(zip, chunk, sizeof chunk);
+            if (read < 0) {
+                return stop(QStringLiteral("无法解开工作簿里的“%1”，文件可能已经损坏。").arg(part));
+            }
+            if (read == 0) {
+                break;
+            }
+            unpacked += read;
+            sinceToken += read;
+            if (unpacked > limit) {
+                return stop(tooLarge(part, limit));
+            }
+            if (sinceToken > MaxTokenBytes) {
+                return stop(unbrokenRun());
+            }
+            xml.addData(QByteArray(chunk, read));
+            continue;
+        }
+        sinceToken = 0;
+        if (token == QXmlStreamReader::EndDocument) {
+            break;
+        }
+        handle(xml, token);
+    }
+    if (unzCloseCurrentFile(zip) != UNZ_OK) {
+        *error = QStringLiteral("无法解开工作簿里的“%1”，文件可能已经损坏。").arg(part);
         return false;
     }
-    char chunk[ChunkBytes];
-    int read = 0;
-    while ((read = unzReadCurrentFile(zip, chunk, sizeof chunk)) > 0) {
-        // The directory's sizes may lie: what is unpacked counts.
-        if (bytes->size() + read > limit) {
-            unzCloseCurrentFile(zip);
-            *error = QStringLiteral("工作簿里的“%1”解开后超过 %2 MB，不像是普通的表格，没有读取。")
-                         .arg(part)
-                         .arg(limit >> 20);
-            return false;
-        }
-        bytes->append(chunk, read);
-    }
-    const bool whole = read == 0 && unzCloseCurrentFile(zip) == UNZ_OK;
-    if (!whole) {
-        *error = QStringLiteral("无法解开工作簿里的“%1”，文件可能已经损坏。").arg(part);
-    }
-    return whole;
+    return true;
 }
 
 bool WorkbookReader::open(const QString& path, QString* error)
@@ -119,41 +154,44 @@ bool WorkbookReader::open(const QString& path, QString* error)
         *error = QStringLiteral("无法打开“%1”：它不是 .xlsx 工作簿，或已经损坏。").arg(path);
         return false;
     }
-    QByteArray bytes;
-    if (!readPart(QStringLiteral("xl/workbook.xml"), MaxPartBytes, &bytes, error)) {
-        return false;
-    }
+    const QString relationships = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
     QHash<QString, QString> sheetIds;
     QStringList order;
-    QXmlStreamReader xml(bytes);
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement) {
-            continue;
-        }
-        if (xml.name() == QLatin1String("sheet")) {
-            const QString id = xml.attributes()
-                                   .value(QLatin1String("http://schemas.openxmlformats.org/officeDocument/2006/"
-                                                        "relationships"),
-                                          QLatin1String("id"))
-                                   .toString();
-            m_sheets.append({xml.attributes().value(QLatin1String("name")).toString(), QString()});
-            order.append(id);
-        } else if (xml.name() == QLatin1String("workbookPr")) {
-            const auto value = xml.attributes().value(QLatin1String("date1904"));
-            m_date1904 = value == QLatin1String("1") || value == QLatin1String("true");
-        }
-    }
-    if (!readPart(QStringLiteral("xl/_rels/workbook.xml.rels"), MaxPartBytes, &bytes, error)) {
+    const bool workbook = readXmlPart(
+        QStringLiteral("xl/workbook.xml"),
+        MaxPartBytes,
+        [&](const QXmlStreamReader& xml, QXmlStreamReader::TokenType token) {
+            if (token != QXmlStreamReader::StartElement) {
+                return;
+            }
+            if (xml.name() == QLatin1String("sheet")) {
+                const auto state = xml.attributes().value(QLatin1String("state"));
+                m_sheets.append({xml.attributes().value(QLatin1String("name")).toString(),
+                                 QString(),
+                                 state == QLatin1String("hidden") || state == QLatin1String("veryHidden")});
+                order.append(xml.attributes().value(relationships, QLatin1String("id")).toString());
+            } else if (xml.name() == QLatin1String("workbookPr")) {
+                const auto value = xml.attributes().value(QLatin1String("date1904"));
+                m_date1904 = value == QLatin1String("1") || value == QLatin1String("true");
+            }
+        },
+        error);
+    if (!workbook) {
         return false;
     }
-    xml.clear();
-    xml.addData(bytes);
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Relationship")) {
-            QString target = xml.attributes().value(QLatin1String("Target")).toString();
-            target = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
-            sheetIds.insert(xml.attributes().value(QLatin1String("Id")).toString(), target);
-        }
+    const bool links = readXmlPart(
+        QStringLiteral("xl/_rels/workbook.xml.rels"),
+        MaxPartBytes,
+        [&](const QXmlStreamReader& xml, QXmlStreamReader::TokenType token) {
+            if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Relationship")) {
+                QString target = xml.attributes().value(QLatin1String("Target")).toString();
+                target = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+                sheetIds.insert(xml.attributes().value(QLatin1String("Id")).toString(), target);
+            }
+        },
+        error);
+    if (!links) {
+        return false;
     }
     for (int i = 0; i < m_sheets.size(); ++i) {
         m_sheets[i].part = sheetIds.value(order.at(i));
@@ -163,50 +201,60 @@ bool WorkbookReader::open(const QString& path, QString* error)
         return false;
     }
 
-    // Shared strings: a string cell names one by its index. A workbook without strings has none.
-    QString ignored;
-    if (readPart(QStringLiteral("xl/sharedStrings.xml"), MaxSharedStringBytes, &bytes, &ignored)) {
-        xml.clear();
-        xml.addData(bytes);
-        QString text;
-        int phonetic = 0; // the reading aid of East Asian text is not part of the string
-        while (!xml.atEnd()) {
-            switch (xml.readNext()) {
+    // Shared strings: a string cell names one by its index. A workbook without strings has none. A string
+    // beyond the cell limit is not kept: the row that uses it is refused as a long cell of the sheet is.
+    QString text;
+    bool overlong = false;
+    int phonetic = 0; // the reading aid of East Asian text is not part of the string
+    QString problem;
+    const bool strings = readXmlPart(
+        QStringLiteral("xl/sharedStrings.xml"),
+        MaxSharedStringBytes,
+        [&](const QXmlStreamReader& xml, QXmlStreamReader::TokenType token) {
+            switch (token) {
             case QXmlStreamReader::StartElement:
                 if (xml.name() == QLatin1String("si")) {
                     text.clear();
+                    overlong = false;
                 } else if (xml.name() == QLatin1String("rPh")) {
                     ++phonetic;
                 }
                 break;
             case QXmlStreamReader::EndElement:
                 if (xml.name() == QLatin1String("si")) {
-                    m_sharedStrings.append(text);
+                    if (overlong) {
+                        m_overlongStrings.insert(int(m_sharedStrings.size()));
+                    }
+                    m_sharedStrings.append(overlong ? QString() : text);
                 } else if (xml.name() == QLatin1String("rPh")) {
                     --phonetic;
                 }
                 break;
             case QXmlStreamReader::Characters:
-                if (phonetic == 0 && xml.name().isEmpty()) {
+                if (phonetic == 0 && !overlong) {
                     text += xml.text();
+                    if (text.size() > MaxFieldChars) {
+                        overlong = true;
+                        text.clear();
+                    }
                 }
                 break;
             default:
                 break;
             }
-        }
-    } else if (ignored.contains(QLatin1String("MB"))) {
-        *error = ignored;
+        },
+        &problem);
+    if (!strings && !problem.startsWith(QStringLiteral("工作簿里没有"))) {
+        *error = problem;
         return false;
     }
     // Styles: which cell formats show dates.
-    if (readPart(QStringLiteral("xl/styles.xml"), MaxPartBytes, &bytes, &ignored)) {
-        xml.clear();
-        xml.addData(bytes);
-        QHash<int, QString> codes;
-        bool inCellFormats = false;
-        while (!xml.atEnd()) {
-            const auto token = xml.readNext();
+    QHash<int, QString> codes;
+    bool inCellFormats = false;
+    const bool styles = readXmlPart(
+        QStringLiteral("xl/styles.xml"),
+        MaxPartBytes,
+        [&](const QXmlStreamReader& xml, QXmlStreamReader::TokenType token) {
             if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("numFmt")) {
                 codes.insert(xml.attributes().value(QLatin1String("numFmtId")).toInt(),
                              xml.attributes().value(QLatin1String("formatCode")).toString());
@@ -218,7 +266,11 @@ bool WorkbookReader::open(const QString& path, QString* error)
                 const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
                 m_dateStyles.append(isDateFormat(id, codes.value(id)));
             }
-        }
+        },
+        &problem);
+    if (!styles && !problem.startsWith(QStringLiteral("工作簿里没有"))) {
+        *error = problem;
+        return false;
     }
     return true;
 }
@@ -230,6 +282,16 @@ QStringList WorkbookReader::sheetNames() const
         names.append(sheet.name);
     }
     return names;
+}
+
+int WorkbookReader::firstVisibleSheet() const
+{
+    for (int i = 0; i < m_sheets.size(); ++i) {
+        if (!m_sheets.at(i).hidden) {
+            return i;
+        }
+    }
+    return 0;
 }
 
 bool WorkbookReader::startPart(const QString& part, QString* error)
@@ -246,6 +308,8 @@ bool WorkbookReader::startPart(const QString& part, QString* error)
     }
     m_partOpen = true;
     m_partBytes = 0;
+    m_sinceToken = 0;
+    m_rowsRead = 0;
     m_xml.clear();
     m_xml.setNamespaceProcessing(false); // names are matched as written: the sheet part has one namespace
     m_error.clear();
@@ -278,8 +342,13 @@ bool WorkbookReader::feed()
         return false;
     }
     m_partBytes += read;
+    m_sinceToken += read;
     if (m_partBytes > m_partLimit) {
         fail(QStringLiteral("工作表解开后超过 %1 MB，不像是普通的表格，没有继续读取。").arg(m_partLimit >> 20));
+        return false;
+    }
+    if (m_sinceToken > MaxTokenBytes) {
+        fail(unbrokenRun());
         return false;
     }
     m_xml.addData(QByteArray(chunk, read));
@@ -367,6 +436,7 @@ bool WorkbookReader::next(QStringList* fields)
             }
             return fail(QStringLiteral("工作表的内容不完整或有错（%1）。").arg(m_xml.errorString()));
         }
+        m_sinceToken = 0;
         if (token == QXmlStreamReader::EndDocument) {
             return false;
         }
@@ -376,6 +446,9 @@ bool WorkbookReader::next(QStringList* fields)
                 inRow = true;
                 const qint64 number = m_xml.attributes().value(QLatin1String("r")).toLongLong();
                 m_rowNumber = number > 0 ? number : m_rowNumber + 1;
+                if (++m_rowsRead > MaxSheetRows || m_rowNumber > MaxSheetRows) {
+                    return fail(QStringLiteral("工作表超过 %1 行，不像是普通的表格，没有继续读取。").arg(MaxSheetRows));
+                }
             } else if (inRow && name == QLatin1String("c")) {
                 const auto attributes = m_xml.attributes();
                 type = cellType(attributes.value(QLatin1String("t")));
@@ -400,6 +473,9 @@ bool WorkbookReader::next(QStringList* fields)
             if (name == QLatin1String("v") || name == QLatin1String("t")) {
                 inValue = false;
             } else if (inRow && name == QLatin1String("c")) {
+                if (type == CellType::Shared && m_overlongStrings.contains(value.toInt())) {
+                    return fail(QStringLiteral("一个单元格超过 %1 个字符，没有读取。").arg(MaxFieldChars));
+                }
                 while (fields->size() < column) {
                     fields->append(QString());
                 }

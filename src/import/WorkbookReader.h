@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QXmlStreamReader>
+#include <functional>
 #include <memory>
 
 // Reads the rows of one sheet of an .xlsx workbook one at a time: the sheet's XML is unzipped and parsed
@@ -23,6 +25,11 @@ public:
     static constexpr qint64 MaxSharedStringBytes = qint64(256) << 20;
     static constexpr qsizetype MaxFieldChars = 100000;
     static constexpr int MaxColumns = 1000;
+    // The most unpacked bytes one XML token (a text, a tag with its attributes) may take: a cell of
+    // MaxFieldChars characters fits many times over, a run of blanks as a zip bomb makes does not.
+    static constexpr qint64 MaxTokenBytes = qint64(4) << 20;
+    // A spreadsheet program's most rows: a sheet with more (empty rows as a zip bomb makes) is refused.
+    static constexpr qint64 MaxSheetRows = 1048576;
 
     // The most a sheet may unpack to (MaxPartBytes unless set lower).
     void setPartLimit(qint64 bytes) { m_partLimit = bytes; }
@@ -30,6 +37,8 @@ public:
     // reason in Chinese.
     bool open(const QString& path, QString* error);
     QStringList sheetNames() const;
+    // The first sheet the workbook shows (a hidden sheet is skipped); 0 when all are hidden.
+    int firstVisibleSheet() const;
     // Starts reading sheet `index` (0 the first); false with the reason.
     bool selectSheet(int index, QString* error);
     // The next row's fields; false at the end of the sheet or on a fault (error() says which row and why).
@@ -42,8 +51,14 @@ private:
     struct Sheet {
         QString name;
         QString part; // its path inside the zip
+        bool hidden = false;
     };
-    bool readPart(const QString& part, qint64 limit, QByteArray* bytes, QString* error);
+    using TokenHandler = std::function<void(const QXmlStreamReader& xml, QXmlStreamReader::TokenType token)>;
+    // Parses the part `part` as it is unpacked, handing each token to `handle`; false with the reason when
+    // the part is missing, damaged, unpacks to more than `limit` or holds a token beyond MaxTokenBytes.
+    bool readXmlPart(const QString& part, qint64 limit, const TokenHandler& handle, QString* error);
+    static QString tooLarge(const QString& part, qint64 limit);
+    static QString unbrokenRun();
     bool startPart(const QString& part, QString* error);
     // Feeds the stream reader the next unpacked bytes; false when the part has no more.
     bool feed();
@@ -60,9 +75,12 @@ private:
     void* m_zip = nullptr; // minizip's unzFile
     bool m_partOpen = false;
     qint64 m_partBytes = 0;
+    qint64 m_sinceToken = 0; // bytes given to the XML reader since it last returned a token
+    qint64 m_rowsRead = 0;
     qint64 m_partLimit = MaxPartBytes;
     QList<Sheet> m_sheets;
     QStringList m_sharedStrings;
+    QSet<int> m_overlongStrings; // shared strings beyond MaxFieldChars, not kept
     QList<bool> m_dateStyles; // per cell style (cellXfs index): formatted as a date
     bool m_date1904 = false;
     QXmlStreamReader m_xml;

@@ -246,7 +246,29 @@ QString readReceipt(const QSqlDatabase& db, qint64 number, ReceiptContents* rece
     return QString();
 }
 
-RefundOutcome refund(const QSqlDatabase& db, qint64 number, const QList<qint64>& quantities, const CounterSale& sale)
+std::optional<RefundMethod> paidBy(const ReceiptContents& receipt)
+{
+    const std::pair<RefundMethod, qint64> ways[] = {{RefundMethod::Cash, receipt.cash - receipt.change},
+                                                    {RefundMethod::Card, receipt.card},
+                                                    {RefundMethod::Scan, receipt.scan}};
+    std::optional<RefundMethod> way;
+    for (const auto& [method, amount] : ways) {
+        if (amount == 0) {
+            continue;
+        }
+        if (way) {
+            return std::nullopt;
+        }
+        way = method;
+    }
+    return way.value_or(RefundMethod::Cash);
+}
+
+RefundOutcome refund(const QSqlDatabase& db,
+                     qint64 number,
+                     const QList<qint64>& quantities,
+                     const CounterSale& sale,
+                     RefundMethod method)
 {
     RefundOutcome result;
     const Outcome outcome = BookTransaction::run(db, [&](QSqlDatabase& database) -> Outcome {
@@ -310,7 +332,17 @@ RefundOutcome refund(const QSqlDatabase& db, qint64 number, const QList<qint64>&
         refundReceipt.cashier = sale.cashier;
         refundReceipt.customer = receipt.customer;
         refundReceipt.total = -result.refunded;
-        refundReceipt.cash = -result.refunded;
+        switch (method == RefundMethod::AsPaid ? paidBy(receipt).value_or(RefundMethod::Cash) : method) {
+        case RefundMethod::Card:
+            refundReceipt.card = -result.refunded;
+            break;
+        case RefundMethod::Scan:
+            refundReceipt.scan = -result.refunded;
+            break;
+        default:
+            refundReceipt.cash = -result.refunded;
+            break;
+        }
         refundReceipt.refundOf = number;
         if (error.isEmpty()) {
             error = saveReceipt(database, &refundReceipt, result.recordIds);

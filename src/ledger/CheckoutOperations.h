@@ -64,6 +64,14 @@ struct ReceiptContents {
     QList<ReceiptLine> lines; // a refund's lines have negative quantities and amounts
 };
 
+// How a refund pays the customer back: as the receipt was paid, or by the way the cashier chose.
+enum class RefundMethod {
+    AsPaid, // the one way the receipt was paid; cash when it was paid in a mix
+    Cash,
+    Card,
+    Scan, // 扫码支付
+};
+
 struct RefundOutcome : Outcome {
     qint64 receiptNumber = 0; // the refund's own receipt
     QList<qint64> recordIds;
@@ -79,12 +87,21 @@ QString readReceipt(const QSqlDatabase& db, qint64 number, ReceiptContents* rece
 // The receipts of the day `day`, by number, without their lines; the engine's error text, empty on success.
 QString receiptsOfDay(const QSqlDatabase& db, const QDate& day, QList<ReceiptContents>* receipts);
 
+// The one way receipt `receipt` was paid (cash less change, card or 扫码); nothing when it was paid in a
+// mix. A receipt of nothing to pay counts as cash.
+std::optional<RefundMethod> paidBy(const ReceiptContents& receipt);
+
 // Takes back `quantities` (hundredths, one per line of receipt `number`, 0 for a line kept) in one
 // transaction: sale records of negative quantity (the stock comes back), each refunding its share of the
 // line's amount to the fen (all of a line returned refunds all of it), and a refund receipt that names
-// the receipt it returns against. Refused with NoSuchReceipt, or with BeyondSold (naming the lines) when
-// a line would return more than it sold less what was returned already.
-RefundOutcome refund(const QSqlDatabase& db, qint64 number, const QList<qint64>& quantities, const CounterSale& sale);
+// the receipt it returns against and pays back by `method`, so that a card sale's refund leaves the
+// drawer's cash alone. Refused with NoSuchReceipt, or with BeyondSold (naming the lines) when a line
+// would return more than it sold less what was returned already.
+RefundOutcome refund(const QSqlDatabase& db,
+                     qint64 number,
+                     const QList<qint64>& quantities,
+                     const CounterSale& sale,
+                     RefundMethod method = RefundMethod::AsPaid);
 
 // Sells the whole basket in one transaction: each line becomes a sale record (its amount after its
 // share of the whole discount), the receipt gets the next number of the book, and the stock of every

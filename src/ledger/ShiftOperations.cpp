@@ -62,6 +62,8 @@ QString computeReport(const QSqlDatabase& db, const QString& till, const ShiftSt
             ++report->refundReceipts;
             report->refunds -= total;
             report->cashRefunds -= cash;
+            report->cardRefunds -= receipts.value(4).toLongLong();
+            report->scanRefunds -= receipts.value(5).toLongLong();
             totals.refunds -= total;
             continue;
         }
@@ -112,12 +114,16 @@ QJsonObject toJson(const ShiftReport& r)
             {QStringLiteral("cashRefunds"), r.cashRefunds},
             {QStringLiteral("card"), r.card},
             {QStringLiteral("scan"), r.scan},
+            {QStringLiteral("cardRefunds"), r.cardRefunds},
+            {QStringLiteral("scanRefunds"), r.scanRefunds},
             {QStringLiteral("cashIn"), r.cashIn},
             {QStringLiteral("cashOut"), r.cashOut},
             {QStringLiteral("cashiers"), cashiers},
             {QStringLiteral("counted"), r.counted},
             {QStringLiteral("countedCash"), r.countedCash},
-            {QStringLiteral("countedNotes"), r.countedNotes}};
+            {QStringLiteral("countedNotes"), r.countedNotes},
+            {QStringLiteral("expectedCash"), r.expectedCash()},
+            {QStringLiteral("difference"), r.difference()}};
 }
 
 ShiftReport fromJson(const QString& text)
@@ -144,6 +150,8 @@ ShiftReport fromJson(const QString& text)
     r.cashRefunds = fen("cashRefunds");
     r.card = fen("card");
     r.scan = fen("scan");
+    r.cardRefunds = fen("cardRefunds");
+    r.scanRefunds = fen("scanRefunds");
     r.cashIn = fen("cashIn");
     r.cashOut = fen("cashOut");
     for (const QJsonValue& value : o.value(QStringLiteral("cashiers")).toArray()) {
@@ -156,6 +164,9 @@ ShiftReport fromJson(const QString& text)
     r.counted = o.value(QStringLiteral("counted")).toBool();
     r.countedCash = fen("countedCash");
     r.countedNotes = string("countedNotes");
+    if (o.contains(QStringLiteral("expectedCash"))) {
+        r.expectedAtClose = fen("expectedCash");
+    }
     return r;
 }
 
@@ -295,6 +306,7 @@ ShiftCloseOutcome closeShift(const QSqlDatabase& db,
         report.counted = true;
         report.countedCash = countedCash;
         report.countedNotes = countedNotes;
+        report.expectedAtClose = report.expectedCash();
         const QString stored = QString::fromUtf8(QJsonDocument(toJson(report)).toJson(QJsonDocument::Compact));
         if (error.isEmpty()) {
             error

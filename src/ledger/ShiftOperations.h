@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 class QDate;
 class QSqlDatabase;
@@ -39,15 +40,23 @@ struct ShiftReport {
     qint64 cashRefunds = 0; // cash paid back
     qint64 card = 0;
     qint64 scan = 0; // 扫码支付
+    qint64 cardRefunds = 0; // paid back to a card (positive)
+    qint64 scanRefunds = 0; // paid back by 扫码支付 (positive)
     qint64 cashIn = 0; // 存入
     qint64 cashOut = 0; // 取出 (positive)
     QList<CashierTotals> cashiers; // by name
     bool counted = false; // a Z report: the drawer was counted
     qint64 countedCash = 0;
     QString countedNotes; // the count by notes and coins as entered, empty when given as one sum
+    // A Z report: the cash the drawer was expected to hold, as the close showed it. A reprint shows it as
+    // stored, never computed again.
+    std::optional<qint64> expectedAtClose;
 
     // What the sales, refunds and moves say the drawer holds.
-    qint64 expectedCash() const { return openingFloat + cashSales - cashRefunds + cashIn - cashOut; }
+    qint64 expectedCash() const
+    {
+        return expectedAtClose.value_or(openingFloat + cashSales - cashRefunds + cashIn - cashOut);
+    }
     qint64 difference() const { return countedCash - expectedCash(); }
     qint64 netSales() const { return sales - refunds; }
 };

@@ -41,6 +41,7 @@ void CLedgerDlg::ImportData(bool fromList)
     // The list of what was imported comes up; otherwise what the import wrote is read back as a change of
     // the whole book.
     connect(&dialog, &CImportDlg::imported, this, [this](int imported) {
+        m_bTableTotalsKnown = false; // the counters are read again with the list
         switch (imported) {
         case ImportBatch::Purchases:
             ShowPurchases();

@@ -4,12 +4,15 @@
 
 #include "controls/MessageBox.h"
 #include "db/BookChanges.h"
+#include "db/EngineError.h"
 #include "db/ListQuery.h"
 #include "db/ListStatements.h"
+#include "db/ServerBook.h"
 #include "state/AppState.h"
 
 #include <QComboBox>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
 
@@ -112,10 +115,17 @@ void CLedgerDlg::followOwnAccount()
     AppState& state = AppState::instance();
     BookConnection db;
     QSqlQuery user;
-    if (!OpenBookDatabase(&db) || !runQuery(db.database(), UserStatements::userByName(state.m_strUserName), &user)) {
+    // Only the role is read: on a guarded book a user who is no administrator may not read the passwords.
+    const bool opened = OpenBookDatabase(&db);
+    const bool read = opened && runQuery(db.database(), UserStatements::roleOf(state.m_strUserName), &user);
+    // On a guarded book a deleted user's login is gone, or has lost every right while it is connected.
+    const bool loginGone
+        = ServerBook::usesUserLogins(state.m_strBookName)
+          && (opened ? !read && EngineError::isPermissionDenied(user.lastError()) : db.passwordRefused());
+    if (!read && !loginGone) {
         return; // the book cannot be read now: the next action says why
     }
-    if (!user.next()) {
+    if (loginGone || !user.next()) {
         // Deleted on another till: nobody is logged in here any more.
         const QString name = state.m_strUserName;
         user = QSqlQuery();
@@ -124,7 +134,7 @@ void CLedgerDlg::followOwnAccount()
         MessageBox::warning(this, QStringLiteral("用户“%1”已在另一台电脑上被删除，请重新登录。").arg(name));
         return;
     }
-    const QString power = user.value(1).toString();
+    const QString power = user.value(0).toString();
     if (power != state.m_strRole) {
         state.m_strRole = power;
         setCaptionForUser(); // the caption names the role
