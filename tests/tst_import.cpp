@@ -18,6 +18,7 @@
 #include "state/AppState.h"
 #include "state/Clock.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -948,12 +949,16 @@ void TestImport::dialogShowsThenImports()
     // The counters follow what was imported, and follow a second import from the first.
     QCOMPARE(window.m_statusBar->PaneText(0).trimmed(), QString("进货记录 1 条"));
     const QString again = write(QString("进货日期,商品名称,数量,单价\n2026-03-02,面,1,2\n").toUtf8());
-    whenShown<CImportDlg>(
-        [&](CImportDlg* dialog) {
+    // Polled: on a server book the first import's announcement runs events before the dialog is up.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<CImportDlg*>(QApplication::activeModalWidget())) {
+            poll.stop();
             dialog->setFile(again);
             QTest::mouseClick(dialog->m_importButton, Qt::LeftButton);
-        },
-        &seen);
+        }
+    });
+    poll.start(10);
     window.ImportData(true);
     MessageBox::takeShown();
     QCOMPARE(window.m_recordList->GetItemCount(), 2);

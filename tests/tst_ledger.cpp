@@ -65,6 +65,7 @@ class TestLedger : public QObject
 {
     Q_OBJECT
 private slots:
+    void statementsKeepTheirValues();
     void salesKeepTheStock_data();
     void salesKeepTheStock();
     void modifiedSaleCountsItsOwnQuantityBack_data();
@@ -89,6 +90,42 @@ private slots:
     void zReportIsKeptAsClosed();
     void tillsClosingAtOnceGetTheirOwnNumbers();
 };
+
+// What the statement helpers send and read back is the same on both engines (on a server they send each
+// statement once with its values as parameters): a null text is NULL, an empty one empty, a double the
+// same double, and a first value typed as the engine's driver types it.
+void TestLedger::statementsKeepTheirValues()
+{
+    Book book;
+    qint64 id = 0;
+    QCOMPARE(
+        execInsert(book.db,
+                   {"insert into BUY_IN (\"date\", name, number, money, paid, person, remark, \"user\", standby) "
+                    "values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    {"2026-12-14 10:00:00", "可乐", 0.1, 1e-7 + 2.675, "已付", QString(""), QString(), "admin", "2.5"}},
+                   &id),
+        QString());
+    QVERIFY(id > 0);
+    QVariant value;
+    QCOMPARE(queryFirstValue(book.db, {"select count(*) from BUY_IN where remark is null and person = ''", {}}, &value),
+             QString());
+    QCOMPARE(value.toLongLong(), qint64(1));
+    QCOMPARE(queryFirstValue(book.db, {"select number from BUY_IN where id = ?", {id}}, &value), QString());
+    QCOMPARE(value.toDouble(), 0.1);
+    QCOMPARE(queryFirstValue(book.db, {"select money from BUY_IN where id = ?", {id}}, &value), QString());
+    QCOMPARE(value.toDouble(), 1e-7 + 2.675);
+    QCOMPARE(queryFirstValue(book.db, {"select remark from BUY_IN where id = ?", {id}}, &value), QString());
+    QCOMPARE(value, QVariant(QString())); // a row with an empty value still counts as found
+    QCOMPARE(queryFirstValue(book.db, {"select remark from BUY_IN where id = ?", {id + 1}}, &value), QString());
+    QVERIFY(!value.isValid()); // no row
+    QCOMPARE(execStatement(book.db, {"update BUY_IN set remark = ? where id = ?", {"赠品", id}}), QString());
+    QCOMPARE(queryFirstValue(book.db, {"select remark from BUY_IN where id = ?", {id}}, &value), QString());
+    QCOMPARE(value.toString(), QString("赠品"));
+    // A failed statement is explained, and the connection goes on.
+    QVERIFY(!execStatement(book.db, {"insert into NO_SUCH_TABLE values (?)", {1}}).isEmpty());
+    QCOMPARE(queryFirstValue(book.db, {"select count(*) from BUY_IN", {}}, &value), QString());
+    QCOMPARE(value.toLongLong(), qint64(1));
+}
 
 void TestLedger::salesKeepTheStock_data()
 {

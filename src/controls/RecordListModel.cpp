@@ -464,8 +464,12 @@ QString RowTable::formatPackedDate(qint64 packed)
 
 namespace
 {
-// How long the list reads rows between two events while the view already shows the first of them.
-constexpr int FeedSliceMs = 25;
+// How long the list reads rows between two events while the view already shows the first of them: a click
+// or a key waits at most that long, and on a loaded machine the slice's own wall-clock time shrinks too.
+constexpr int FeedSliceMs = 10;
+// How often the view is told of the rows read meanwhile. Each time it lays out again over every row it
+// has (about 10 ms at a million rows), so it is told a few times a second rather than after every slice.
+constexpr int ShowFedRowsEveryMs = 200;
 // Lists longer than this are sorted on a worker thread.
 constexpr size_t BackgroundSortRows = 20000;
 } // namespace
@@ -485,6 +489,7 @@ void RecordListModel::continueFrom(std::unique_ptr<RowFeed> feed)
     m_nShownRows = m_table.rowCount();
     m_feed = std::move(feed);
     m_bFeedEnded = false;
+    m_sinceShown.start();
     m_feedTimer.start();
 }
 
@@ -498,7 +503,10 @@ void RecordListModel::feedSlice()
         m_bFeedEnded = !m_feed->feed(m_table, m_colors, QDeadlineTimer(FeedSliceMs));
         m_bInFeed = false;
     }
-    showFedRows();
+    if (m_bFeedEnded || m_sinceShown.hasExpired(ShowFedRowsEveryMs)) {
+        showFedRows();
+        m_sinceShown.start();
+    }
     if (m_feed) {
         m_feedTimer.start();
     }

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QStringList>
 #include <QTimer>
@@ -252,5 +253,6 @@ private:
     bool m_bInFeed = false;
     int m_nShownRows = 0; // rows the view knows of while a feed runs
     QTimer m_feedTimer;
+    QElapsedTimer m_sinceShown; // since the view was last told of rows the feed read
     std::future<Ordered> m_sorting; // a sort under way on a worker thread
 };

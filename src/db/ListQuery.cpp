@@ -2,6 +2,7 @@
 
 #include "db/Dialect.h"
 #include "db/EngineError.h"
+#include "db/RowCursor.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -11,6 +12,31 @@ namespace
 QString errorOf(const QSqlQuery& query)
 {
     return EngineError::describe(query.lastError());
+}
+
+// On a server, a statement run through Qt's driver costs three round trips (PREPARE, EXECUTE and
+// DEALLOCATE), which a till on a busy machine pays in waits for the server's process each time. A
+// statement run to its end here is sent once, with its values as parameters: one round trip.
+bool sentAtOnce(const QSqlDatabase& db)
+{
+    return Dialect::engineOf(db) == BookEngine::Server && RowCursor::serverConnectionFree(db);
+}
+
+// Runs `statement` on a server to its end; when asked, whether it gave a row and its first value (an
+// invalid variant for NULL). The engine's error explained, empty on success.
+QString
+runOnServer(const QSqlDatabase& db, const ListQuery& statement, bool* found = nullptr, QVariant* first = nullptr)
+{
+    RowCursor cursor(db, statement);
+    const bool row = cursor.next();
+    if (found) {
+        *found = row;
+    }
+    if (row && first) {
+        *first = cursor.value(0);
+    }
+    while (row && cursor.next()) { }
+    return cursor.lastError();
 }
 } // namespace
 
@@ -29,6 +55,9 @@ bool runQuery(const QSqlDatabase& db, const ListQuery& statement, QSqlQuery* que
 
 QString execStatement(const QSqlDatabase& db, const ListQuery& statement)
 {
+    if (sentAtOnce(db)) {
+        return runOnServer(db, statement);
+    }
     QSqlQuery query;
     if (runQuery(db, statement, &query)) {
         return QString();
@@ -38,21 +67,36 @@ QString execStatement(const QSqlDatabase& db, const ListQuery& statement)
 
 QString execInsert(const QSqlDatabase& db, const ListQuery& statement, qint64* newId)
 {
-    QSqlQuery query;
     // A server gives no id of the last insert on its own: the statement returns it.
-    const bool server = Dialect::engineOf(db) == BookEngine::Server;
-    if (!runQuery(db,
-                  server ? ListQuery{statement.sql + QStringLiteral(" returning id"), statement.values} : statement,
-                  &query)) {
+    if (sentAtOnce(db)) {
+        bool found = false;
+        QVariant id;
+        const QString error
+            = runOnServer(db, {statement.sql + QStringLiteral(" returning id"), statement.values}, &found, &id);
+        *newId = error.isEmpty() && found ? id.toLongLong() : 0;
+        return error;
+    }
+    QSqlQuery query;
+    if (!runQuery(db, statement, &query)) {
         return errorOf(query);
     }
-    *newId = server ? (query.next() ? query.value(0).toLongLong() : 0) : query.lastInsertId().toLongLong();
+    *newId = query.lastInsertId().toLongLong();
     return QString();
 }
 
 QString queryFirstValue(const QSqlDatabase& db, const ListQuery& statement, QVariant* value)
 {
     *value = QVariant();
+    if (sentAtOnce(db)) {
+        bool found = false;
+        QVariant first;
+        const QString error = runOnServer(db, statement, &found, &first);
+        if (error.isEmpty() && found) {
+            // A row with an empty value still counts as found.
+            *value = first.isValid() && !first.isNull() ? first : QVariant(QString());
+        }
+        return error;
+    }
     QSqlQuery query;
     if (!runQuery(db, statement, &query)) {
         return errorOf(query);

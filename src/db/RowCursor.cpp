@@ -5,7 +5,9 @@
 #include "db/EngineError.h"
 #include "db/EngineHandles.h"
 
+#include <QDateTime>
 #include <QHash>
+#include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -39,15 +41,16 @@ QByteArray numberedPlaceholders(const QString& sql)
     return text.toUtf8();
 }
 
-// A value as the text the server reads for a parameter; a null value is sent as NULL.
+// A value as the text the server reads for a parameter; a null value, or a null text, is sent as NULL
+// (as Qt's driver sends them). A double goes in its shortest form that reads back as the same double.
 bool parameterText(const QVariant& value, QByteArray* text)
 {
-    if (!value.isValid() || value.isNull()) {
+    if (!value.isValid() || value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isNull())) {
         return false;
     }
     switch (value.typeId()) {
     case QMetaType::Double:
-        *text = QByteArray::number(value.toDouble(), 'g', 17);
+        *text = QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
         break;
     case QMetaType::Bool:
         *text = value.toBool() ? "true" : "false";
@@ -67,6 +70,12 @@ QHash<pg_conn*, RowCursor*>& readingCursors()
 }
 
 } // namespace
+
+bool RowCursor::serverConnectionFree(const QSqlDatabase& db)
+{
+    pg_conn* server = EngineHandles::serverHandle(db);
+    return server && (PQtransactionStatus(server) != PQTRANS_ACTIVE || readingCursors().contains(server));
+}
 
 RowCursor::RowCursor(const QSqlDatabase& db, const ListQuery& statement)
 {
@@ -275,6 +284,40 @@ QByteArrayView RowCursor::utf8(int column) const
     }
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
     return bytes ? QByteArrayView(bytes, sqlite3_column_bytes(m_statement, column)) : QByteArrayView();
+}
+
+QVariant RowCursor::value(int column) const
+{
+    if (!m_row) {
+        return QVariant();
+    }
+    if (column >= PQnfields(m_row) || PQgetisnull(m_row, 0, column)) {
+        return QVariant();
+    }
+    // Typed as Qt's driver types them, so that a value reads the same whichever way it came.
+    const QString text = QString::fromUtf8(PQgetvalue(m_row, 0, column), PQgetlength(m_row, 0, column));
+    switch (PQftype(m_row, column)) {
+    case BooleanType:
+        return text == QLatin1String("t");
+    case 20: // int8
+        return text.toLongLong();
+    case 21: // int2
+    case 23: // int4
+        return text.toInt();
+    case 700: // float4
+    case 701: // float8
+    case 1700: // numeric
+        return text.toDouble();
+    case 1082: // date
+        return QDate::fromString(text, Qt::ISODate);
+    case 1083: // time
+        return QTime::fromString(text, Qt::ISODate);
+    case 1114: // timestamp
+    case 1184: // timestamptz
+        return QDateTime::fromString(text, Qt::ISODate);
+    default:
+        return text;
+    }
 }
 
 QString RowCursor::text(int column) const

@@ -4,6 +4,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QVariant>
 
 #include <QByteArray>
 #include <deque>
@@ -27,6 +28,11 @@ public:
     RowCursor(const RowCursor&) = delete;
     RowCursor& operator=(const RowCursor&) = delete;
 
+    // Whether a statement can be sent on server connection `db` now: it is idle, or one of these cursors
+    // is reading on it (which then keeps its rest). Qt's driver still reading a result there (a
+    // forward-only query stepped row by row) has the connection to itself until that result is done.
+    static bool serverConnectionFree(const QSqlDatabase& db);
+
     // False when the statement could not be prepared or bound; lastError() says why.
     bool isValid() const { return m_statement != nullptr || m_onServer; }
     QString lastError() const { return m_error; }
@@ -35,6 +41,9 @@ public:
     bool next();
     QByteArrayView utf8(int column) const; // valid until the next call of next()
     QString text(int column) const;
+    // A server row's value typed as Qt's driver types it (bool, integers, doubles, dates, else text); an
+    // invalid variant for NULL.
+    QVariant value(int column) const;
     double number(int column) const;
     qint64 integer(int column) const;
 

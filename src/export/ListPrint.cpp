@@ -232,6 +232,27 @@ public:
         return starts;
     }
 
+    // The glyphs of one font on one row: drawn as one run, so that the PDF gets one text object per font
+    // and row instead of one per cell.
+    struct RowRun {
+        QRawFont font;
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+    };
+    static void addToRow(std::vector<RowRun>* runs, const QPointF& origin, const QGlyphRun& glyphs)
+    {
+        const QRawFont font = glyphs.rawFont();
+        auto run = std::find_if(runs->begin(), runs->end(), [&font](const RowRun& r) { return r.font == font; });
+        if (run == runs->end()) {
+            runs->push_back({font, {}, {}});
+            run = runs->end() - 1;
+        }
+        run->indexes += glyphs.glyphIndexes();
+        for (const QPointF& position : glyphs.positions()) {
+            run->positions.append(position + origin);
+        }
+    }
+
     void
     drawPage(QPainter& painter, int page, int pages, int firstRow, int endRow, const std::vector<int>& heights) const
     {
@@ -253,12 +274,17 @@ public:
         const int ascent = m_metrics.ascent();
         int y = m_bodyTop;
         QRgb penColor = 1; // no pen set yet
+        std::vector<RowRun> runs;
         for (int row = firstRow; row < endRow; ++row) {
             const int height = heights[size_t(row)];
             const QRgb color = m_list.rowColor ? m_list.rowColor(row) : 0;
             if (color != penColor) {
                 painter.setPen(color ? QColor(color) : QColor(Qt::black));
                 penColor = color;
+            }
+            for (RowRun& run : runs) {
+                run.indexes.clear();
+                run.positions.clear();
             }
             for (int column = 0; column < columnCount(); ++column) {
                 const QString text = m_list.list.cell(row, column);
@@ -271,7 +297,7 @@ public:
                     // The glyphs stand on the line's baseline, as drawText would put them.
                     const QPointF origin(x + indent, y + m_padding + ascent - set.ascent);
                     for (const QGlyphRun& glyphs : set.glyphs) {
-                        painter.drawGlyphRun(origin, glyphs);
+                        addToRow(&runs, origin, glyphs);
                     }
                 } else {
                     const QRect inner
@@ -280,6 +306,15 @@ public:
                                      int((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop)
                                          | Qt::TextWrapAnywhere,
                                      text);
+                }
+            }
+            for (const RowRun& run : runs) {
+                if (!run.indexes.isEmpty()) {
+                    QGlyphRun glyphs;
+                    glyphs.setRawFont(run.font);
+                    glyphs.setGlyphIndexes(run.indexes);
+                    glyphs.setPositions(run.positions);
+                    painter.drawGlyphRun(QPointF(0, 0), glyphs);
                 }
             }
             y += height;

@@ -152,7 +152,7 @@ QRgb CLedgerDlg::putRecordRow(RowTable& rows, int row, const RowCursor& cursor, 
 
 int& CLedgerDlg::firstScreenBudgetMs()
 {
-    static int milliseconds = 150;
+    static int milliseconds = 60; // a few thousand rows: a screenful many times over
     return milliseconds;
 }
 
