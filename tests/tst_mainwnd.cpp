@@ -941,6 +941,16 @@ void TestMainWindow::statusBarCountsIgnoreRange()
     window->m_statusBar->SetProgress(40);
     QVERIFY(!window->m_statusBar->progressBar()->isHidden());
     QCOMPARE(window->m_statusBar->progressBar()->geometry(), window->m_statusBar->PaneRect(4));
+    // A count of a million records and a large profit are shown whole.
+    window->m_statusBar->SetPaneText(0, QStringLiteral("进货记录 1000000 条"));
+    window->m_statusBar->SetPaneText(2, QStringLiteral("总盈利额 -123456789.00 元"));
+    QCoreApplication::processEvents(); // the bar lays its panes out again
+    for (const int pane : {0, 2}) {
+        const QString text = window->m_statusBar->PaneText(pane);
+        QVERIFY2(window->m_statusBar->PaneRect(pane).width()
+                     > window->m_statusBar->fontMetrics().horizontalAdvance(text),
+                 qPrintable(text));
+    }
 }
 
 void TestMainWindow::changeUserAsksAndReturnsToPanel()

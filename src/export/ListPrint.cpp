@@ -12,6 +12,7 @@
 #include <QRawFont>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QtMath>
 #include <algorithm>
 #include <memory>
 #include <numeric>
@@ -171,6 +172,7 @@ public:
         , m_height(device->height())
     {
         prepareFigures();
+        m_lineSpacing = QFontMetricsF(m_font, device).height();
         std::vector<int> widths = naturalWidths(device, list, m_padding);
         const qint64 total = std::accumulate(widths.begin(), widths.end(), qint64(0));
         if (total > m_width) {
@@ -300,12 +302,17 @@ public:
                         addToRow(&runs, origin, glyphs);
                     }
                 } else {
-                    const QRect inner
-                        = QRect(x, y, width, height).adjusted(m_padding, m_padding, -m_padding, -m_padding);
-                    painter.drawText(inner,
-                                     int((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop)
-                                         | Qt::TextWrapAnywhere,
-                                     text);
+                    if (oneLineWidth(text) <= width - 2 * m_padding && !text.contains(QLatin1Char('\n'))) {
+                        // A cell of one line in a taller row (another cell of it wraps).
+                        const SetText& set = laidOut(text);
+                        const int indent = right ? width - m_padding - set.width : m_padding;
+                        const QPointF origin(x + indent, y + m_padding + ascent - set.ascent);
+                        for (const QGlyphRun& glyphs : set.glyphs) {
+                            addToRow(&runs, origin, glyphs);
+                        }
+                    } else {
+                        wrapped(text, column).layout->draw(&painter, QPointF(x + m_padding, y + m_padding));
+                    }
                 }
             }
             for (const RowRun& run : runs) {
@@ -427,6 +434,12 @@ private:
         return set;
     }
 
+    // The width of the text set on one line in the body's font.
+    int oneLineWidth(const QString& text) const
+    {
+        return setFromFigures(text, &m_figureText) ? m_figureText.width : setText(text).width;
+    }
+
     int textHeight(const QFontMetrics& metrics, const QString& text, int column) const
     {
         const int inner = std::max(1, m_columnWidth[size_t(column)] - 2 * m_padding);
@@ -441,7 +454,26 @@ private:
         if (width <= inner && !text.contains(QLatin1Char('\n'))) {
             return m_lineHeight;
         }
+        if (&metrics == &m_metrics) {
+            return qCeil(wrapped(text, column).layout->lineCount() * m_lineSpacing) + 2 * m_padding;
+        }
         return metrics.boundingRect(QRect(0, 0, inner, 1000000), Qt::TextWrapAnywhere, text).height() + 2 * m_padding;
+    }
+
+    // A text wrapped in its cell, set once: a long name repeated on many rows is measured for the pages and
+    // drawn from the same layout.
+    const PageText& wrapped(const QString& text, int column) const
+    {
+        const QString key = QString::number(column) + QChar(0x1f) + text;
+        if (const PageText* known = m_wrappedTexts.object(key)) {
+            return *known;
+        }
+        const int flags = (m_list.rightAligned.contains(column) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop
+                          | Qt::TextWrapAnywhere;
+        auto* set = new PageText(
+            text, m_font, m_device, QRect(0, 0, std::max(1, m_columnWidth[size_t(column)] - 2 * m_padding), 0), flags);
+        m_wrappedTexts.insert(key, set);
+        return *set;
     }
 
     // The texts every page repeats: [0] the title, [1] the summary, [2] the print date, [3…] the column
@@ -485,6 +517,8 @@ private:
     QPaintDevice* m_device;
     // The most recently used distinct texts (a list's unique texts, dates and numbers, come and go).
     mutable QCache<QString, SetText> m_setTexts{20000};
+    mutable QCache<QString, PageText> m_wrappedTexts{5000};
+    qreal m_lineSpacing = 0; // of a wrapped text's lines
     struct Figure {
         quint32 glyph;
         qreal advance;

@@ -37,6 +37,9 @@ void CProgStatusBar::SetPaneText(int pane, const QString& text)
         shown.replace(QLatin1Char('\t'), QStringLiteral("  "));
         m_panes[pane]->setText(shown);
         m_panes[pane]->setProperty("paneText", text);
+        // A pane grows to show its whole text (进货记录 1000000 条), never narrower than its own width.
+        const int needed = m_panes[pane]->fontMetrics().horizontalAdvance(shown) + 2 * m_panes[pane]->frameWidth() + 8;
+        m_panes[pane]->setFixedWidth(qMax(kPaneWidths[pane], needed));
     }
 }
 
