@@ -31,6 +31,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSqlError>
@@ -166,6 +167,7 @@ private slots:
     void windowsDoWhatEachRoleMay();
     void usersAndTheirLoginsChangeTogether();
     void tillFollowsItsOwnUser();
+    void loginsAreTheBooksOwn();
     void connectingAndUploadingWithTheAdministratorsLogin();
     void setUpCommandGuardsAnOlderBook();
     void browserViewReadsThroughEachLogin();
@@ -294,6 +296,36 @@ void TestGuard::rightsOfEachRole_data()
          false},
         {"李四", "makes a table", "create table mine (x int)", false},
         {"李四", "makes a temporary table", "create temporary table mine (x int)", false},
+        // Ids come from the server: an id planted by hand would make the next till's save fail.
+        {"张三",
+         "plants a purchase's id",
+         "insert into BUY_IN (id, \"date\", name, number, money, paid, \"user\") values "
+         "((select max(id) + 1 from BUY_IN), '2026-12-03 09:00:00', '可乐', 1, 2.5, '已付', '张三')",
+         false},
+        {"李四",
+         "plants a sale's id",
+         "insert into SALE_OUT (id, \"date\", name, number, money, paid, \"user\") values "
+         "((select max(id) + 1 from SALE_OUT), '2026-12-03 09:00:00', '可乐', 1, 4, '已付', '李四')",
+         false},
+        {"张三", "renumbers a catalogue row", "update table2 set id = id + 100", false},
+        {"李四",
+         "plants a receipt's id",
+         "insert into RECEIPT (id, number, \"date\", total, discount, cash, card, scan, change_given, cashier) values "
+         "(999, 999, '2026-12-03 09:00:00', 0, 0, 0, 0, 0, 0, '李四')",
+         false},
+        {"李四",
+         "opens a shift already closed",
+         "insert into SHIFT (till, opened, opened_by, opening_float, closed, closed_by, z_number, report) values "
+         "('三号台', '2026-12-03 08:00:00', '李四', 0, '2026-12-03 20:00:00', '李四', 99, '{}')",
+         false},
+        // The stock rule is the server's too: 10 bought, 2 sold.
+        {"李四", "sells beyond the stock", addSale.arg("李四").replace("'可乐', 1, 4", "'可乐', 1000000, 4"), false},
+        {"李四", "sells the whole stock", addSale.arg("李四").replace("'可乐', 1, 4", "'可乐', 8, 4"), true},
+        {"李四", "raises a sale beyond the stock", "update SALE_OUT set number = 1000 where id = 1", false},
+        {"张三", "sells beyond the stock", addSale.arg("张三").replace("'可乐', 1, 4", "'可乐', 9, 4"), false},
+        // What else a login could do to the book or the cluster.
+        {"张三", "makes a large object", "select lo_create(0)", false},
+        {"李四", "makes a large object from bytes", "select lo_from_bytea(0, 'x')", false},
     };
     for (const Case& c : cases) {
         QTest::addRow("%s %s", c.user, c.what) << QString::fromUtf8(c.user) << c.statement << c.allowed;
@@ -312,7 +344,7 @@ void TestGuard::rightsOfEachRole()
     } else {
         QVERIFY2(code != 0, "the server let it through");
         QVERIFY2(error.contains("permission denied") || error.contains("row-level security")
-                     || error.contains("只有管理员") || error.contains("只能修改自己"),
+                     || error.contains("只有管理员") || error.contains("只能修改自己") || error.contains("库存不足"),
                  qPrintable(error));
     }
 }
@@ -529,6 +561,53 @@ void TestGuard::tillFollowsItsOwnUser()
     const QList<MessageBox::Shown> shown = MessageBox::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().text, QString("用户“张三”已在另一台电脑上被删除，请重新登录。"));
+}
+
+// The book finds its logins through its own table and groups, never by the shape of a role's name: roles of
+// another book or of nobody that look like this book's logins survive a change of users, and no role's
+// comment tells the cluster who the book's users are. A held lock makes a till give up within seconds.
+void TestGuard::loginsAreTheBooksOwn()
+{
+    QSqlDatabase admin = QSqlDatabase::database("guard-admin");
+    const QStringList strangers = {"kv_guardbook_uncle_bob_account", // the old shape's prefix
+                                   "kv_guardbook_u0123456789_admin", // a group of a book named guardbook_u0123456789
+                                   "kv_guardbook_u0123456789abcdef"}; // a login's very shape
+    for (const QString& role : strangers) {
+        QVERIFY(execStatement(admin, {QString("drop role if exists \"%1\"").arg(role), {}}).isEmpty());
+        QVERIFY(execStatement(admin, {QString("create role \"%1\" login").arg(role), {}}).isEmpty());
+    }
+    QString error;
+    QCOMPARE(
+        asUser("admin", "admin-pw-1", "insert into \"USER\" (userName, power, code) values ('王五', '销售员', '')"), 0);
+    QVERIFY2(asUser("admin", "admin-pw-1", "select kv_sync_logins(null, null, null)", &error) == 0, qPrintable(error));
+    QVERIFY(serverHasLogin("王五"));
+    QCOMPARE(asUser("admin", "admin-pw-1", "delete from \"USER\" where userName = '王五'"), 0);
+    QVERIFY2(asUser("admin", "admin-pw-1", "select kv_sync_logins(null, null, null)", &error) == 0, qPrintable(error));
+    QVERIFY(!serverHasLogin("王五"));
+    for (const QString& role : strangers) {
+        QVariant found;
+        QVERIFY(queryFirstValue(admin, {"select 1 from pg_roles where rolname = ?", {role}}, &found).isEmpty());
+        QVERIFY2(found.isValid(), qPrintable(role + " was dropped"));
+        execStatement(admin, {QString("drop role \"%1\"").arg(role), {}});
+    }
+    QVariant described;
+    QVERIFY(queryFirstValue(admin,
+                            {"select count(*) from pg_roles where rolname like 'kv_guardbook%' "
+                             "and shobj_description(oid, 'pg_authid') is not null",
+                             {}},
+                            &described)
+                .isEmpty());
+    QCOMPARE(described.toInt(), 0);
+
+    // A lock held through psql: the till's statement gives up within the book's lock timeout.
+    QVERIFY(execStatement(admin, {"begin", {}}).isEmpty());
+    QVERIFY(execStatement(admin, {"lock table SALE_OUT in access exclusive mode", {}}).isEmpty());
+    QElapsedTimer waited;
+    waited.start();
+    QCOMPARE(asUser("李四", "ls-pw-3", "select count(*) from SALE_OUT", &error) != 0, true);
+    QVERIFY2(error.contains("lock timeout"), qPrintable(error));
+    QVERIFY(waited.elapsed() < 30000);
+    QVERIFY(execStatement(admin, {"rollback", {}}).isEmpty());
 }
 
 // 连接服务器帐本 and 上传到服务器 with a user of the book: the settings keep no login, and an upload gives the

@@ -101,8 +101,18 @@ QString serverExplanationFor(const QString& state, const QString& text)
     if (state.startsWith(QLatin1String("53"))) {
         return QStringLiteral("帐本服务器的磁盘或资源不足，刚才的操作没有保存。\n请联系管理服务器的人员。");
     }
+    if (state == QLatin1String("23514") && text.contains(QStringLiteral("库存不足"))) {
+        // The book's own stock rule on the server: its words name the product and the quantities.
+        const qsizetype from = text.indexOf(QStringLiteral("库存不足"));
+        const qsizetype end = text.indexOf(QLatin1Char('\n'), from);
+        return text.mid(from, end < 0 ? -1 : end - from) + QStringLiteral("\n这笔销售没有保存。");
+    }
     if (state.startsWith(QLatin1String("23"))) {
         return QStringLiteral("数据不符合帐本的约束，操作没有完成。");
+    }
+    if (state == QLatin1String("55P03")) {
+        return QStringLiteral("帐本的数据被另一个连接占用，等了 10 秒仍未放开，刚才的操作没有完成。\n"
+                              "请稍后再试；一直如此时，请管理服务器的人员查看是谁占用着帐本。");
     }
     if (state.startsWith(QLatin1String("40"))) {
         return writeConflict();

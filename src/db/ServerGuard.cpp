@@ -19,6 +19,40 @@ const char* const kGuard = R"SQL(
 SET client_min_messages = warning;
 ALTER TABLE RECEIPT ADD COLUMN IF NOT EXISTS shift BIGINT;
 CREATE TABLE IF NOT EXISTS kv_login (login TEXT PRIMARY KEY, has_password BOOLEAN NOT NULL DEFAULT false);
+-- The user a login belongs to, kept in the book (never in a role's comment, which every login of the
+-- cluster may read).
+ALTER TABLE kv_login ADD COLUMN IF NOT EXISTS username TEXT;
+
+-- No sale takes a product's stock below zero: the server's own test, under the same per-product lock the
+-- program takes (the program tests first and says so in its words; this stops psql and a forged till).
+-- Administrators are trusted with it, as uploads and restores of older books bring their history in.
+CREATE OR REPLACE FUNCTION kv_stock_rule() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp AS $$
+declare
+    stock double precision;
+begin
+    if new.name is null or coalesce(new.number, 0) <= 0
+       or pg_has_role(session_user, 'kv_' || current_database() || '_admin', 'MEMBER')
+       or (tg_op = 'UPDATE' and old.name is not distinct from new.name
+           and coalesce(new.number, 0) <= coalesce(old.number, 0)) then
+        return new;
+    end if;
+    perform pg_advisory_xact_lock(hashtext(new.name));
+    select coalesce((select sum(number) from public.buy_in where name = new.name), 0)
+           - coalesce((select sum(number) from public.sale_out
+                       where name = new.name and (tg_op = 'INSERT' or id <> old.id)), 0)
+      into stock;
+    if new.number > stock + 0.000001 then
+        raise exception using errcode = '23514',
+            message = format('库存不足：商品“%s”只剩 %s，不够销售 %s。', new.name,
+                             to_char(stock, 'FM999999999990.00'), to_char(new.number, 'FM999999999990.00'));
+    end if;
+    return new;
+end
+$$;
+DROP TRIGGER IF EXISTS kv_stock_rule ON SALE_OUT;
+CREATE TRIGGER kv_stock_rule BEFORE INSERT OR UPDATE OF name, number ON SALE_OUT
+FOR EACH ROW EXECUTE FUNCTION kv_stock_rule();
 
 DO $guard$
 declare
@@ -93,7 +127,9 @@ begin
             insert into public.kv_login values (v_login, false)
                 on conflict (login) do update set has_password = false;
         end if;
-        execute format('comment on role %I is %L', v_login, current_database() || ': ' || u.username);
+        insert into public.kv_login (login, username) values (v_login, u.username)
+            on conflict (login) do update set username = excluded.username;
+        execute format('comment on role %I is null', v_login);
         wanted := p || case u.power when '管理员' then '_admin' when '普通用户' then '_clerk'
                                     when '销售员' then '_seller' else '' end;
         foreach g in array groups loop
@@ -110,11 +146,16 @@ begin
             missing := missing || u.username;
         end if;
     end loop;
-    -- Logins of users no longer in the book.
-    for stale in select rolname from pg_roles
-                 where left(rolname, length(p) + 2) = p || '_u' and length(rolname) = length(p) + 18
-                   and rolname not in (select public.kv_login_name(username) from public."USER"
-                                       where username is not null) loop
+    -- Logins of users no longer in the book: those the book's table of its logins holds, or (a book guarded
+    -- by an earlier version) login roles in its groups; never a role by the shape of its name.
+    delete from public.kv_login where not exists (select from pg_roles where rolname = kv_login.login);
+    for stale in select r.rolname from pg_roles r
+                 where (r.rolname in (select login from public.kv_login)
+                        or (r.rolcanlogin and exists (select from pg_auth_members m
+                                                      where m.member = r.oid and m.roleid in (select to_regrole(quote_ident(x))
+                                                                                             from unnest(groups) x))))
+                   and r.rolname not in (select public.kv_login_name(username) from public."USER"
+                                         where username is not null) loop
         if stale.rolname = session_user then
             foreach g in array groups loop
                 if exists (select from pg_auth_members m where m.roleid = to_regrole(quote_ident(g))
@@ -174,14 +215,14 @@ begin
     execute format('revoke create on schema public from public');
     for t in select tablename from pg_tables where schemaname = 'public' loop
         execute format('alter table public.%I owner to %I', t, o);
-        execute format('revoke all on public.%I from public', t);
+        execute format('revoke all on public.%I from public, %I, %I', t, c, s);
         if t <> 'kv_login' then
             execute format('grant all on public.%I to %I', t, a);
         end if;
     end loop;
     execute format('grant all on all sequences in schema public to %I', a);
     foreach f in array array['kv_login_name(text)', 'kv_session_user()', 'kv_sync_logins(text,text,text)',
-                             'kv_set_password(text,text,text)', 'korvane_notify()'] loop
+                             'kv_set_password(text,text,text)', 'korvane_notify()', 'kv_stock_rule()'] loop
         execute format('alter function public.%s owner to %I', f, o);
     end loop;
     execute format('revoke all on function public.kv_sync_logins(text,text,text) from public');
@@ -189,24 +230,43 @@ begin
     execute format('grant execute on function public.kv_sync_logins(text,text,text) to %I', a);
     execute format('grant execute on function public.kv_set_password(text,text,text) to %I, %I, %I', a, c, s);
 
+    -- Ids come from the server: a role below the administrators inserts and changes every column but the id,
+    -- so that no id it plants can make another till's save fail.
     -- 普通用户: reads and adds records, marks them paid; adds contacts; keeps the catalogue.
-    execute format('grant select, insert, update (paid) on public.buy_in, public.sale_out to %I', c);
-    execute format('grant select, insert on public.address to %I', c);
-    execute format('grant select, insert, update, delete on public.address_items, public.goods_items, '
-                   'public.remark_items, public.table2 to %I', c);
+    execute format('grant select, insert ("date", name, number, money, paid, person, remark, "user", standby), '
+                   'update (paid) on public.buy_in, public.sale_out to %I', c);
+    execute format('grant select, insert (items, name, sex, company, mobilephone, telephone, qq, e_mail, address, '
+                   'other, remark) on public.address to %I', c);
+    execute format('grant select, insert (items), update (items), delete on public.address_items, '
+                   'public.goods_items, public.remark_items to %I', c);
+    execute format('grant select, insert (row1, row2, row3, row4), update (row1, row2, row3, row4), delete '
+                   'on public.table2 to %I', c);
     -- 销售员: the sales with every command; of purchases the quantities (the stock), never their money; the names of the
     -- contacts (the sale form offers them); the products with their sale price.
     -- (and what the stock query filters purchases by: date, contact, remark, who entered them)
     execute format('grant select (id, "date", name, number, person, remark, "user") on public.buy_in to %I', s);
-    execute format('grant select, insert, delete, update ("date", name, number, money, paid, person, remark, '
-                   'standby) on public.sale_out to %I', s);
+    execute format('grant select, delete, insert ("date", name, number, money, paid, person, remark, "user", '
+                   'standby), update ("date", name, number, money, paid, person, remark, standby) '
+                   'on public.sale_out to %I', s);
     execute format('grant select (id, name) on public.address to %I', s);
     execute format('grant select on public.goods_items, public.remark_items to %I', s);
     execute format('grant select (id, row1, row3), update (row3) on public.table2 to %I', s);
     -- Both: who the users are (never their passwords), and the counter.
     execute format('grant select (id, username, power) on public."USER" to %I, %I', c, s);
-    execute format('grant select, insert on public.receipt, public.receipt_line, public.cash_move to %I, %I', c, s);
-    execute format('grant select, insert, update (closed, closed_by, z_number, report) on public.shift to %I, %I', c, s);
+    execute format('grant select, insert (number, "date", till, cashier, customer, total, discount, cash, card, scan, '
+                   'change_given, refund_of, shift) on public.receipt to %I, %I', c, s);
+    execute format('grant select, insert on public.receipt_line to %I, %I', c, s);
+    execute format('grant select, insert (shift, "date", cashier, amount, reason) on public.cash_move to %I, %I', c, s);
+    -- A shift is opened open; only the close fills in its end, Z number and report.
+    execute format('grant select, insert (till, opened, opened_by, opening_float), '
+                   'update (closed, closed_by, z_number, report) on public.shift to %I, %I', c, s);
+    -- Large objects live outside the book's tables and outside its backup: no login of the book makes one.
+    foreach f in array array['lo_create(oid)', 'lo_creat(integer)', 'lo_from_bytea(oid,bytea)',
+                             'lo_import(text)', 'lo_import(text,oid)'] loop
+        execute format('revoke execute on function pg_catalog.%s from public', f);
+    end loop;
+    -- A lock held elsewhere (a LOCK TABLE through psql) makes a till say so within seconds, never hang.
+    execute format('alter database %I set lock_timeout = %L', current_database(), '10s');
     for t in select unnest(array['buy_in', 'address', 'table2', 'address_items', 'goods_items', 'remark_items']) loop
         execute format('grant usage on sequence %s to %I',
                        pg_get_serial_sequence('public.' || t, case when t like '%_items' then 'entry_order' else 'id' end), c);
