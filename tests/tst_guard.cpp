@@ -207,7 +207,14 @@ void TestGuard::init()
     QVERIFY(runScript(db,
                       "insert into SHIFT (till, opened, opened_by, opening_float, closed, closed_by, z_number, "
                       "report) values ('一号台', '2026-12-01 08:00:00', '李四', 0, '2026-12-01 20:00:00', '李四', "
-                      "1, '{}')"));
+                      "1, '{}');"
+                      "insert into RECEIPT (number, \"date\", till, cashier, total, discount, cash, card, scan, "
+                      "change_given, shift) values (1, '2026-12-01 10:00:00', '一号台', 'admin', 0, 0, 0, 0, 0, 0, 1);"
+                      "insert into SHIFT (till, opened, opened_by, opening_float) values ('三号台', "
+                      "'2026-12-02 08:00:00', 'admin', 0);"
+                      "insert into RECEIPT (number, \"date\", till, cashier, total, discount, cash, card, scan, "
+                      "change_given, shift) values (2, '2026-12-02 10:00:00', '三号台', 'admin', 0, 0, 0, 0, 0, 0, "
+                      "(select id from SHIFT where till = '三号台'))"));
     for (const Person& person : kPeople) {
         QVERIFY(setPassword(db, QString::fromUtf8(person.name), QString::fromUtf8(person.password)));
     }
@@ -323,6 +330,37 @@ void TestGuard::rightsOfEachRole_data()
         {"李四", "sells the whole stock", addSale.arg("李四").replace("'可乐', 1, 4", "'可乐', 8, 4"), true},
         {"李四", "raises a sale beyond the stock", "update SALE_OUT set number = 1000 where id = 1", false},
         {"张三", "sells beyond the stock", addSale.arg("张三").replace("'可乐', 1, 4", "'可乐', 9, 4"), false},
+        // The counter's tables: an open shift takes receipts and cash of its sellers, a closed one nothing.
+        {"李四",
+         "adds a line to another's receipt",
+         "insert into RECEIPT_LINE (receipt, line, record) values ((select id from RECEIPT where number = 2), 9, 1)",
+         false},
+        {"李四",
+         "puts a receipt into a closed shift",
+         "insert into RECEIPT (number, \"date\", till, cashier, total, discount, cash, card, scan, change_given, "
+         "shift) values (3, '2026-12-03 10:00:00', '一号台', '李四', 0, 0, 0, 0, 0, 0, 1)",
+         false},
+        {"李四",
+         "moves cash in a closed shift",
+         "insert into CASH_MOVE (shift, \"date\", cashier, amount, reason) values (1, '2026-12-03 09:00:00', '李四', "
+         "-50000, '取出')",
+         false},
+        {"李四",
+         "moves cash in an open shift",
+         "insert into CASH_MOVE (shift, \"date\", cashier, amount, reason) values ((select id from SHIFT where till "
+         "= '三号台'), '2026-12-03 09:00:00', '李四', -500, '取出')",
+         true},
+        {"李四",
+         "sells into an open shift",
+         "insert into RECEIPT (number, \"date\", till, cashier, total, discount, cash, card, scan, change_given, "
+         "shift) values (3, '2026-12-03 10:00:00', '三号台', '李四', 0, 0, 0, 0, 0, 0, (select id from SHIFT where "
+         "till = '三号台')); insert into RECEIPT_LINE (receipt, line, record) select id, 0, 1 from RECEIPT where "
+         "number = 3",
+         true},
+        {"李四",
+         "rewrites an open shift's report",
+         "update SHIFT set z_number = 77, report = '{}', closed_by = '李四' where till = '三号台'",
+         false},
         // What else a login could do to the book or the cluster.
         {"张三", "makes a large object", "select lo_create(0)", false},
         {"李四", "makes a large object from bytes", "select lo_from_bytea(0, 'x')", false},

@@ -294,9 +294,25 @@ begin
                        t, c, s);
         execute format('create policy kv_remove on public.%I for delete to %I, %I using (true)', t, c, s);
     end loop;
-    -- A closed shift (its Z report) is never changed again.
+    -- A shift is changed once, by its close: closed by the one who closes it, and never again afterwards.
     execute format('create policy kv_close on public.shift for update to %I, %I using (closed is null) '
-                   'with check (closed_by = public.kv_session_user())', c, s);
+                   'with check (closed is not null and closed_by = public.kv_session_user())', c, s);
+    -- Receipts and cash movements go into an open shift only; a receipt's lines only into the seller's own
+    -- receipt of an open shift.
+    foreach t in array array['receipt', 'cash_move'] loop
+        execute format('create policy kv_open_shift on public.%I as restrictive for insert to %I, %I with check '
+                       '(exists (select from public.shift where shift.id = %I.shift and shift.closed is null))',
+                       t, c, s, t);
+    end loop;
+    execute 'alter table public.receipt_line enable row level security';
+    for g in select policyname from pg_policies where schemaname = 'public' and tablename = 'receipt_line' loop
+        execute format('drop policy %I on public.receipt_line', g);
+    end loop;
+    execute format('create policy kv_admin on public.receipt_line to %I using (true) with check (true)', a);
+    execute format('create policy kv_read on public.receipt_line for select to %I, %I using (true)', c, s);
+    execute format('create policy kv_add on public.receipt_line for insert to %I, %I with check (exists '
+                   '(select from public.receipt r join public.shift h on h.id = r.shift where r.id = receipt_line.receipt '
+                   'and r.cashier = public.kv_session_user() and h.closed is null))', c, s);
 end
 $guard$;
 
