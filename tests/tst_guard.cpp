@@ -168,6 +168,7 @@ private slots:
     void usersAndTheirLoginsChangeTogether();
     void tillFollowsItsOwnUser();
     void loginsAreTheBooksOwn();
+    void announcementsOnlyRing();
     void connectingAndUploadingWithTheAdministratorsLogin();
     void setUpCommandGuardsAnOlderBook();
     void browserViewReadsThroughEachLogin();
@@ -646,6 +647,61 @@ void TestGuard::loginsAreTheBooksOwn()
     QVERIFY2(error.contains("lock timeout"), qPrintable(error));
     QVERIFY(waited.elapsed() < 30000);
     QVERIFY(execStatement(admin, {"rollback", {}}).isEmpty());
+}
+
+// What other tills learn comes from the book's log, read through each role's rights: a forged announcement
+// shows nothing false, a salesperson reads no purchase amounts there, and a change made in "bulk" is logged
+// as a change of the whole book instead of staying hidden.
+void TestGuard::announcementsOnlyRing()
+{
+    LedgerFixture fixture;
+    QVERIFY(useGuardedBook());
+    CLedgerDlg window;
+    window.show();
+    QVERIFY(window.initialised());
+    QVERIFY(logIn(window, "admin", "admin-pw-1"));
+    window.m_nDisplayRange = RangeAll;
+    window.ShowPurchases();
+    MessageBox::takeShown();
+    const QStringList counters = {window.m_strBuyCount, window.m_strSaleCount, window.m_strProfitTotal};
+    QCOMPARE(counters, (QStringList{"1", "1", "-17.00"}));
+
+    QString error;
+    QVERIFY2(asUser("李四",
+                    "ls-pw-3",
+                    "select pg_notify('korvane_book', 'forged buy_in INSERT 999 0 0 0 100 93588170 0')",
+                    &error)
+                 == 0,
+             qPrintable(error));
+    QTest::qWait(1500);
+    QCOMPARE((QStringList{window.m_strBuyCount, window.m_strSaleCount, window.m_strProfitTotal}), counters);
+    QCOMPARE(window.m_recordList->GetItemCount(), 1);
+
+    // The log: nobody below the administrators reads it directly; a salesperson's view of it has no amounts
+    // of purchases, a clerk's has them.
+    QVERIFY(asUser("admin",
+                   "admin-pw-1",
+                   "insert into BUY_IN (\"date\", name, number, money, paid, \"user\") values ('2026-12-04 09:00:00', "
+                   "'可乐', 5, 12.5, '已付', 'admin')")
+            == 0);
+    QTRY_COMPARE(window.m_strBuyCount, QString("2"));
+    QVERIFY(asUser("李四", "ls-pw-3", "select * from kv_change") != 0);
+    QVERIFY(asUser("张三", "zs-pw-2", "select * from kv_change") != 0);
+    const QString amounts
+        = "do $$ begin if (select coalesce(sum(abs(b_money) + abs(a_money)), 0) from kv_changes_since(0) "
+          "where tbl = 'buy_in') %1 0 then raise exception 'amounts: %2'; end if; end $$";
+    QVERIFY2(asUser("李四", "ls-pw-3", amounts.arg("<>", "seen"), &error) == 0, qPrintable(error));
+    QVERIFY2(asUser("张三", "zs-pw-2", amounts.arg("=", "missing"), &error) == 0, qPrintable(error));
+
+    // A sale made with the old "bulk" switch is not hidden from the other tills.
+    QVERIFY2(asUser("李四",
+                    "ls-pw-3",
+                    "select set_config('korvane.bulk', 'on', false); insert into SALE_OUT (\"date\", name, number, "
+                    "money, paid, \"user\") values ('2026-12-04 10:00:00', '可乐', 1, 4, '已付', '李四')",
+                    &error)
+                 == 0,
+             qPrintable(error));
+    QTRY_COMPARE(window.m_strSaleCount, QString("2"));
 }
 
 // 连接服务器帐本 and 上传到服务器 with a user of the book: the settings keep no login, and an upload gives the

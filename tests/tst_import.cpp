@@ -715,11 +715,14 @@ void TestImport::otherTillsHearOfItOnce()
     for (int i = 0; i < 50; ++i) {
         text += QString("2026-03-01 09:00:00,米,%1\n").arg(i + 1);
     }
+    const qint64 logged = book.fixture.scalar("select coalesce(max(seq), 0) from kv_change").toLongLong();
     const ImportOutcome outcome
         = ImportOperations::run(book.db, book.preview(write(text.toUtf8()), ImportBatch::Purchases).batch);
     QVERIFY2(outcome.done(), qPrintable(outcome.reason));
     QTRY_COMPARE(heard.size(), 1);
-    QVERIFY2(heard.first().endsWith(" * BULK"), qPrintable(heard.first()));
+    QCOMPARE(heard.first(), QString()); // the announcement only rings; the book's log says what changed
+    QCOMPARE(book.fixture.texts("select tbl || ' ' || op from kv_change where seq > ? order by seq", {logged}),
+             QStringList{"* BULK"});
     QTest::qWait(300);
     QCOMPARE(heard.size(), 1);
     listener.driver()->unsubscribeFromNotification("korvane_book");

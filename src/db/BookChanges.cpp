@@ -1,5 +1,6 @@
 #include "db/BookChanges.h"
 
+#include "db/RowCursor.h"
 #include "db/ServerBook.h"
 #include "db/ServerConnections.h"
 
@@ -28,11 +29,44 @@ ListQuery announceWholeBook(BookEngine engine)
     if (engine != BookEngine::Server) {
         return {};
     }
-    return {QStringLiteral(
-                "select pg_notify('korvane_book', concat_ws(' ', current_setting('application_name'), '*', 'BULK'))"),
+    // A book with a change log logged the copy itself, once; an older book is told here.
+    return {QStringLiteral("select pg_notify('korvane_book', concat_ws(' ', current_setting('application_name'), '*', "
+                           "'BULK')) where to_regclass('public.kv_change') is null"),
             {}};
 }
 } // namespace BookChangeStatements
+
+BookChange BookChange::fromLog(const QString& table, const QString& kind, qint64 id, const std::array<qint64, 6>& cents)
+{
+    BookChange change;
+    if (kind == QLatin1String("BULK")) {
+        return change;
+    }
+    change.table = table.toUpper();
+    if (change.table == QLatin1String("TABLE2")) {
+        change.table = QStringLiteral("table2");
+    }
+    if (kind == QLatin1String("TRUNCATE")) {
+        change.kind = Emptied;
+        return change;
+    }
+    change.kind = kind == QLatin1String("INSERT") ? Insert : kind == QLatin1String("UPDATE") ? Update : Delete;
+    change.id = id;
+    const auto shareAt = [&cents](bool there, size_t first) {
+        RecordShare share = RecordShare::absent();
+        if (there) {
+            share.inTable = true;
+            share.number = cents[first];
+            share.money = cents[first + 1];
+            share.unpaid = cents[first + 2] == 1;
+        }
+        share.listKnown = false; // whether the list on screen selects it is not logged
+        return share;
+    };
+    change.before = shareAt(change.kind != Insert, 0);
+    change.after = shareAt(change.kind != Delete, 3);
+    return change;
+}
 
 bool BookChange::parse(const QString& payload, QString* origin, BookChange* change)
 {
@@ -118,6 +152,13 @@ bool BookChangeListener::listen()
     if (!db.open() || !db.driver()->subscribeToNotification(Channel)) {
         return false;
     }
+    // A book with a change log is read from where it stands now; an older book's announcements carry the
+    // change itself (until it is guarded again).
+    QVariant last;
+    m_logged = queryFirstValue(db, {QStringLiteral("select public.kv_last_change()"), {}}, &last).isEmpty()
+               && last.isValid();
+    m_lastSeen = last.toLongLong();
+    m_guarded = settings.userLogins;
     connect(db.driver(),
             qOverload<const QString&, QSqlDriver::NotificationSource, const QVariant&>(&QSqlDriver::notification),
             this,
@@ -143,13 +184,65 @@ void BookChangeListener::stopListening()
 
 void BookChangeListener::onNotification(const QString& name, QSqlDriver::NotificationSource, const QVariant& payload)
 {
+    if (name != Channel) {
+        return;
+    }
+    if (m_logged) {
+        readLog(); // the announcement only rings: what changed is in the log
+        return;
+    }
     QString origin;
     BookChange change;
-    if (name != Channel || !BookChange::parse(payload.toString(), &origin, &change)
+    // A guarded book never believes an announcement's words; an older unguarded one has nothing else.
+    if (m_guarded || !BookChange::parse(payload.toString(), &origin, &change)
         || origin == ServerBook::programOrigin()) {
         return;
     }
     emit changed(change);
+}
+
+void BookChangeListener::readLog()
+{
+    constexpr int MostRead = 10000;
+    QList<BookChange> changes;
+    bool whole = false;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        RowCursor rows(db,
+                       {QStringLiteral("select seq, origin, tbl, op, id, b_number, b_money, b_unpaid, a_number, "
+                                       "a_money, a_unpaid from public.kv_changes_since(?)"),
+                        {m_lastSeen}});
+        int read = 0;
+        while (rows.next()) {
+            m_lastSeen = std::max(m_lastSeen, rows.integer(0));
+            if (++read > MostRead) {
+                whole = true; // more than a till follows one by one: everything is read again
+                continue;
+            }
+            if (rows.text(1) == ServerBook::programOrigin()) {
+                continue;
+            }
+            changes.append(BookChange::fromLog(rows.text(2),
+                                               rows.text(3),
+                                               rows.integer(4),
+                                               {rows.integer(5),
+                                                rows.integer(6),
+                                                rows.integer(7),
+                                                rows.integer(8),
+                                                rows.integer(9),
+                                                rows.integer(10)}));
+        }
+        if (!rows.lastError().isEmpty()) {
+            whole = true; // the log could not be read: the next action says why, the screen is read again
+        }
+    }
+    if (whole) {
+        emit changed(BookChange());
+        return;
+    }
+    for (const BookChange& change : changes) {
+        emit changed(change);
+    }
 }
 
 void BookChangeListener::checkConnection()

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QSqlDriver>
 #include <QString>
+#include <array>
 
 class QTimer;
 
@@ -26,8 +27,11 @@ struct BookChange {
     RecordShare before;
     RecordShare after;
 
-    // Reads an announcement; false when it is not one of this program's.
+    // Reads an announcement of a book without a change log; false when it is not one of this program's.
     static bool parse(const QString& payload, QString* origin, BookChange* change);
+    // A row of a book's change log: its table, kind (INSERT, UPDATE, DELETE, TRUNCATE, BULK), id, and the
+    // record's quantity, amount and unpaid mark in cents before and after.
+    static BookChange fromLog(const QString& table, const QString& kind, qint64 id, const std::array<qint64, 6>& cents);
 };
 Q_DECLARE_METATYPE(BookChange)
 
@@ -60,8 +64,13 @@ private:
     void stopListening();
     void onNotification(const QString& name, QSqlDriver::NotificationSource source, const QVariant& payload);
     void checkConnection();
+    // Reports what the change log holds since it was last read.
+    void readLog();
 
     QString m_bookName;
     QString m_connectionName;
     QTimer* m_watch = nullptr;
+    bool m_logged = false; // the book has a change log: announcements only ring
+    bool m_guarded = false;
+    qint64 m_lastSeen = 0; // the log's last entry read
 };

@@ -95,31 +95,51 @@ QString serverDdl()
                      QStringLiteral("CREATE TABLE %1 (items TEXT, %2 BIGINT GENERATED ALWAYS AS IDENTITY);")
                          .arg(table, entryOrderColumn()));
     }
-    // Every change is announced to the other tills (LISTEN/NOTIFY on channel "korvane_book"): the
-    // program that made it (its application_name), the table, the kind of change, the record's id, and
-    // what the record counted before and after the change in whole cents (quantity, amount, unpaid). A copy of a whole
-    // book marks itself with korvane.bulk and announces itself once instead of row by row.
-    text += QStringLiteral(
-        "CREATE FUNCTION korvane_notify() RETURNS trigger LANGUAGE plpgsql AS $$ declare old_row jsonb; "
-        "new_row jsonb; begin if coalesce(current_setting('korvane.bulk', true), '') = 'on' then return null; end "
-        "if; if TG_OP = 'TRUNCATE' then perform pg_notify('korvane_book', concat_ws(' ', "
-        "current_setting('application_name'), TG_TABLE_NAME, TG_OP)); return null; end if; old_row := case when "
-        "TG_OP <> 'INSERT' then to_jsonb(OLD) end; new_row := case when TG_OP <> 'DELETE' then to_jsonb(NEW) end; "
-        "perform pg_notify('korvane_book', concat_ws(' ', current_setting('application_name'), TG_TABLE_NAME, "
-        "TG_OP, coalesce(new_row ->> 'id', old_row ->> 'id', '0'), coalesce(trunc((old_row ->> 'number')::float8 "
-        "* 100 + (case when (old_row ->> 'number')::float8 < 0 then -0.5 else 0.5 end))::bigint, 0), "
-        "coalesce(trunc((old_row ->> 'money')::float8 * 100 + (case when (old_row ->> 'money')::float8 < 0 then "
-        "-0.5 else 0.5 end))::bigint, 0), case when old_row ->> 'paid' = '未付' then 1 else 0 end, "
-        "coalesce(trunc((new_row ->> 'number')::float8 * 100 + (case when (new_row ->> 'number')::float8 < 0 then "
-        "-0.5 else 0.5 end))::bigint, 0), coalesce(trunc((new_row ->> 'money')::float8 * 100 + (case when "
-        "(new_row ->> 'money')::float8 < 0 then -0.5 else 0.5 end))::bigint, 0), case when new_row ->> 'paid' = "
-        "'未付' then 1 else 0 end)); return null; end $$;\n");
+    return text + changeLogDdl();
+}
+
+QString changeLogDdl()
+{
+    // Every change is written to the book's change log by its own triggers (never by a till), and the other
+    // tills are told by an empty announcement on channel "korvane_book" (one per transaction) to read the log
+    // through their own rights: the program that made the change (its application_name), the table, the kind,
+    // the record's id, and what the record counted before and after in whole cents (quantity, amount,
+    // unpaid). An announcement carries nothing to believe. A copy of a whole book (korvane.bulk on) is logged
+    // once per transaction as a change of the whole book, never left out; emptying a table once.
+    // A salesperson reads no purchase amounts in the log either.
+    QString text = QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS kv_change (seq BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, origin TEXT, "
+        "tbl TEXT NOT NULL, op TEXT NOT NULL, id BIGINT, b_number BIGINT, b_money BIGINT, b_unpaid INTEGER, "
+        "a_number BIGINT, a_money BIGINT, a_unpaid INTEGER, txid BIGINT NOT NULL DEFAULT txid_current());\n"
+        "CREATE INDEX IF NOT EXISTS kv_change_txid ON kv_change (txid) WHERE op IN ('BULK', 'TRUNCATE');\n"
+        "CREATE OR REPLACE FUNCTION korvane_notify() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+        "SET search_path = pg_catalog, pg_temp AS $$ BODY $$;\n"
+        "CREATE OR REPLACE FUNCTION kv_last_change() RETURNS BIGINT LANGUAGE sql STABLE SECURITY DEFINER "
+        "SET search_path = pg_catalog, pg_temp AS $$ select coalesce(max(seq), 0) from public.kv_change $$;\n"
+        "CREATE OR REPLACE FUNCTION kv_changes_since(p_seq BIGINT) RETURNS TABLE (seq BIGINT, origin TEXT, tbl TEXT, "
+        "op TEXT, id BIGINT, b_number BIGINT, b_money BIGINT, b_unpaid INTEGER, a_number BIGINT, a_money BIGINT, "
+        "a_unpaid INTEGER) LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$ "
+        "declare hide boolean := false; begin if exists (select from pg_roles where rolname = 'kv_' || "
+        "current_database() || '_seller') then hide := pg_has_role(session_user, 'kv_' || current_database() || "
+        "'_seller', 'MEMBER'); end if; return query select c.seq, c.origin, c.tbl, c.op, c.id, c.b_number, case "
+        "when hide and c.tbl = 'buy_in' then 0 else c.b_money end, c.b_unpaid, c.a_number, case when hide and "
+        "c.tbl = 'buy_in' then 0 else c.a_money end, c.a_unpaid from public.kv_change c where c.seq > p_seq "
+        "order by c.seq limit 10001; end $$;\n");
+    text.replace(
+        QStringLiteral("BODY"),
+        QStringLiteral(
+            R"BODY(declare old_row jsonb; new_row jsonb; begin if coalesce(current_setting('korvane.bulk', true), '') = 'on' then if tg_level = 'ROW' then return null; end if; if not exists (select from public.kv_change where txid = txid_current() and op = 'BULK') then insert into public.kv_change (origin, tbl, op) values (current_setting('application_name'), '*', 'BULK'); perform pg_notify('korvane_book', ''); end if; return null; end if; if tg_op = 'TRUNCATE' then if not exists (select from public.kv_change where txid = txid_current() and op = 'TRUNCATE' and tbl = tg_table_name) then insert into public.kv_change (origin, tbl, op) values (current_setting('application_name'), tg_table_name, 'TRUNCATE'); perform pg_notify('korvane_book', ''); end if; return null; end if; if tg_level = 'STATEMENT' then return null; end if; old_row := case when tg_op <> 'INSERT' then to_jsonb(old) end; new_row := case when tg_op <> 'DELETE' then to_jsonb(new) end; insert into public.kv_change (origin, tbl, op, id, b_number, b_money, b_unpaid, a_number, a_money, a_unpaid) values (current_setting('application_name'), tg_table_name, tg_op, coalesce((new_row ->> 'id')::bigint, (old_row ->> 'id')::bigint, 0), coalesce(trunc((old_row ->> 'number')::float8 * 100 + (case when (old_row ->> 'number')::float8 < 0 then -0.5 else 0.5 end))::bigint, 0), coalesce(trunc((old_row ->> 'money')::float8 * 100 + (case when (old_row ->> 'money')::float8 < 0 then -0.5 else 0.5 end))::bigint, 0), case when old_row ->> 'paid' = '未付' then 1 else 0 end, coalesce(trunc((new_row ->> 'number')::float8 * 100 + (case when (new_row ->> 'number')::float8 < 0 then -0.5 else 0.5 end))::bigint, 0), coalesce(trunc((new_row ->> 'money')::float8 * 100 + (case when (new_row ->> 'money')::float8 < 0 then -0.5 else 0.5 end))::bigint, 0), case when new_row ->> 'paid' = '未付' then 1 else 0 end); if random() < 0.001 then delete from public.kv_change where seq < (select max(seq) from public.kv_change) - 100000; end if; perform pg_notify('korvane_book', ''); return null; end)BODY"));
     for (const QString& table : tableNames()) {
         const QString name = table == QLatin1String("USER") ? QStringLiteral("\"USER\"") : table;
-        text += QStringLiteral("CREATE TRIGGER %1_changed AFTER INSERT OR UPDATE OR DELETE ON %2 FOR EACH ROW "
+        text += QStringLiteral("DROP TRIGGER IF EXISTS %1_changed ON %2;\n"
+                               "DROP TRIGGER IF EXISTS %1_emptied ON %2;\n"
+                               "DROP TRIGGER IF EXISTS %1_copied ON %2;\n"
+                               "CREATE TRIGGER %1_changed AFTER INSERT OR UPDATE OR DELETE ON %2 FOR EACH ROW "
                                "EXECUTE FUNCTION korvane_notify();\n"
                                "CREATE TRIGGER %1_emptied AFTER TRUNCATE ON %2 FOR EACH STATEMENT EXECUTE "
-                               "FUNCTION korvane_notify();\n")
+                               "FUNCTION korvane_notify();\n"
+                               "CREATE TRIGGER %1_copied AFTER INSERT OR UPDATE OR DELETE ON %2 FOR EACH STATEMENT "
+                               "EXECUTE FUNCTION korvane_notify();\n")
                     .arg(table.toLower(), name);
     }
     return text;

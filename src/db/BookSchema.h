@@ -20,6 +20,9 @@ QStringList indexStatements();
 // row moves when it is updated.
 // It also announces every change to the other tills through a trigger (see the .cpp).
 QString serverDdl();
+// The change log of a server book (its table, the triggers that write it, the functions the tills read it
+// through), made again as it stands: new books get it with serverDdl(), older ones when they are guarded.
+QString changeLogDdl();
 // serverDdl() as separate statements, each to be run as it stands.
 QStringList serverStatements();
 QStringList tableNames();

@@ -1,5 +1,6 @@
 #include "db/ServerGuard.h"
 
+#include "db/BookSchema.h"
 #include "db/Dialect.h"
 #include "db/EngineError.h"
 #include "db/EngineHandles.h"
@@ -216,13 +217,14 @@ begin
     for t in select tablename from pg_tables where schemaname = 'public' loop
         execute format('alter table public.%I owner to %I', t, o);
         execute format('revoke all on public.%I from public, %I, %I', t, c, s);
-        if t <> 'kv_login' then
+        if t not in ('kv_login', 'kv_change') then
             execute format('grant all on public.%I to %I', t, a);
         end if;
     end loop;
     execute format('grant all on all sequences in schema public to %I', a);
     foreach f in array array['kv_login_name(text)', 'kv_session_user()', 'kv_sync_logins(text,text,text)',
-                             'kv_set_password(text,text,text)', 'korvane_notify()', 'kv_stock_rule()'] loop
+                             'kv_set_password(text,text,text)', 'korvane_notify()', 'kv_stock_rule()',
+                             'kv_last_change()', 'kv_changes_since(bigint)'] loop
         execute format('alter function public.%s owner to %I', f, o);
     end loop;
     execute format('revoke all on function public.kv_sync_logins(text,text,text) from public');
@@ -334,7 +336,7 @@ QString guardScript()
     for (const QString& statement : ReceiptStatements::createStatements(BookEngine::Server)) {
         script += statement + QStringLiteral(";\n");
     }
-    return script + QString::fromUtf8(kGuard);
+    return script + BookSchema::changeLogDdl() + QString::fromUtf8(kGuard);
 }
 
 bool isGuarded(const QSqlDatabase& db)
