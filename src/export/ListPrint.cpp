@@ -293,7 +293,11 @@ public:
                 const int x = m_columnX[size_t(column)];
                 const int width = m_columnWidth[size_t(column)];
                 const bool right = m_list.rightAligned.contains(column);
-                if (height == m_lineHeight) {
+                // A cell of one line (also in a taller row, another cell of which wraps) is set from its glyphs.
+                const bool oneLine
+                    = height == m_lineHeight
+                      || (oneLineWidth(text) <= width - 2 * m_padding && !text.contains(QLatin1Char('\n')));
+                if (oneLine) {
                     const SetText& set = laidOut(text);
                     const int indent = right ? width - m_padding - set.width : m_padding;
                     // The glyphs stand on the line's baseline, as drawText would put them.
@@ -302,17 +306,7 @@ public:
                         addToRow(&runs, origin, glyphs);
                     }
                 } else {
-                    if (oneLineWidth(text) <= width - 2 * m_padding && !text.contains(QLatin1Char('\n'))) {
-                        // A cell of one line in a taller row (another cell of it wraps).
-                        const SetText& set = laidOut(text);
-                        const int indent = right ? width - m_padding - set.width : m_padding;
-                        const QPointF origin(x + indent, y + m_padding + ascent - set.ascent);
-                        for (const QGlyphRun& glyphs : set.glyphs) {
-                            addToRow(&runs, origin, glyphs);
-                        }
-                    } else {
-                        wrapped(text, column).layout->draw(&painter, QPointF(x + m_padding, y + m_padding));
-                    }
+                    wrapped(text, column).layout->draw(&painter, QPointF(x + m_padding, y + m_padding));
                 }
             }
             for (const RowRun& run : runs) {
