@@ -237,6 +237,18 @@ void BookChangeListener::readLog()
         }
     }
     if (whole) {
+        // Read on from the log's end: what lies between is covered by reading everything again, and the next
+        // announcement must not meet the same backlog.
+        QVariant last;
+        if (queryFirstValue(QSqlDatabase::database(m_connectionName, false),
+                            {QStringLiteral("select public.kv_last_change()"), {}},
+                            &last)
+                .isEmpty()
+            && last.isValid()) {
+            m_lastSeen = std::max(m_lastSeen, last.toLongLong());
+        }
+    }
+    if (whole) {
         emit changed(BookChange());
         return;
     }
