@@ -146,6 +146,20 @@ bool useGuardedBook()
     return true;
 }
 
+// `window` shown and logged in as `user` with his password, on the purchases of 所有记录; false when the
+// login fails.
+bool onPurchases(CLedgerDlg& window, const QString& user)
+{
+    window.show();
+    if (!window.initialised() || !logIn(window, user, passwordOf(user))) {
+        return false;
+    }
+    window.m_nDisplayRange = RangeAll;
+    window.ShowPurchases();
+    MessageBox::takeShown();
+    return true;
+}
+
 bool serverHasLogin(const QString& userName)
 {
     QSqlDatabase db = QSqlDatabase::database("guard-admin");
@@ -579,12 +593,7 @@ void TestGuard::tillFollowsItsOwnUser()
     LedgerFixture fixture;
     QVERIFY(useGuardedBook());
     CLedgerDlg window;
-    window.show();
-    QVERIFY(window.initialised());
-    QVERIFY(logIn(window, "张三", "zs-pw-2"));
-    window.m_nDisplayRange = RangeAll;
-    window.ShowPurchases();
-    MessageBox::takeShown();
+    QVERIFY(onPurchases(window, "张三"));
     QSqlDatabase admin = QSqlDatabase::database("guard-admin");
     QVariant id;
     QVERIFY(queryFirstValue(admin, {"select id from \"USER\" where userName = '张三'", {}}, &id).isEmpty());
@@ -657,12 +666,7 @@ void TestGuard::announcementsOnlyRing()
     LedgerFixture fixture;
     QVERIFY(useGuardedBook());
     CLedgerDlg window;
-    window.show();
-    QVERIFY(window.initialised());
-    QVERIFY(logIn(window, "admin", "admin-pw-1"));
-    window.m_nDisplayRange = RangeAll;
-    window.ShowPurchases();
-    MessageBox::takeShown();
+    QVERIFY(onPurchases(window, "admin"));
     const QStringList counters = {window.m_strBuyCount, window.m_strSaleCount, window.m_strProfitTotal};
     QCOMPARE(counters, (QStringList{"1", "1", "-17.00"}));
 
